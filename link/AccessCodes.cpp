@@ -1,0 +1,43 @@
+#include "link/AccessCodes.h"
+
+#include <charconv>
+#include <fstream>
+#include <string>
+
+namespace servotrim {
+
+namespace {
+
+bool readCode(std::istream& in, int& code)
+{
+    std::string line;
+    if (!std::getline(in, line))
+        return false;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    int value = 0;
+    const auto [end, err] = std::from_chars(line.data(), line.data() + line.size(), value);
+    if (err != std::errc() || end != line.data() + line.size() || line.empty() || value < 0 || value > 999999)
+        return false;
+    code = value;
+    return true;
+}
+
+} // namespace
+
+AccessCodes AccessCodes::load(const DataFolder& folder)
+{
+    AccessCodes codes;
+    std::ifstream in(folder.file(kFileName));
+    if (!in)
+        return codes;
+    int unlock = kDefaultWriteUnlockCode;
+    if (readCode(in, unlock))
+        codes.writeUnlockCode = unlock;
+    int second = kDefaultSecondAccessCode;
+    if (readCode(in, second))
+        codes.secondAccessCode = second;
+    return codes;
+}
+
+} // namespace servotrim

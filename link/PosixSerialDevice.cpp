@@ -1,0 +1,143 @@
+#include "link/PosixSerialDevice.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace servotrim {
+
+unsigned int termiosSpeed(int baud)
+{
+    switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    default: return 0;
+    }
+}
+
+PosixSerialDevice::~PosixSerialDevice() { close(); }
+
+void PosixSerialDevice::setError(const std::string& what, int err)
+{
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    lastError_ = what + ": " + std::strerror(err);
+}
+
+std::string PosixSerialDevice::lastError() const
+{
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    return lastError_;
+}
+
+bool PosixSerialDevice::open(const std::string& path, int baud)
+{
+    close();
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        setError(path, errno);
+        return false;
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
+        setError(path + " (exclusive)", errno);
+        ::close(fd);
+        return false;
+    }
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) {
+        setError(path + " (not a serial device)", errno);
+        ::close(fd);
+        return false;
+    }
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | CRTSCTS);
+    tio.c_cflag |= CS8 | CREAD | CLOCAL;
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    // An unknown rate keeps what the device had.
+    if (const speed_t speed = termiosSpeed(baud); speed != 0) {
+        ::cfsetispeed(&tio, speed);
+        ::cfsetospeed(&tio, speed);
+    }
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        setError(path + " (settings)", errno);
+        ::close(fd);
+        return false;
+    }
+    ::tcflush(fd, TCIOFLUSH);
+    fd_.store(fd);
+    return true;
+}
+
+int PosixSerialDevice::read(unsigned char* buffer, std::size_t capacity, int timeoutMs)
+{
+    const int fd = fd_.load();
+    if (fd < 0)
+        return kLost;
+    if (capacity == 0)
+        return 0;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeoutMs);
+    if (ready < 0)
+        return errno == EINTR ? 0 : kLost;
+    if (ready == 0)
+        return 0;
+    if (p.revents & POLLIN) {
+        const ssize_t n = ::read(fd, buffer, capacity);
+        if (n > 0)
+            return static_cast<int>(n);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            return 0;
+        setError("read", n == 0 ? EPIPE : errno);
+        return kLost;
+    }
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        setError("device hung up", p.revents & POLLHUP ? EPIPE : EIO);
+        return kLost;
+    }
+    return 0;
+}
+
+bool PosixSerialDevice::write(const char* data, std::size_t length)
+{
+    const int fd = fd_.load();
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, data + done, length - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            // Output buffer full: wait for room, but never for ever.
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 2000) <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                return false;
+            continue;
+        }
+        setError("write", n < 0 ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+void PosixSerialDevice::close()
+{
+    const int fd = fd_.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+} // namespace servotrim

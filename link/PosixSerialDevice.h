@@ -1,0 +1,38 @@
+#pragma once
+
+#include "link/SerialDevice.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace servotrim {
+
+// A serial port (or pseudo-terminal) through termios: raw, 8N1, no flow control.
+class PosixSerialDevice final : public SerialDevice {
+public:
+    PosixSerialDevice() = default;
+    ~PosixSerialDevice() override;
+    PosixSerialDevice(const PosixSerialDevice&) = delete;
+    PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
+
+    bool open(const std::string& path, int baud) override;
+    int read(unsigned char* buffer, std::size_t capacity, int timeoutMs) override;
+    bool write(const char* data, std::size_t length) override;
+    void close() override;
+    bool isOpen() const override { return fd_.load() >= 0; }
+    std::string lastError() const override;
+
+    int fd() const { return fd_.load(); }
+
+private:
+    void setError(const std::string& what, int err);
+
+    std::atomic<int> fd_{-1};
+    mutable std::mutex errorMutex_;
+    std::string lastError_;
+};
+
+// termios speed constant for a rate of the baud table; 0 when unknown.
+unsigned int termiosSpeed(int baud);
+
+} // namespace servotrim

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace servotrim {
+
+// The byte device under RS232: a real serial port, a pseudo-terminal or a fake.
+class SerialDevice {
+public:
+    // What read() returns when the device is gone (hang-up, I/O error).
+    static constexpr int kLost = -1;
+
+    virtual ~SerialDevice() = default;
+
+    // Opens path at baud bits per second, 8 data bits, 1 stop bit, raw.
+    virtual bool open(const std::string& path, int baud) = 0;
+    // Waits at most timeoutMs for input and returns what is there (up to
+    // capacity bytes); 0 after that much silence, kLost when the device is gone.
+    virtual int read(unsigned char* buffer, std::size_t capacity, int timeoutMs) = 0;
+    // Writes all bytes, blocking; false when the device refused them.
+    virtual bool write(const char* data, std::size_t length) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Why the last open failed or the device was lost.
+    virtual std::string lastError() const = 0;
+};
+
+} // namespace servotrim

@@ -1,0 +1,196 @@
+#include "link/Tql.h"
+
+#include "link/ParseNumber.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace servotrim::tql {
+
+namespace {
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+std::string format(const char* fmt, ...)
+{
+    char buffer[256];
+    va_list args;
+    va_start(args, fmt);
+    const int n = std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    va_end(args);
+    if (n < 0)
+        return {};
+    return std::string(buffer,
+                       static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n) : sizeof buffer - 1);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool startsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
+
+// Text of a reply without its carriage return (and anything after it).
+std::string_view withoutCr(std::string_view line)
+{
+    const auto cr = line.find('\r');
+    return cr == std::string_view::npos ? line : line.substr(0, cr);
+}
+
+} // namespace
+
+std::string writeAccess(int code) { return format("W.1=%d\r\n", code); }
+std::string setK66(int value) { return format("K66.1=%d\r\n", value); }
+std::string stopSamplingAndSave(int unlockCode) { return format("W.1=%d,K90.1=0\r\n$.1\r\n", unlockCode); }
+std::string restoreK66AndSave(int value) { return format("K66.1=%d\r\n$.1\r\n", value); }
+
+std::string queryParam(int n) { return format("K%d\r\n", n); }
+std::string queryParamAddressed(int n) { return format("K%d.1\r\n", n); }
+std::string writeParam(int n, int value) { return format("K%d.1=%d\r\n", n, value); }
+std::string writeTuningMethod(int value) { return format("K31.1=%d\r\n", value); }
+std::string writeGains(int k32, int k33, int k34, int k35)
+{
+    return format("K32.1=%d,K33.1=%d,K34.1=%d,K35.1=%d\r\n", k32, k33, k34, k35);
+}
+
+std::string writePoint(int n, const PointValues& v)
+{
+    return format("V%d.1=%d,P%d.1=%d,S%d.1=%d,A%d.1=%d,D%d.1=%d,M%d.1=%d,Q%d.1=%d\r\n", n, v.v, n, v.p, n, v.s, n, v.a,
+                  n, v.d, n, v.m, n, v.q);
+}
+std::string queryPoint(int n) { return format("V%d,P%d,S%d,A%d,D%d,M%d,Q%d\r\n", n, n, n, n, n, n, n); }
+std::string writePointPosition(int n, int value) { return format("P%d.1=%d\r\n", n, value); }
+std::string startPoint(int n) { return format("^%d.1\r\n", n); }
+std::string writeTestSpeed(int value) { return format("K6.1=%d\r\n", value); }
+
+std::string samplingSetupK85(int unlockCode, int k85) { return format("W.1=%d,K85.1=%d\r\n", unlockCode, k85); }
+std::string samplingSetupK86K87(int k86, int k87) { return format("K86.1=%d,K87.1=%d\r\n", k86, k87); }
+std::string samplingSetupK88K89(int k88, int k89) { return format("K88.1=%d,K89.1=%d\r\n", k88, k89); }
+std::string startSamplingUnlocked(int unlockCode) { return format("W.1=%d,K90.1=1\r\n", unlockCode); }
+std::string writeSamplingSetting(int k89) { return format("K89.1=%d\r\n", k89); }
+
+std::string writeInputPulseType(int value) { return format("K41.1=%d\r\n", value); }
+std::string writeResolution(int value) { return format("K1=%d\r\n", value); }
+std::string writeOriginCode(int value) { return format("K22=%d\r\n", value); }
+std::string writeOriginDirection(int value) { return format("K25=%d\r\n", value); }
+std::string writeOriginTorque(int value) { return format("K28=%d\r\n", value); }
+std::string freeMotorUnlocked(int unlockCode) { return format("W.1=%d,).1\r\n", unlockCode); }
+std::string writeControlType(int unlockCode, int type) { return format("W.1=%d\r\nK91.1=%d\r\n", unlockCode, type); }
+
+std::string withLineEnd(std::string_view text)
+{
+    std::string out(text);
+    out += "\r\n";
+    return out;
+}
+
+std::optional<ParamReply> readParamReply(std::string_view line)
+{
+    if (line.size() < 6 || line[0] != 'K' || !isDigit(line[1]))
+        return std::nullopt;
+    std::size_t eq = 0;
+    if (line[4] == '=')
+        eq = 4;
+    else if (line[5] == '=' && isDigit(line[2]))
+        eq = 5;
+    else
+        return std::nullopt;
+    ParamReply reply;
+    reply.number = eq == 4 ? line[1] - '0' : (line[1] - '0') * 10 + (line[2] - '0');
+    reply.value = parseNumber(line.substr(eq + 1));
+    return reply;
+}
+
+std::optional<std::int32_t> readStatusWord(std::string_view line)
+{
+    if (line.size() < 2 || line[0] != 'U' || line[1] != 'x')
+        return std::nullopt;
+    std::size_t i = 5;
+    std::int32_t value = 0;
+    while (i < line.size() && isDigit(line[i]) && i < 10) {
+        value = value * 10 + (line[i] - '0');
+        ++i;
+    }
+    // One to five digits, ended by the carriage return.
+    if (i == 5 || i >= line.size() || line[i] != '\r')
+        return std::nullopt;
+    return value;
+}
+
+std::optional<MonitorReply> readMonitorReply(std::string_view line)
+{
+    if (line.size() < 5 || line[1] != 'x')
+        return std::nullopt;
+    MonitorReply reply;
+    switch (line[0]) {
+    case 'P': reply.kind = MonitorKind::Position; break;
+    case 'S': reply.kind = MonitorKind::Speed; break;
+    case 'I': reply.kind = MonitorKind::Torque; break;
+    default: return std::nullopt;
+    }
+    reply.text = std::string(withoutCr(line.substr(5)));
+    return reply;
+}
+
+bool isIdentityLine(std::string_view line) { return line.size() >= 2 && line[0] == 'I' && line[1] == 'D'; }
+
+std::optional<Identity> readIdentity(std::string_view line)
+{
+    if (!isIdentityLine(line))
+        return std::nullopt;
+    Identity id;
+    id.line = std::string(withoutCr(line));
+
+    const std::string_view head = line.substr(0, 64);
+    if (const auto hash = head.find('#'); hash != std::string_view::npos && hash < 60) {
+        const std::string_view rest = line.substr(hash + 1, 63 - hash);
+        if (const auto cr = rest.find('\r'); cr != std::string_view::npos) {
+            id.serial = std::string(rest.substr(0, cr));
+            id.serialFound = true;
+        }
+    }
+
+    std::size_t first = 8;
+    if (line.size() > 8 && line[8] == '+')
+        first = 9;
+    if (line.size() > first)
+        id.firmware = std::string(withoutCr(line.substr(first, 14 - first)));
+    return id;
+}
+
+std::optional<int> readInputState(std::string_view line)
+{
+    if (line.size() < 7 || line[0] != 'I' || line[1] != 'N' || line[4] != '=' || !isDigit(line[5]) || !isDigit(line[6]))
+        return std::nullopt;
+    return (line[5] - '0') * 10 + (line[6] - '0');
+}
+
+bool isParamListingLine(std::string_view line) { return !line.empty() && line[0] == '@'; }
+
+bool isPointListingLine(std::string_view line) { return startsWith(line, "PN") || startsWith(line, "ZL"); }
+
+std::optional<PointReply> readPointReply(std::string_view line)
+{
+    static constexpr std::string_view kFields = "VPSADMQ";
+    if (line.size() < 6 || kFields.find(line[0]) == std::string_view::npos)
+        return std::nullopt;
+    for (std::size_t eq = 4; eq <= 6 && eq < line.size(); ++eq) {
+        if (line[eq] != '=')
+            continue;
+        const std::size_t digits = eq - 3;
+        int point = 0;
+        for (std::size_t k = 1; k <= digits; ++k) {
+            if (!isDigit(line[k]))
+                return std::nullopt;
+            point = point * 10 + (line[k] - '0');
+        }
+        PointReply reply;
+        reply.field = line[0];
+        reply.point = point;
+        reply.value = parseNumber(line.substr(eq + 1));
+        return reply;
+    }
+    return std::nullopt;
+}
+
+bool isSampleLine(std::string_view line) { return startsWith(line, "01,"); }
+
+} // namespace servotrim::tql

@@ -1,0 +1,119 @@
+#include "app/AppState.h"
+#include "link/LineRing.h"
+#include "link/PosixSerialDevice.h"
+#include "link/RS232.h"
+#include "link/ReceiverLoop.h"
+#include "tests/support/Pty.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <termios.h>
+#include <thread>
+
+namespace servotrim::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The real device and receiver thread against a pseudo-terminal.
+class PosixSerial : public ::testing::Test {
+protected:
+    void openPort(int baudIndex = 0)
+    {
+        port.portPath = pty.slavePath();
+        port.baudIndex = baudIndex;
+        port.open();
+        ASSERT_TRUE(port.isOpen()) << port.lastOpenError();
+    }
+
+    std::vector<std::string> waitForLines(std::size_t count, std::chrono::milliseconds limit = 3000ms)
+    {
+        std::vector<std::string> lines;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        RingLine line;
+        while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
+            if (ring.take(line))
+                lines.emplace_back(line.view());
+            else
+                std::this_thread::sleep_for(2ms);
+        }
+        return lines;
+    }
+
+    PtyPair pty;
+    PosixSerialDevice device;
+    AppState state;
+    LineRing ring;
+    RS232 port{device, ring, state};
+    ReceiverLoop receiver{port};
+};
+
+TEST_F(PosixSerial, ReceiverThreadAssemblesLinesWrittenInPieces)
+{
+    openPort();
+    receiver.start();
+    pty.send("K1.1");
+    std::this_thread::sleep_for(40ms); // longer than the 10 ms silence
+    pty.send("=3\r\nUx.1=");
+    std::this_thread::sleep_for(30ms);
+    pty.send("8\r\n\r");
+    EXPECT_EQ(waitForLines(3), (std::vector<std::string>{"K1.1=3\r", "Ux.1=8\r", "\r"}));
+    receiver.stop();
+}
+
+TEST_F(PosixSerial, WritesReachTheOtherEnd)
+{
+    openPort();
+    port.sendText("?85.1\r\n");
+    EXPECT_EQ(pty.receive(1000, "\n"), "?85.1\r\n");
+}
+
+TEST_F(PosixSerial, SetsTheBaudRateOfTheTable)
+{
+    openPort(4);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(pty.masterFd(), &tio), 0);
+    EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B115200));
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(tio.c_cflag & CSTOPB, 0u);
+}
+
+TEST_F(PosixSerial, HangUpClosesThePortWithoutSpinning)
+{
+    openPort();
+    receiver.start();
+    pty.hangUp();
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (port.isOpen() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(port.lossCount(), 1u);
+    EXPECT_FALSE(port.lossReason().empty());
+    port.sendText("W.1=0\r\n"); // quietly dropped
+    receiver.stop();
+}
+
+TEST_F(PosixSerial, FlushDiscardsWhatIsPending)
+{
+    openPort();
+    pty.send("stale\rstale2\r");
+    std::this_thread::sleep_for(20ms);
+    port.flushInput();
+    receiver.start();
+    pty.send("fresh\r");
+    EXPECT_EQ(waitForLines(1), std::vector<std::string>{"fresh\r"});
+    receiver.stop();
+}
+
+TEST(PosixSerialDevice, OpenFailsForMissingOrNonSerialPaths)
+{
+    PosixSerialDevice device;
+    EXPECT_FALSE(device.open("/nonexistent/ttyUSB9", 38400));
+    EXPECT_FALSE(device.lastError().empty());
+    EXPECT_FALSE(device.open("/dev/null", 38400));
+    EXPECT_FALSE(device.isOpen());
+}
+
+} // namespace
+} // namespace servotrim::testing

@@ -1,0 +1,126 @@
+#include "link/ReceiverLoop.h"
+#include "tests/support/LinkFixture.h"
+
+#include <chrono>
+#include <thread>
+
+namespace servotrim::testing {
+namespace {
+
+class Receiver : public LinkFixture {
+protected:
+    void SetUp() override { openPort(); }
+};
+
+struct AssemblyCase {
+    const char* name;
+    std::vector<std::string> chunks; // each chunk arrives after a silence
+    std::size_t maxChunk;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const AssemblyCase& c, std::ostream* os) { *os << c.name; }
+
+class LineAssembly : public Receiver, public ::testing::WithParamInterface<AssemblyCase> {};
+
+TEST_P(LineAssembly, YieldsTheExpectedLines)
+{
+    const auto& c = GetParam();
+    device.maxChunk = c.maxChunk;
+    for (const auto& chunk : c.chunks) {
+        reply(chunk);
+    }
+    EXPECT_EQ(takeAll(), c.lines);
+}
+
+const std::string k255 = std::string(254, 'a') + "\r";
+const std::string k256 = std::string(255, 'b') + "\r";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineAssembly,
+    ::testing::Values(
+        AssemblyCase{"CrLfGivesOneLineWithItsCr", {"K1.1=3\r\n"}, 4096, {"K1.1=3\r"}},
+        AssemblyCase{"SplitAcrossAPause", {"K20.1=", "100\r\n"}, 4096, {"K20.1=100\r"}},
+        AssemblyCase{"ByteByByte", {"Ux.1=8\r\nPx.1=-5\r\n"}, 1, {"Ux.1=8\r", "Px.1=-5\r"}},
+        AssemblyCase{"LoneCrIsStored", {"\r"}, 4096, {"\r"}},
+        AssemblyCase{"LineFeedsNeverEnterALine", {"\nA\nB\r\n\n"}, 4096, {"AB\r"}},
+        AssemblyCase{"ManyLinesInOneBlock", {"a\rb\rc\r"}, 4096, {"a\r", "b\r", "c\r"}},
+        AssemblyCase{"LongestLineFits", {k255}, 4096, {k255}},
+        AssemblyCase{"OverLongLineIsDroppedWhole", {k256 + "next\r"}, 4096, {"next\r"}},
+        AssemblyCase{"OverLongLineInPieces", {std::string(200, 'c'), std::string(200, 'c'), "\rok\r"}, 64, {"ok\r"}},
+        AssemblyCase{"NoCrNoLine", {"K66.1=1"}, 4096, {}}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(Receiver, OverLongLinesAreCounted)
+{
+    reply(k256 + std::string(600, 'z') + "\r" + "fine\r");
+    EXPECT_EQ(takeAll(), std::vector<std::string>{"fine\r"});
+    EXPECT_EQ(port.overLongLines(), 2u);
+}
+
+TEST_F(Receiver, RingOverflowKeepsPendingLinesAndCountsDrops)
+{
+    std::string burst;
+    for (int i = 0; i < 120; ++i)
+        burst += "L" + std::to_string(i) + "\r";
+    reply(burst);
+    const auto lines = takeAll();
+    ASSERT_EQ(lines.size(), 99u);
+    EXPECT_EQ(lines.front(), "L0\r");
+    EXPECT_EQ(lines.back(), "L98\r");
+    EXPECT_EQ(ring.droppedLines(), 21u);
+}
+
+TEST_F(Receiver, FlushEmptiesRingAndPartialLineAndDrainsAtMost100Bytes)
+{
+    reply("old\rpart");
+    device.maxChunk = 1;
+    device.feed(std::string(150, 'x'));
+    port.flushInput();
+    EXPECT_EQ(transcript.events(), std::vector<std::string>{"flush"});
+    EXPECT_TRUE(ring.empty());
+    EXPECT_EQ(device.pendingBytes(), 50u);
+
+    // What was left of "part" must not prefix the next line.
+    device.maxChunk = 4096;
+    port.flushInput();
+    reply("K6.1=50\r");
+    EXPECT_EQ(takeAll(), std::vector<std::string>{"K6.1=50\r"});
+}
+
+TEST_F(Receiver, HangUpClosesThePortOnceAndKeepsTheReason)
+{
+    device.hangUp();
+    EXPECT_TRUE(port.receivePass());
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(port.lossCount(), 1u);
+    EXPECT_EQ(port.lossReason(), "device hung up");
+    // Closed now: the receiver idles instead of spinning on the dead device.
+    EXPECT_FALSE(port.receivePass());
+    EXPECT_EQ(port.lossCount(), 1u);
+    // Writes to the lost port are dropped quietly.
+    port.sendText("?99.1\r\n");
+    EXPECT_TRUE(transcript.writes().empty());
+}
+
+TEST_F(Receiver, ThreadStoresLinesAndStopsPromptly)
+{
+    ReceiverLoop loop(port);
+    loop.start();
+    device.feed("ID.1=TQ8V2.10b #1\r");
+    RingLine line;
+    bool got = false;
+    for (int i = 0; i < 200 && !got; ++i) {
+        got = ring.take(line);
+        if (!got)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(got);
+    EXPECT_EQ(line.view(), "ID.1=TQ8V2.10b #1\r");
+    port.flushInput(); // must not deadlock against the running thread
+    loop.stop();
+}
+
+} // namespace
+} // namespace servotrim::testing

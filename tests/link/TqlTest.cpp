@@ -1,0 +1,167 @@
+#include "link/Tql.h"
+
+#include <gtest/gtest.h>
+
+namespace servotrim::tql {
+namespace {
+
+TEST(TqlCommands, TextsAreExact)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {writeAccess(6049), "W.1=6049\r\n"},
+        {writeAccess(358), "W.1=358\r\n"},
+        {std::string(kLock), "W.1=0\r\n"},
+        {std::string(kAskK66K91), "K66.1\r\nK91.1\r\n"},
+        {setK66(9), "K66.1=9\r\n"},
+        {stopSamplingAndSave(6049), "W.1=6049,K90.1=0\r\n$.1\r\n"},
+        {restoreK66AndSave(4), "K66.1=4\r\n$.1\r\n"},
+        {queryParam(20), "K20\r\n"},
+        {writeParam(20, -100), "K20.1=-100\r\n"},
+        {writeGains(1, 2, 3, 4), "K32.1=1,K33.1=2,K34.1=3,K35.1=4\r\n"},
+        {writeTuningMethod(2), "K31.1=2\r\n"},
+        {writePoint(3, {10, -2000, 3, 4, 5, 1, 7}), "V3.1=10,P3.1=-2000,S3.1=3,A3.1=4,D3.1=5,M3.1=1,Q3.1=7\r\n"},
+        {queryPoint(12), "V12,P12,S12,A12,D12,M12,Q12\r\n"},
+        {writePointPosition(5, 1234), "P5.1=1234\r\n"},
+        {startPoint(31), "^31.1\r\n"},
+        {writeTestSpeed(50), "K6.1=50\r\n"},
+        {samplingSetupK85(6049, 2), "W.1=6049,K85.1=2\r\n"},
+        {samplingSetupK86K87(4, 6), "K86.1=4,K87.1=6\r\n"},
+        {samplingSetupK88K89(8, 25), "K88.1=8,K89.1=25\r\n"},
+        {startSamplingUnlocked(6049), "W.1=6049,K90.1=1\r\n"},
+        {writeSamplingSetting(5), "K89.1=5\r\n"},
+        {writeInputPulseType(1), "K41.1=1\r\n"},
+        {writeResolution(3), "K1=3\r\n"},
+        {writeOriginCode(2), "K22=2\r\n"},
+        {writeOriginDirection(1), "K25=1\r\n"},
+        {writeOriginTorque(30), "K28=30\r\n"},
+        {freeMotorUnlocked(6049), "W.1=6049,).1\r\n"},
+        {writeControlType(6049, 2), "W.1=6049\r\nK91.1=2\r\n"},
+        {withLineEnd("@K1.1=3"), "@K1.1=3\r\n"},
+        {std::string(kResetNoAddress), "|4\r\n"},
+        {std::string(kAskPointListingForFile), "?1000\r\n"},
+        {std::string(kQueryPoint0), "V0,P0,S0,A0,D0,M0,Q0\r\n"},
+        {std::string(kServoOn), "(1.1,(.1\r\n"},
+        {std::string(kAskStatusAll), "?99.1,?96.1,?97.1,?98.1\r\n"},
+    };
+    for (const auto& [got, want] : cases)
+        EXPECT_EQ(got, want);
+}
+
+TEST(TqlReplies, ParamReplyByEqualsPosition)
+{
+    EXPECT_EQ(readParamReply("K6.1=50\r")->number, 6);
+    EXPECT_EQ(readParamReply("K6.1=50\r")->value, 50);
+    EXPECT_EQ(readParamReply("K66.1=12\r")->number, 66);
+    EXPECT_EQ(readParamReply("K66.1=12\r")->value, 12);
+    EXPECT_EQ(readParamReply("K20.1=-300\r")->value, -300);
+    EXPECT_FALSE(readParamReply("@K1.1=3\r"));
+    EXPECT_FALSE(readParamReply("K\r"));
+    EXPECT_FALSE(readParamReply("KX.1=4\r"));
+    EXPECT_FALSE(readParamReply("K123.1=4\r"));
+}
+
+TEST(TqlReplies, StatusWordHasOneToFiveDigits)
+{
+    EXPECT_EQ(readStatusWord("Ux.1=8\r"), 8);
+    EXPECT_EQ(readStatusWord("Ux.1=65535\r"), 65535);
+    EXPECT_FALSE(readStatusWord("Ux.1=123456\r"));
+    EXPECT_FALSE(readStatusWord("Ux.1=\r"));
+    EXPECT_FALSE(readStatusWord("Ux.1=12"));
+    EXPECT_FALSE(readStatusWord("Px.1=12\r"));
+}
+
+TEST(TqlReplies, MonitorRepliesKeepTheirText)
+{
+    EXPECT_EQ(readMonitorReply("Px.1=-1200\r")->text, "-1200");
+    EXPECT_EQ(readMonitorReply("Sx.1=30\r")->kind, MonitorKind::Speed);
+    EXPECT_EQ(readMonitorReply("Ix.1=7\r")->kind, MonitorKind::Torque);
+    EXPECT_FALSE(readMonitorReply("Ux.1=8\r"));
+    EXPECT_FALSE(readMonitorReply("P1.1=8\r"));
+}
+
+struct IdentityCase {
+    const char* line;
+    bool serialFound;
+    const char* serial;
+    const char* firmware;
+};
+
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.line; }
+
+class TqlIdentity : public ::testing::TestWithParam<IdentityCase> {};
+
+TEST_P(TqlIdentity, Reads)
+{
+    const auto& c = GetParam();
+    const auto id = readIdentity(c.line);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->serialFound, c.serialFound);
+    EXPECT_EQ(id->serial, c.serial);
+    EXPECT_EQ(id->firmware, c.firmware);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TqlIdentity,
+                         ::testing::Values(IdentityCase{"ID.1=TQ8V2.10b #10002345\r", true, "10002345", "V2.10b"},
+                                           IdentityCase{"ID.1=TQ8+V3.01 #77\r", true, "77", "V3.01"},
+                                           IdentityCase{"ID.1=TQ8V2.10b\r", false, "", "V2.10b"},
+                                           IdentityCase{"ID\r", false, "", ""},
+                                           IdentityCase{"ID.1=T#\r", true, "", ""}));
+
+TEST(TqlReplies, IdentitySerialNeedsHashBeforePosition60AndACr)
+{
+    const std::string head = "ID.1=TQ8V2.10b ";
+    EXPECT_TRUE(readIdentity(head + std::string(44, 'x') + "#12\r")->serialFound);  // '#' at 59
+    EXPECT_FALSE(readIdentity(head + std::string(45, 'x') + "#12\r")->serialFound); // '#' at 60
+    // The serial number must end before position 64.
+    EXPECT_EQ(readIdentity("ID.1=TQ8 #" + std::string(53, '9') + "\r")->serial, std::string(53, '9'));
+    EXPECT_FALSE(readIdentity("ID.1=TQ8 #" + std::string(54, '9') + "\r")->serialFound);
+}
+
+TEST(TqlReplies, IdentityNeedsId)
+{
+    EXPECT_FALSE(readIdentity("IN.1=30\r"));
+    EXPECT_FALSE(readIdentity("I\r"));
+}
+
+TEST(TqlReplies, InputStateTwoDigits)
+{
+    EXPECT_EQ(readInputState("IN.1=30\r"), 30);
+    EXPECT_EQ(readInputState("IN.1=07\r"), 7);
+    EXPECT_FALSE(readInputState("IN.1=3\r"));
+    EXPECT_FALSE(readInputState("ID.1=30\r"));
+}
+
+TEST(TqlReplies, PointRepliesWithOneToThreeDigitPointNumbers)
+{
+    auto r = readPointReply("V1.1=100\r");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->field, 'V');
+    EXPECT_EQ(r->point, 1);
+    EXPECT_EQ(r->value, 100);
+    r = readPointReply("Q31.1=-5\r");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->point, 31);
+    EXPECT_EQ(r->value, -5);
+    r = readPointReply("P123.1=7\r");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->point, 123);
+    EXPECT_FALSE(readPointReply("Px.1=7\r"));
+    EXPECT_FALSE(readPointReply("PN0.1=1\r"));
+    EXPECT_FALSE(readPointReply("K1.1=7\r"));
+    EXPECT_FALSE(readPointReply("V1234.1=7\r"));
+}
+
+TEST(TqlReplies, ListingsAndSamples)
+{
+    EXPECT_TRUE(isParamListingLine("@K1.1=3\r"));
+    EXPECT_FALSE(isParamListingLine("K1.1=3\r"));
+    EXPECT_TRUE(isPointListingLine("PN0 ...\r"));
+    EXPECT_TRUE(isPointListingLine("ZL31 ...\r"));
+    EXPECT_FALSE(isPointListingLine("P\r"));
+    EXPECT_TRUE(isSampleLine("01,1,2,3,4\r"));
+    EXPECT_FALSE(isSampleLine("02,1,2,3,4\r"));
+    EXPECT_FALSE(isSampleLine("1,1,2,3,4\r"));
+}
+
+} // namespace
+} // namespace servotrim::tql

@@ -1,0 +1,141 @@
+#include "tests/support/Fakes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace servotrim::testing {
+
+std::vector<std::string> Transcript::writes() const
+{
+    std::vector<std::string> out;
+    for (const auto& e : events_)
+        if (e != "flush" && e.rfind("wait ", 0) != 0)
+            out.push_back(e);
+    return out;
+}
+
+std::vector<std::string> Transcript::since(std::size_t mark) const
+{
+    if (mark >= events_.size())
+        return {};
+    return {events_.begin() + static_cast<std::ptrdiff_t>(mark), events_.end()};
+}
+
+bool FakeSerialDevice::open(const std::string& path, int baud)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    openedPaths.push_back(path);
+    openedBauds.push_back(baud);
+    if (failOpen)
+        return false;
+    open_ = true;
+    lost_ = false;
+    return true;
+}
+
+int FakeSerialDevice::read(unsigned char* buffer, std::size_t capacity, int)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_ || lost_)
+        return kLost;
+    if (chunks_.empty()) {
+        ++silentReads;
+        return 0;
+    }
+    auto& chunk = chunks_.front();
+    const std::size_t n = std::min({capacity, chunk.size(), maxChunk});
+    std::memcpy(buffer, chunk.data(), n);
+    chunk.erase(0, n);
+    if (chunk.empty())
+        chunks_.pop_front();
+    return static_cast<int>(n);
+}
+
+bool FakeSerialDevice::write(const char* data, std::size_t length)
+{
+    std::string text(data, length);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!open_)
+            return false;
+    }
+    transcript_.add(text);
+    if (onWrite)
+        onWrite(text);
+    return true;
+}
+
+void FakeSerialDevice::close()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = false;
+}
+
+bool FakeSerialDevice::isOpen() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return open_;
+}
+
+std::string FakeSerialDevice::lastError() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lost_ ? "device hung up" : (failOpen ? "cannot open" : "");
+}
+
+void FakeSerialDevice::feed(std::string bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!bytes.empty())
+        chunks_.push_back(std::move(bytes));
+}
+
+std::size_t FakeSerialDevice::pendingBytes() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& c : chunks_)
+        n += c.size();
+    return n;
+}
+
+void FakeSerialDevice::hangUp()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    lost_ = true;
+}
+
+void FakeClock::sleepMs(int ms)
+{
+    transcript_.add("wait " + std::to_string(ms));
+    now_ += ms;
+}
+
+std::optional<std::string> ScriptedUi::askSaveFile(std::string_view filter, std::string_view)
+{
+    fileFilters.emplace_back(filter);
+    if (saveAnswers.empty())
+        return std::nullopt;
+    auto answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ScriptedUi::askOpenFile(std::string_view filter, std::string_view)
+{
+    fileFilters.emplace_back(filter);
+    if (openAnswers.empty())
+        return std::nullopt;
+    auto answer = openAnswers.front();
+    openAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedUi::runModal(std::string_view window)
+{
+    modalsRun.emplace_back(window);
+    if (onModal)
+        onModal(window);
+}
+
+} // namespace servotrim::testing

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "link/Clock.h"
+#include "link/SerialDevice.h"
+#include "link/Ui.h"
+#include "tests/support/Transcript.h"
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace servotrim::testing {
+
+// In-memory serial device: writes go to the transcript, reads come from what
+// the test queued, silence is immediate.
+class FakeSerialDevice final : public SerialDevice {
+public:
+    explicit FakeSerialDevice(Transcript& transcript) : transcript_(transcript) {}
+
+    bool open(const std::string& path, int baud) override;
+    int read(unsigned char* buffer, std::size_t capacity, int timeoutMs) override;
+    bool write(const char* data, std::size_t length) override;
+    void close() override;
+    bool isOpen() const override;
+    std::string lastError() const override;
+
+    // Bytes the "motor" sends; each call is one chunk that a read may return.
+    void feed(std::string bytes);
+    std::size_t pendingBytes() const;
+    // The next reads report a lost device.
+    void hangUp();
+
+    bool failOpen = false;
+    // Largest chunk a single read returns (1 = byte by byte).
+    std::size_t maxChunk = 4096;
+    std::vector<std::string> openedPaths;
+    std::vector<int> openedBauds;
+    int silentReads = 0;
+    // Called on each write (after it is recorded), e.g. to make a motor answer.
+    std::function<void(const std::string&)> onWrite;
+
+private:
+    Transcript& transcript_;
+    mutable std::mutex mutex_;
+    std::deque<std::string> chunks_;
+    bool open_ = false;
+    bool lost_ = false;
+};
+
+// Virtual time: waits are recorded and advance the clock, nothing sleeps.
+class FakeClock final : public Clock {
+public:
+    explicit FakeClock(Transcript& transcript) : transcript_(transcript) {}
+    void sleepMs(int ms) override;
+    std::int64_t nowMs() override { return now_; }
+    void advance(std::int64_t ms) { now_ += ms; }
+
+private:
+    Transcript& transcript_;
+    std::int64_t now_ = 0;
+};
+
+// Answers the operator's questions from queues and records every message.
+class ScriptedUi final : public Ui {
+public:
+    void showMessage(std::string_view text) override { messages.emplace_back(text); }
+    std::optional<std::string> askSaveFile(std::string_view filter, std::string_view defaultExt) override;
+    std::optional<std::string> askOpenFile(std::string_view filter, std::string_view defaultExt) override;
+    void runModal(std::string_view window) override;
+
+    std::vector<std::string> messages;
+    std::vector<std::string> modalsRun;
+    std::vector<std::string> fileFilters;
+    // Answers for the file choosers; an empty queue means "cancelled".
+    std::deque<std::optional<std::string>> saveAnswers;
+    std::deque<std::optional<std::string>> openAnswers;
+    // What a modal window does while it is "open".
+    std::function<void(std::string_view)> onModal;
+};
+
+} // namespace servotrim::testing
