@@ -19,6 +19,9 @@ struct AppState {
     std::int32_t k66AtConnect = 0;
     std::int32_t k66EchoBitWasSet = 0;
     std::int32_t noMotorFound = 0;
+    // 1 once K66 was really read from this motor: only then may the exit
+    // sequence write it back.
+    std::int32_t k66Read = 0;
 
     // Language and settings-file values
     std::int32_t language = 1;

@@ -1,0 +1,125 @@
+#include "app/CTQ8SerialV1Dlg.h"
+
+#include "app/LanguageSelect.h"
+#include "link/Tql.h"
+
+namespace servotrim {
+
+CTQ8SerialV1Dlg::CTQ8SerialV1Dlg(AppContext& ctx, Hooks hooks) : ctx_(ctx), hooks_(std::move(hooks)) {}
+
+void CTQ8SerialV1Dlg::latch()
+{
+    if (ctx_.state.graphSampling == 1)
+        ctx_.state.graphStopRequest = 1;
+}
+
+void CTQ8SerialV1Dlg::sendAccess(std::string_view text)
+{
+    ctx_.port.sendText(text);
+    ctx_.clock.sleepMs(20);
+    ctx_.port.flushInput();
+}
+
+void CTQ8SerialV1Dlg::stopPoints()
+{
+    if (ctx_.state.runRow == 0)
+        return;
+    if (hooks_.stopPoints)
+        hooks_.stopPoints();
+    else
+        ctx_.port.sendText(tql::kStop);
+}
+
+void CTQ8SerialV1Dlg::closeList()
+{
+    if (ctx_.state.parameterView != 4)
+        return;
+    ctx_.state.parameterView = 0;
+    if (hooks_.closeList)
+        hooks_.closeList();
+}
+
+int CTQ8SerialV1Dlg::returnToTab(int t)
+{
+    ctx_.port.flushInput();
+    ctx_.state.activePage = t;
+    return t;
+}
+
+int CTQ8SerialV1Dlg::onTabChange(int a)
+{
+    auto& st = ctx_.state;
+    if (st.exitRequest == kExitRequested && exitTicks_ >= 2)
+        return st.activePage == kExitingPage ? 0 : st.activePage; // leaving: nothing more goes out
+    if (a != 0 && st.motorType < 0) {
+        ctx_.ui.showMessage(kNoType);
+        return returnToTab(0);
+    }
+    if (a == 2 && st.motorType == 0) {
+        ctx_.ui.showMessage(kPulseNoPoints);
+        return st.activePage;
+    }
+    const std::string lock(tql::kLock);
+    switch (a) {
+    case 0:
+        latch();
+        sendAccess(lock);
+        st.activePage = 0;
+        stopPoints();
+        closeList();
+        break;
+    case 1:
+        latch();
+        sendAccess(tql::writeAccess(ctx_.codes.writeUnlockCode));
+        st.activePage = 1;
+        stopPoints();
+        break;
+    case 2:
+        latch();
+        closeList();
+        sendAccess(lock);
+        st.motionPageEntered = -1;
+        st.activePage = 2;
+        break;
+    case 3:
+        stopPoints();
+        latch();
+        closeList();
+        sendAccess(lock);
+        st.activePage = 3;
+        break;
+    default: return st.activePage;
+    }
+    return a;
+}
+
+void CTQ8SerialV1Dlg::onExitRequested() { ctx_.state.exitRequest = kExitRequested; }
+
+void CTQ8SerialV1Dlg::onLanguageDialogClosed() { afterLanguageDialog(ctx_.state); }
+
+void CTQ8SerialV1Dlg::runExitSequence()
+{
+    auto& st = ctx_.state;
+    ctx_.port.sendText(tql::stopSamplingAndSave(ctx_.codes.writeUnlockCode));
+    ctx_.clock.sleepMs(25);
+    st.activePage = kExitingPage;
+    if (hooks_.writeSettings)
+        hooks_.writeSettings();
+    if (st.k66EchoBitWasSet == 0 && st.k66Read == 1) {
+        st.k66AtConnect &= ~8;
+        ctx_.port.sendText(tql::restoreK66AndSave(st.k66AtConnect));
+    }
+    ctx_.port.sendText(tql::kLock);
+}
+
+bool CTQ8SerialV1Dlg::tick()
+{
+    if (ctx_.state.exitRequest != kExitRequested)
+        return false;
+    ++exitTicks_;
+    if (exitTicks_ == 2)
+        runExitSequence();
+    return exitTicks_ == 20;
+}
+
+} // namespace servotrim

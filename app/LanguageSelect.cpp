@@ -1,0 +1,50 @@
+#include "app/LanguageSelect.h"
+
+namespace servotrim {
+
+namespace {
+
+constexpr int kEnglish = 0;
+constexpr int kJapanese = 1;
+constexpr int kExitRequested = 999;
+
+} // namespace
+
+void LanguageSelect::onOpened()
+{
+    // Any nonzero language runs in Japanese, so its button is the one shown on.
+    englishOn_ = state_.language == kEnglish;
+    japaneseOn_ = !englishOn_;
+    groupTitle_ = kGroupTitle;
+    hintText_ = kHint;
+}
+
+void LanguageSelect::onEnglishChosen() { choose(kEnglish); }
+
+void LanguageSelect::onJapaneseChosen() { choose(kJapanese); }
+
+void LanguageSelect::choose(int language)
+{
+    // languageChanged is never cleared here: going back to the language in use
+    // still restarts, and the settings file then holds that language.
+    if (state_.language != language)
+        state_.languageChanged = 1;
+    state_.language = language;
+    englishOn_ = language == kEnglish;
+    japaneseOn_ = !englishOn_;
+}
+
+void afterLanguageDialog(AppState& state)
+{
+    if (state.languageChanged == 1) {
+        state.languageChanged = 0;
+        state.exitRequest = kExitRequested;
+    }
+}
+
+std::string_view pairedText(const TextPair& pair, int language)
+{
+    return language == kEnglish ? pair.english : pair.japanese;
+}
+
+} // namespace servotrim

@@ -1,0 +1,105 @@
+#include "gui/Application.h"
+
+#include "app/CaptionFile.h"
+#include "app/SettingsFile.h"
+#include "gui/ComConfigPage.h"
+#include "gui/Dialogs.h"
+#include "gui/MainWindow.h"
+#include "gui/VirtualMotor.h"
+
+#include <QDir>
+#include <QSerialPortInfo>
+
+namespace servotrim {
+
+std::optional<std::vector<PortEntry>> listSerialPorts()
+{
+    std::vector<PortEntry> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        if (info.systemLocation().isEmpty())
+            continue;
+        ports.push_back({info.systemLocation().toStdString(), info.description().toStdString()});
+    }
+    return ports;
+}
+
+Application::Application(Options options) : options_(std::move(options)) {}
+
+Application::~Application()
+{
+    window_.reset();
+    receiver_.stop();
+    port_.close();
+    if (motor_)
+        motor_->stop();
+}
+
+std::optional<int> Application::start()
+{
+    // The receiver runs before any window and idles while no port is open.
+    receiver_.start();
+
+    const QString lockDir = options_.lockDir.empty() ? QDir::tempPath() : QString::fromStdString(options_.lockDir);
+    lock_ = std::make_unique<QLockFile>(lockDir + QStringLiteral("/Tool_TQ8.lock"));
+    if (!lock_->tryLock(0)) {
+        ui_.showMessage(CTQ8SerialV1Dlg::kAlreadyRunning);
+        return -9;
+    }
+
+    const DataFolder data(options_.dataDir);
+    ctx_ =
+        std::make_unique<AppContext>(AppContext{state_, port_, clock_, ui_, data, AccessCodes::load(data), samples_});
+
+    std::vector<std::string> extra;
+    if (options_.simulate) {
+        motor_ = std::make_unique<VirtualMotor>();
+        const auto path = motor_->start(*options_.simulate);
+        if (!path) {
+            ui_.showMessage("The virtual motor could not start: " + motor_->error());
+            return 2;
+        }
+        extra.push_back(*path);
+    }
+    for (const auto& p : options_.ports)
+        extra.push_back(p);
+    port_.setExtraPorts(extra);
+
+    readSettings(state_, ctx_->data, ui_);
+    limitGraphSettings(state_);
+
+    comConfig_ = std::make_unique<ComConfig>(*ctx_, [] { return listSerialPorts(); });
+    comConfig_->setCaptionLoader(
+        [this] { return loadCaptions(CaptionPage::Infomation, state_.language, ctx_->data, ui_); });
+
+    CTQ8SerialV1Dlg::Hooks hooks;
+    hooks.writeSettings = [this] { writeSettings(state_, ctx_->data, ui_); };
+    dlg_ = std::make_unique<CTQ8SerialV1Dlg>(*ctx_, hooks);
+
+    connectionPage_ = new ComConfigPage(*comConfig_);
+    window_ = std::make_unique<MainWindow>(*dlg_, state_, connectionPage_);
+    ui_.setParent(window_.get());
+
+    QObject::connect(window_.get(), &MainWindow::versionMenuChosen, window_.get(), [this] {
+        SoftVersionDialog dialog(window_.get());
+        dialog.exec();
+    });
+    QObject::connect(window_.get(), &MainWindow::languageMenuChosen, window_.get(), [this] {
+        LanguageSelectDialog dialog(state_, window_.get());
+        dialog.exec();
+        dlg_->onLanguageDialogClosed();
+    });
+    ui_.registerModal("SaveInfo", [this] {
+        SaveInfoDialog dialog(state_, window_.get());
+        dialog.exec();
+    });
+
+    if (comConfig_->onPageOpened() == ComConfig::OpenResult::NoPort)
+        return -1;
+    connectionPage_->refresh();
+    connectionPage_->startTimer();
+    window_->startTimer();
+    window_->show();
+    return std::nullopt;
+}
+
+} // namespace servotrim

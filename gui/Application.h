@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/AppContext.h"
+#include "app/CTQ8SerialV1Dlg.h"
+#include "gui/QtUi.h"
+#include "link/LineRing.h"
+#include "link/PosixSerialDevice.h"
+#include "link/RS232.h"
+#include "link/ReceiverLoop.h"
+#include "pages/connection/ComConfig.h"
+
+#include <QLockFile>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace servotrim {
+
+class ComConfigPage;
+class MainWindow;
+class VirtualMotor;
+
+// Everything that lives for the whole run, wired together: state, port,
+// receiver thread, pages and windows.
+class Application {
+public:
+    struct Options {
+        std::vector<std::string> ports;      // --port, listed first
+        std::optional<std::string> simulate; // --simulate[=type]
+        std::string dataDir = ".";
+        std::string lockDir; // where the single-instance lock lives
+    };
+
+    explicit Application(Options options);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Runs the start-up; nullopt to go on with the event loop, or the process
+    // exit code (-9 another instance runs, -1 no serial port, 2 bad options).
+    std::optional<int> start();
+
+    MainWindow* window() const { return window_.get(); }
+    ComConfigPage* connectionPage() const { return connectionPage_; }
+    AppState& state() { return state_; }
+    RS232& port() { return port_; }
+
+private:
+    Options options_;
+    AppState state_;
+    LineRing ring_;
+    PosixSerialDevice device_;
+    RS232 port_{device_, ring_, state_};
+    ReceiverLoop receiver_{port_};
+    SystemClock clock_;
+    QtUi ui_;
+    SampleHistory samples_;
+    std::unique_ptr<AppContext> ctx_;
+    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<VirtualMotor> motor_;
+    std::unique_ptr<ComConfig> comConfig_;
+    std::unique_ptr<CTQ8SerialV1Dlg> dlg_;
+    std::unique_ptr<MainWindow> window_;
+    ComConfigPage* connectionPage_ = nullptr;
+};
+
+// The machine's serial ports, as Qt sees them.
+std::optional<std::vector<PortEntry>> listSerialPorts();
+
+} // namespace servotrim

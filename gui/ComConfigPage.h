@@ -1,0 +1,70 @@
+#pragma once
+
+#include "pages/connection/ComConfig.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+namespace servotrim {
+
+// The view of the " Informatiom " page: widgets bound to ComConfig.
+class ComConfigPage : public QWidget {
+    Q_OBJECT
+public:
+    ComConfigPage(ComConfig& logic, QWidget* parent = nullptr);
+
+    // Starts the 25 ms timer (after the page was opened).
+    void startTimer();
+    void refresh();
+
+    ComConfig& logic() { return logic_; }
+    QLineEdit* typeField() const { return type_; }
+    QLabel* statusLine() const { return status_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void onTick();
+
+    ComConfig& logic_;
+    QTimer timer_;
+    bool inTick_ = false;
+    int logoShown_ = -1;
+    int backupShown_ = -1;
+    int restoreShown_ = -1;
+    std::size_t captionsShown_ = 0;
+
+    QGroupBox* portGroup_;
+    QLabel* baudLabel_;
+    QLabel* portLabel_;
+    QComboBox* baudList_;
+    QComboBox* portList_;
+    QPushButton* openCom_;
+    QLabel* status_;
+    QProgressBar* progress_;
+    QGroupBox* infoGroup_;
+    QLabel* idLabel_;
+    QLabel* serialLabel_;
+    QLabel* typeLabel_;
+    QLabel* firmwareLabel_;
+    QLineEdit* id_;
+    QLineEdit* serial_;
+    QLineEdit* type_;
+    QLineEdit* firmware_;
+    QGroupBox* wizardGroup_;
+    QPushButton* startWizard_;
+    QGroupBox* saveGroup_;
+    QGroupBox* openGroup_;
+    QPushButton* backup_;
+    QPushButton* restore_;
+    QPushButton* logo_;
+};
+
+} // namespace servotrim

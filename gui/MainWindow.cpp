@@ -1,0 +1,100 @@
+#include "gui/MainWindow.h"
+
+#include "gui/QtUi.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace servotrim {
+
+namespace {
+// The captions carry their spaces; the tab header shows them as they are.
+const char* const kTabCaptions[MainWindow::kTabCount] = {" Informatiom ", "  Parameter ", " Motion Data ",
+                                                         "  Command   "};
+} // namespace
+
+MainWindow::MainWindow(CTQ8SerialV1Dlg& logic, AppState& state, QWidget* connectionPage) : logic_(logic), state_(state)
+{
+    setWindowTitle(toQt(CTQ8SerialV1Dlg::kTitle));
+
+    menu_ = new QMenuBar(this);
+    QMenu* menu = menu_->addMenu(QStringLiteral("Menu"));
+    QAction* language = menu->addAction(QStringLiteral("Language"));
+    QAction* option = menu->addAction(QStringLiteral("Option"));
+    option->setEnabled(false);
+    QAction* version = menu->addAction(QStringLiteral("Version"));
+    connect(language, &QAction::triggered, this, &MainWindow::languageMenuChosen);
+    connect(version, &QAction::triggered, this, &MainWindow::versionMenuChosen);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->addTab(connectionPage, QString::fromLatin1(kTabCaptions[0]));
+    for (int i = 1; i < kTabCount; ++i)
+        tabs_->addTab(new QWidget(tabs_), QString::fromLatin1(kTabCaptions[i]));
+    connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::onTabChanged);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menu_);
+    layout->setContentsMargins(10, 0, 10, 10);
+    layout->addWidget(tabs_);
+
+    exit_ = new QPushButton(QStringLiteral("EXIT"), this);
+    exit_->setAutoDefault(false);
+    exit_->setGeometry(790, 0, 50, 27);
+    connect(exit_, &QPushButton::clicked, this, [this] { logic_.onExitRequested(); });
+
+    setGeometry(10, 5, 860, 720);
+    move(10, 5);
+
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, &MainWindow::onTick);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    exit_->raise();
+}
+
+void MainWindow::onTabChanged(int index)
+{
+    const int shown = logic_.onTabChange(index);
+    if (shown != tabs_->currentIndex()) {
+        const QSignalBlocker block(tabs_);
+        tabs_->setCurrentIndex(shown);
+    }
+}
+
+void MainWindow::onTick()
+{
+    if (logic_.tick()) {
+        timer_.stop();
+        mayClose_ = true;
+        close();
+    }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape: logic_.onExitRequested(); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return; // Enter never closes the window
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (mayClose_) {
+        event->accept();
+        return;
+    }
+    // The close box asks for the exit sequence; the timer closes the window.
+    logic_.onExitRequested();
+    event->ignore();
+}
+
+} // namespace servotrim

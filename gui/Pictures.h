@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QIcon>
+
+namespace servotrim {
+
+// The pictures are drawn here rather than shipped as files.
+QIcon logoPicture(int variant);              // the blinking logo, variants 0 and 1
+QIcon transferPicture(bool save, int image); // backup/restore buttons: 0 normal, 1 and 2 busy
+QIcon warningPicture(bool red);
+
+} // namespace servotrim

@@ -1,0 +1,73 @@
+#include "gui/QtUi.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace servotrim {
+
+QString toQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+void QtUi::showMessage(std::string_view text)
+{
+    QString message = toQt(text);
+    message.replace("\r\n", "\n");
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ServotrimV1"), message, QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+namespace {
+
+// "Text File (*.txt)" and "(*.txt)" are the program's filters; Qt wants a name
+// before the parentheses, so a bare pattern gets one.
+QString qtFilter(std::string_view filter)
+{
+    QString f = toQt(filter);
+    if (f.startsWith('('))
+        f.prepend(QStringLiteral("Text File "));
+    return f;
+}
+
+std::optional<std::string> chosen(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
+}
+
+} // namespace
+
+std::optional<std::string> QtUi::askSaveFile(std::string_view filter, std::string_view defaultExt)
+{
+    QFileDialog dialog(parent_, QString(), QString(), qtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QString ext = toQt(defaultExt);
+    if (ext.startsWith('.'))
+        ext.remove(0, 1);
+    dialog.setDefaultSuffix(ext);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return chosen(dialog.selectedFiles().constFirst());
+}
+
+std::optional<std::string> QtUi::askOpenFile(std::string_view filter, std::string_view defaultExt)
+{
+    QFileDialog dialog(parent_, QString(), QString(), qtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    QString ext = toQt(defaultExt);
+    if (ext.startsWith('.'))
+        ext.remove(0, 1);
+    dialog.setDefaultSuffix(ext);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return chosen(dialog.selectedFiles().constFirst());
+}
+
+void QtUi::runModal(std::string_view window)
+{
+    const auto it = modals_.find(std::string(window));
+    if (it != modals_.end() && it->second)
+        it->second();
+}
+
+} // namespace servotrim

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "link/Ui.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace servotrim {
+
+// The Ui seam with real modal Qt dialogs.
+class QtUi final : public Ui {
+public:
+    void setParent(QWidget* parent) { parent_ = parent; }
+    void showMessage(std::string_view text) override;
+    std::optional<std::string> askSaveFile(std::string_view filter, std::string_view defaultExt) override;
+    std::optional<std::string> askOpenFile(std::string_view filter, std::string_view defaultExt) override;
+    void runModal(std::string_view window) override;
+
+    // Modal windows by name; the application registers them as they exist.
+    void registerModal(const std::string& name, std::function<void()> run) { modals_[name] = std::move(run); }
+    bool hasModal(const std::string& name) const { return modals_.count(name) != 0; }
+
+private:
+    QPointer<QWidget> parent_;
+    std::map<std::string, std::function<void()>> modals_;
+};
+
+QString toQt(std::string_view text);
+
+} // namespace servotrim

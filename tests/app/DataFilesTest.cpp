@@ -1,0 +1,80 @@
+#include "app/CaptionFile.h"
+#include "app/SettingsFile.h"
+#include "link/NarrowText.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace servotrim::testing {
+namespace {
+
+// The files installed beside the program, checked in the source tree.
+const DataFolder kData{SERVOTRIM_DATA_DIR};
+
+class DeliveredCaptions : public ::testing::TestWithParam<CaptionPage> {};
+
+TEST_P(DeliveredCaptions, EnglishFileRepeatsTheBuiltInTexts)
+{
+    ScriptedUi ui;
+    EXPECT_EQ(loadCaptions(GetParam(), 0, kData, ui), builtInCaptions(GetParam()));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_P(DeliveredCaptions, JapaneseFileIsCompleteUtf8)
+{
+    ScriptedUi ui;
+    const auto captions = loadCaptions(GetParam(), 1, kData, ui);
+    EXPECT_TRUE(ui.messages.empty());
+    const auto english = builtInCaptions(GetParam());
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        SCOPED_TRACE(captions[i]);
+        EXPECT_FALSE(captions[i].empty());
+        EXPECT_NE(captions[i], english[i]);
+        EXPECT_EQ(utf8ToU32(captions[i]).find(U'\uFFFD'), std::u32string::npos);
+    }
+}
+
+TEST_P(DeliveredCaptions, EveryLineFitsTheLineBufferAndIsEnded)
+{
+    for (const auto& file : captionTable(GetParam()).files) {
+        SCOPED_TRACE(file);
+        const auto content = readFile(kData.file(file));
+        ASSERT_FALSE(content.empty());
+        EXPECT_EQ(content.back(), '\n');
+        EXPECT_EQ(content.find('\r'), std::string::npos);
+        std::size_t start = 0;
+        std::size_t lines = 0;
+        for (auto end = content.find('\n'); end != std::string::npos; end = content.find('\n', start)) {
+            EXPECT_LE(end - start, 98U) << content.substr(start, end - start);
+            start = end + 1;
+            ++lines;
+        }
+        EXPECT_EQ(lines, captionTable(GetParam()).builtIn.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DeliveredCaptions,
+                         ::testing::Values(CaptionPage::Infomation, CaptionPage::Command, CaptionPage::GraphTool,
+                                           CaptionPage::OriginSet, CaptionPage::MotionData, CaptionPage::TypeChange));
+
+TEST(DeliveredSettings, FreshInstallStartsInEnglishWithDefaults)
+{
+    ScriptedUi ui;
+    AppState state;
+    readSettings(state, kData, ui);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(readFile(kData.file(kSettingsFileName)), "0\n0\n0\n0\n400\n2000\n20\n1\n1\n25\n2\n4\n6\n8\n0\n");
+    EXPECT_EQ(state.language, 0);
+}
+
+TEST(DeliveredSettings, AccessCodesFileHoldsBothCodes)
+{
+    EXPECT_EQ(readFile(kData.file("set/AccessCodes.set")), "6049\n358\n");
+}
+
+} // namespace
+} // namespace servotrim::testing

@@ -1,0 +1,320 @@
+#include "pages/connection/ComConfig.h"
+#include "tests/support/PageFixture.h"
+
+#include <filesystem>
+
+namespace servotrim::testing {
+namespace {
+
+// The connection page with an identified motor, ready for a backup or restore.
+class BackupRestoreTest : public PageFixture {
+protected:
+    void connect(int motorType)
+    {
+        ASSERT_EQ(page.onPageOpened(), ComConfig::OpenResult::Ok);
+        state.motorType = motorType;
+        // Detection is not under test here: let it sit in its final state.
+        page.backupRestore();
+        transcript.clear();
+    }
+
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            page.tick();
+    }
+
+    // The motor answers at line speed while the page takes up to 10 lines a
+    // tick: hand the lines over a tick's worth at a time.
+    void replyWhileTicking(const std::string& text)
+    {
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t end = pos;
+            for (int lines = 0; lines < 10 && end < text.size(); ++lines)
+                end = text.find('\r', end) + 1;
+            reply(text.substr(pos, end - pos));
+            pos = end;
+            page.tick();
+        }
+    }
+
+    std::string backupPath() const { return (dir.path() / "backup.txt").string(); }
+
+    void startBackup()
+    {
+        ui.saveAnswers.push_back(backupPath());
+        page.onBackup();
+        ASSERT_EQ(state.backupRunning, 1);
+    }
+
+    // A listing: parameter lines, then n point pairs ending in ZL<n-1>.
+    static std::string listing(int params, int points)
+    {
+        std::string text;
+        for (int k = 1; k <= params; ++k)
+            text += "@K" + std::to_string(k) + ".1=" + std::to_string(k * 3) + "\r";
+        for (int p = 0; p < points; ++p)
+            text += "PN" + std::to_string(p) + ".1=1,2,3,4\rZL" + std::to_string(p) + ".1=5,6,7\r";
+        return text;
+    }
+
+    static std::string asFile(const std::string& listingText)
+    {
+        std::string out;
+        for (char c : listingText) {
+            out.push_back(c);
+            if (c == '\r')
+                out.push_back('\n');
+        }
+        return out;
+    }
+
+    std::vector<PortEntry> ports{{"/dev/ttyUSB0", ""}};
+    ComConfig page{ctx, [this] { return std::optional<std::vector<PortEntry>>(ports); }};
+};
+
+TEST_F(BackupRestoreTest, RefusedWithoutAMotorOrWhileTheOtherRuns)
+{
+    connect(-1);
+    page.onBackup();
+    page.onRestore();
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{" TQ8 Type Error!!!", " TQ8 Type Error!!!"}));
+    EXPECT_TRUE(ui.fileFilters.empty());
+
+    state.motorType = 2;
+    startBackup();
+    ui.messages.clear();
+    page.onRestore();
+    page.onBackup();
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{" Runging... Error!!!", " Runging... Error!!!"}));
+}
+
+TEST_F(BackupRestoreTest, CancelledDialogStartsNothing)
+{
+    connect(2);
+    page.onBackup();
+    page.onRestore();
+    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_EQ(state.restoreRunning, 0);
+    EXPECT_EQ(ui.fileFilters, (std::vector<std::string>{"Text File (*.txt)", "(*.txt)"}));
+}
+
+TEST_F(BackupRestoreTest, BackupAsksForTheListingsOnTicks5And100)
+{
+    connect(2);
+    state.graphSampling = 1;
+    startBackup();
+    EXPECT_EQ(state.graphStopRequest, 1);
+    EXPECT_EQ(transcript.events(), std::vector<std::string>{"flush"});
+    transcript.clear();
+    std::vector<std::string> byTick;
+    for (int tick = 1; tick <= 100; ++tick) {
+        const auto mark = transcript.size();
+        page.tick();
+        for (const auto& e : transcript.since(mark))
+            byTick.push_back(std::to_string(tick) + ":" + e);
+    }
+    EXPECT_EQ(byTick, (std::vector<std::string>{"2:flush", "5:?90.1\r\n", "100:?1000.1\r\n"}));
+}
+
+TEST_F(BackupRestoreTest, DirectBackupEndsAtZL31AndWritesTheFileByteForByte)
+{
+    connect(2);
+    startBackup();
+    ticks(5);
+    // An early ZL31 (fewer than 20 lines) does not end it.
+    const std::string text = "ZL31 early\r" + listing(40, 32) + "ZL31 after\r";
+    replyWhileTicking(text);
+    ticks(5);
+    EXPECT_EQ(state.backupRunning, 0);
+    const std::string expected = asFile("ZL31 early\r" + listing(40, 32));
+    EXPECT_EQ(readFile(backupPath()), expected);
+    EXPECT_EQ(page.controls().status, "");
+    EXPECT_EQ(page.backupControls().backupImage, BackupRestore::Image::Normal);
+    EXPECT_FALSE(page.backupControls().progressVisible);
+}
+
+TEST_F(BackupRestoreTest, IoBackupEndsAtZL7NotAtZL31)
+{
+    connect(1);
+    startBackup();
+    replyWhileTicking(listing(30, 0) + "ZL31.1=0\r" + listing(0, 8) + "@K99.1=1\r");
+    ticks(10);
+    EXPECT_EQ(state.backupRunning, 0);
+    const std::string file = readFile(backupPath());
+    EXPECT_EQ(file, asFile(listing(30, 0) + "ZL31.1=0\r" + listing(0, 8)));
+}
+
+TEST_F(BackupRestoreTest, LoneCrLinesAreNotCollected)
+{
+    connect(2);
+    startBackup();
+    replyWhileTicking("\r\r" + listing(20, 32));
+    ticks(15);
+    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_EQ(readFile(backupPath()), asFile(listing(20, 32)));
+}
+
+struct TimeLimitCase {
+    int motorType;
+    int limit;
+};
+
+void PrintTo(const TimeLimitCase& c, std::ostream* os) { *os << "type " << c.motorType; }
+
+class BackupTimeLimit : public BackupRestoreTest, public ::testing::WithParamInterface<TimeLimitCase> {};
+
+TEST_P(BackupTimeLimit, GivesUpWithoutWriting)
+{
+    connect(GetParam().motorType);
+    startBackup();
+    ticks(GetParam().limit - 1);
+    EXPECT_EQ(state.backupRunning, 1);
+    page.tick();
+    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_EQ(page.controls().status, "Backup Error Time Out.");
+    EXPECT_FALSE(std::filesystem::exists(backupPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BackupTimeLimit,
+                         ::testing::Values(TimeLimitCase{2, 300}, TimeLimitCase{1, 300}, TimeLimitCase{4, 500}));
+
+TEST_F(BackupRestoreTest, BusyImageAndTextToggleEvery5Ticks)
+{
+    connect(2);
+    startBackup();
+    ticks(5);
+    EXPECT_EQ(page.backupControls().backupImage, BackupRestore::Image::Busy1);
+    EXPECT_EQ(page.controls().status, "");
+    ticks(5);
+    EXPECT_EQ(page.backupControls().backupImage, BackupRestore::Image::Busy2);
+    EXPECT_EQ(page.controls().status, "Backup Run....");
+}
+
+TEST_F(BackupRestoreTest, BackupIntoAMissingFolderReportsTheOpenError)
+{
+    connect(2);
+    ui.saveAnswers.push_back((dir.path() / "missing" / "backup.txt").string());
+    page.onBackup();
+    replyWhileTicking(listing(20, 32));
+    ticks(15);
+    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"SaveFile.txt Open Error "});
+}
+
+TEST_F(BackupRestoreTest, FailedWriteLeavesWhatWasThereAndNoHalfFile)
+{
+    connect(2);
+    // The chosen name is taken by a folder the file cannot replace.
+    std::filesystem::create_directories(dir.path() / "backup.txt" / "keep");
+    startBackup();
+    replyWhileTicking(listing(20, 32));
+    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_EQ(page.controls().status, "Backup File Write Error");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "backup.txt" / "keep"));
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 1); // no temporary left behind
+}
+
+TEST_F(BackupRestoreTest, LargeListingAndLongPathWork)
+{
+    connect(4);
+    const auto deep = dir.path() / std::string(150, 'd');
+    std::filesystem::create_directories(deep);
+    ui.saveAnswers.push_back((deep / "backup.txt").string());
+    page.onBackup();
+    ASSERT_EQ(state.backupRunning, 1);
+    // Far more than 20 480 bytes.
+    std::string big;
+    for (int k = 0; k < 600; ++k)
+        big += "@K" + std::to_string(k % 99 + 1) + ".1=" + std::string(40, '7') + "\r";
+    big += listing(0, 32);
+    replyWhileTicking(big);
+    ticks(100);
+    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_EQ(readFile(deep / "backup.txt"), asFile(big));
+}
+
+TEST_F(BackupRestoreTest, RestoreSendsOneLinePerTickThenSaves)
+{
+    connect(2);
+    std::string file;
+    for (int i = 1; i <= 10; ++i)
+        file += "@K" + std::to_string(i) + ".1=" + std::to_string(i) + "\r\n";
+    dir.write("restore.txt", file);
+    ui.openAnswers.push_back((dir.path() / "restore.txt").string());
+    page.onRestore();
+    ASSERT_EQ(state.restoreRunning, 1);
+    std::vector<std::string> byTick;
+    for (int tick = 1; tick <= 15; ++tick) {
+        const auto mark = transcript.size();
+        page.tick();
+        for (const auto& e : transcript.since(mark))
+            byTick.push_back(std::to_string(tick) + ":" + e);
+    }
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 10; ++i)
+        expected.push_back(std::to_string(i) + ":@K" + std::to_string(i) + ".1=" + std::to_string(i) + "\r\n");
+    expected.push_back("11:$.1\r\n");
+    EXPECT_EQ(byTick, expected);
+    EXPECT_EQ(state.restoreRunning, 0);
+    EXPECT_EQ(page.controls().status, "");
+}
+
+TEST_F(BackupRestoreTest, RestoreOfLfOnlyAndLastLineWithoutEnd)
+{
+    connect(2);
+    dir.write("restore.txt", "@K1.1=1\n\nZL31.1=0");
+    ui.openAnswers.push_back((dir.path() / "restore.txt").string());
+    page.onRestore();
+    ticks(5);
+    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "\r\n", "ZL31.1=0\r\n", "$.1\r\n"}));
+}
+
+TEST_F(BackupRestoreTest, RestoreTooLongStopsAtTheLimitWithoutSaving)
+{
+    connect(2);
+    std::string file;
+    for (int i = 0; i < 250; ++i)
+        file += "@K1.1=" + std::to_string(i) + "\r\n";
+    dir.write("restore.txt", file);
+    ui.openAnswers.push_back((dir.path() / "restore.txt").string());
+    page.onRestore();
+    ticks(199);
+    EXPECT_EQ(state.restoreRunning, 1);
+    page.tick();
+    EXPECT_EQ(state.restoreRunning, 0);
+    EXPECT_EQ(page.controls().status, "Restore File Error");
+    const auto writes = transcript.writes();
+    EXPECT_EQ(writes.size(), 199u);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "$.1\r\n"), 0);
+}
+
+TEST_F(BackupRestoreTest, RestoreOfAMissingFile)
+{
+    connect(2);
+    ui.openAnswers.push_back((dir.path() / "nope.txt").string());
+    page.onRestore();
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Restore File Open Error"});
+    EXPECT_EQ(state.restoreRunning, 0);
+}
+
+TEST_F(BackupRestoreTest, PausedWhileAnotherTabIsShown)
+{
+    connect(2);
+    dir.write("restore.txt", "@K1.1=1\r\n@K2.1=2\r\n");
+    ui.openAnswers.push_back((dir.path() / "restore.txt").string());
+    page.onRestore();
+    state.activePage = 3;
+    ticks(50);
+    EXPECT_TRUE(transcript.writes().empty());
+    state.activePage = 0;
+    ticks(3);
+    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "@K2.1=2\r\n", "$.1\r\n"}));
+}
+
+} // namespace
+} // namespace servotrim::testing

@@ -1,0 +1,193 @@
+#include "app/CTQ8SerialV1Dlg.h"
+#include "tests/support/PageFixture.h"
+
+namespace servotrim::testing {
+namespace {
+
+class MainWindow : public PageFixture {
+protected:
+    void SetUp() override
+    {
+        openPort();
+        transcript.clear();
+    }
+
+    CTQ8SerialV1Dlg::Hooks hooks()
+    {
+        CTQ8SerialV1Dlg::Hooks h;
+        h.stopPoints = [this] {
+            transcript.add("stop points");
+            state.runRow = 0;
+        };
+        h.closeList = [this] { transcript.add("close list"); };
+        h.writeSettings = [this] { transcript.add("write settings"); };
+        return h;
+    }
+
+    CTQ8SerialV1Dlg dlg{ctx, hooks()};
+};
+
+struct TabCase {
+    const char* name;
+    int from;
+    int to;
+    int motorType;
+    int runRow;
+    int parameterView;
+    int graphSampling;
+    int shown;
+    int activePage;
+    std::vector<std::string> events;
+    std::vector<std::string> messages;
+};
+
+void PrintTo(const TabCase& c, std::ostream* os) { *os << c.name; }
+
+class TabChange : public MainWindow, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(TabChange, SendsAccessWaitsAndFlushes)
+{
+    const auto& c = GetParam();
+    state.activePage = c.from;
+    state.motorType = c.motorType;
+    state.runRow = c.runRow;
+    state.parameterView = c.parameterView;
+    state.graphSampling = c.graphSampling;
+    EXPECT_EQ(dlg.onTabChange(c.to), c.shown);
+    EXPECT_EQ(state.activePage, c.activePage);
+    EXPECT_EQ(transcript.events(), c.events);
+    EXPECT_EQ(ui.messages, c.messages);
+    EXPECT_EQ(state.graphStopRequest, c.graphSampling == 1 && c.messages.empty() ? 1 : 0);
+}
+
+const std::string kUnlock = "W.1=6049\r\n";
+const std::string kLock = "W.1=0\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TabChange,
+    ::testing::Values(
+        TabCase{"ToParameter", 0, 1, 2, 0, -1, 0, 1, 1, {kUnlock, "wait 20", "flush"}, {}},
+        TabCase{
+            "ToParameterStopsPointsAfter", 2, 1, 2, 3, -1, 1, 1, 1, {kUnlock, "wait 20", "flush", "stop points"}, {}},
+        TabCase{"ToInformation", 1, 0, 2, 0, 4, 1, 0, 0, {kLock, "wait 20", "flush", "close list"}, {}},
+        TabCase{"ToMotionWithIo", 0, 2, 1, 0, -1, 0, 2, 2, {kLock, "wait 20", "flush"}, {}},
+        TabCase{"ToMotionClosesListFirst", 1, 2, 2, 0, 4, 0, 2, 2, {"close list", kLock, "wait 20", "flush"}, {}},
+        TabCase{"ToCommandStopsPointsFirst",
+                2,
+                3,
+                2,
+                1,
+                4,
+                0,
+                3,
+                3,
+                {"stop points", "close list", kLock, "wait 20", "flush"},
+                {}},
+        TabCase{"NoMotorReturnsToInformation", 0, 3, -1, 0, -1, 1, 0, 0, {"flush"}, {"TQ8 Type No Find. Error"}},
+        TabCase{"PulseMotorHasNoPoints",
+                3,
+                2,
+                0,
+                0,
+                -1,
+                1,
+                3,
+                3,
+                {},
+                {"TQ8 Direct Type or I/O Type  Run at point (Error)"}}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(MainWindow, MotionEntrySetsTheEntryFlag)
+{
+    state.motorType = 1;
+    dlg.onTabChange(2);
+    EXPECT_EQ(state.motionPageEntered, -1);
+}
+
+TEST_F(MainWindow, StopActionWithoutAMotionPageSendsStop)
+{
+    CTQ8SerialV1Dlg bare{ctx, {}};
+    state.motorType = 2;
+    state.runRow = 2;
+    bare.onTabChange(3);
+    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"].1\r\n", kLock}));
+}
+
+struct ExitCase {
+    const char* name;
+    int k66AtConnect;
+    int k66Read;
+    int k66EchoBitWasSet;
+    std::vector<std::string> events;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+class ExitSequence : public MainWindow, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitSequence, RunsOnTheSecondTickAndClosesOnTheTwentieth)
+{
+    const auto& c = GetParam();
+    state.motorType = 2;
+    state.activePage = 3;
+    state.k66AtConnect = c.k66AtConnect;
+    state.k66Read = c.k66Read;
+    state.k66EchoBitWasSet = c.k66EchoBitWasSet;
+    EXPECT_FALSE(dlg.tick());
+    dlg.onExitRequested();
+    EXPECT_FALSE(dlg.tick());
+    EXPECT_TRUE(transcript.events().empty());
+    EXPECT_FALSE(dlg.tick());
+    EXPECT_EQ(transcript.events(), c.events);
+    EXPECT_EQ(state.activePage, 99);
+    dlg.onExitRequested(); // a second request changes nothing
+    for (int t = 3; t < 20; ++t)
+        EXPECT_FALSE(dlg.tick()) << t;
+    EXPECT_TRUE(dlg.tick());
+    EXPECT_EQ(transcript.events(), c.events);
+}
+
+const std::string kStopAndSave = "W.1=6049,K90.1=0\r\n$.1\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExitSequence,
+    ::testing::Values(
+        ExitCase{
+            "EchoWasOffIsRestored", 9, 1, 0, {kStopAndSave, "wait 25", "write settings", "K66.1=1\r\n$.1\r\n", kLock}},
+        ExitCase{"EchoWasOnStaysOn", 12, 1, 1, {kStopAndSave, "wait 25", "write settings", kLock}},
+        // K66 never read from this motor: nothing to restore, nothing to clobber.
+        ExitCase{"NeverReadIsLeftAlone", 0, 0, 0, {kStopAndSave, "wait 25", "write settings", kLock}}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(MainWindow, ExitWithoutAPortStillSavesSettings)
+{
+    port.close();
+    dlg.onExitRequested();
+    dlg.tick();
+    dlg.tick();
+    EXPECT_EQ(transcript.events(), (std::vector<std::string>{"wait 25", "write settings"}));
+}
+
+TEST_F(MainWindow, NoTabChangeGoesOutWhileExiting)
+{
+    state.motorType = 2;
+    dlg.onExitRequested();
+    dlg.tick();
+    dlg.tick();
+    transcript.clear();
+    dlg.onTabChange(1);
+    EXPECT_TRUE(transcript.events().empty());
+}
+
+TEST_F(MainWindow, LanguageChangeRequestsExit)
+{
+    dlg.onLanguageDialogClosed();
+    EXPECT_EQ(state.exitRequest, 0);
+    state.languageChanged = 1;
+    dlg.onLanguageDialogClosed();
+    EXPECT_EQ(state.exitRequest, 999);
+    EXPECT_EQ(state.languageChanged, 0);
+}
+
+} // namespace
+} // namespace servotrim::testing
