@@ -67,7 +67,10 @@ std::optional<int> Application::start()
     readSettings(state_, ctx_->data, ui_);
     limitGraphSettings(state_);
 
-    comConfig_ = std::make_unique<ComConfig>(*ctx_, [] { return listSerialPorts(); });
+    PortLister lister;
+    if (options_.systemPorts)
+        lister = [] { return listSerialPorts(); };
+    comConfig_ = std::make_unique<ComConfig>(*ctx_, lister);
     comConfig_->setCaptionLoader(
         [this] { return loadCaptions(CaptionPage::Infomation, state_.language, ctx_->data, ui_); });
 

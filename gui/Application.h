@@ -30,7 +30,8 @@ public:
         std::vector<std::string> ports;      // --port, listed first
         std::optional<std::string> simulate; // --simulate[=type]
         std::string dataDir = ".";
-        std::string lockDir; // where the single-instance lock lives
+        std::string lockDir;     // where the single-instance lock lives
+        bool systemPorts = true; // list the machine's own serial ports too
     };
 
     explicit Application(Options options);

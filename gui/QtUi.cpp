@@ -36,10 +36,14 @@ std::optional<std::string> chosen(const QString& path)
 
 } // namespace
 
-std::optional<std::string> QtUi::askSaveFile(std::string_view filter, std::string_view defaultExt)
+namespace {
+
+std::optional<std::string> askFile(QWidget* parent, std::string_view filter, std::string_view defaultExt, bool save)
 {
-    QFileDialog dialog(parent_, QString(), QString(), qtFilter(filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QFileDialog dialog(parent, QString(), QString(), qtFilter(filter));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!save)
+        dialog.setFileMode(QFileDialog::ExistingFile);
     QString ext = toQt(defaultExt);
     if (ext.startsWith('.'))
         ext.remove(0, 1);
@@ -49,18 +53,16 @@ std::optional<std::string> QtUi::askSaveFile(std::string_view filter, std::strin
     return chosen(dialog.selectedFiles().constFirst());
 }
 
+} // namespace
+
+std::optional<std::string> QtUi::askSaveFile(std::string_view filter, std::string_view defaultExt)
+{
+    return askFile(parent_, filter, defaultExt, true);
+}
+
 std::optional<std::string> QtUi::askOpenFile(std::string_view filter, std::string_view defaultExt)
 {
-    QFileDialog dialog(parent_, QString(), QString(), qtFilter(filter));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    QString ext = toQt(defaultExt);
-    if (ext.startsWith('.'))
-        ext.remove(0, 1);
-    dialog.setDefaultSuffix(ext);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return chosen(dialog.selectedFiles().constFirst());
+    return askFile(parent_, filter, defaultExt, false);
 }
 
 void QtUi::runModal(std::string_view window)

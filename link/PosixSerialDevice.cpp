@@ -96,6 +96,9 @@ int PosixSerialDevice::read(unsigned char* buffer, std::size_t capacity, int tim
             return static_cast<int>(n);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             return 0;
+        // End of file without a hang-up is a spurious wake-up, not a lost device.
+        if (n == 0 && !(p.revents & (POLLHUP | POLLERR)))
+            return 0;
         setError("read", n == 0 ? EPIPE : errno);
         return kLost;
     }
@@ -136,8 +139,12 @@ bool PosixSerialDevice::write(const char* data, std::size_t length)
 void PosixSerialDevice::close()
 {
     const int fd = fd_.exchange(-1);
-    if (fd >= 0)
+    if (fd >= 0) {
+        // On a pseudo-terminal the exclusive flag outlives the close: clear it
+        // so the port can be opened again.
+        ::ioctl(fd, TIOCNXCL);
         ::close(fd);
+    }
 }
 
 } // namespace servotrim

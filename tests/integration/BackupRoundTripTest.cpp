@@ -1,0 +1,138 @@
+#include "app/AppContext.h"
+#include "link/PosixSerialDevice.h"
+#include "link/ReceiverLoop.h"
+#include "pages/connection/ComConfig.h"
+#include "sim/SimServer.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace servotrim::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The connection page on the real port, receiver thread and virtual motor.
+// Ticks come faster than the window's 25 ms so the test stays short; the
+// motor still answers at 38400 bits per second.
+class Station {
+public:
+    explicit Station(int controlType)
+    {
+        sim::SimOptions options;
+        options.engine.controlType = controlType;
+        if (!motor.start(options))
+            throw std::runtime_error(motor.lastError());
+        receiver.start();
+    }
+
+    ~Station()
+    {
+        receiver.stop();
+        port.close();
+        motor.stop();
+    }
+
+    bool connect()
+    {
+        if (page.onPageOpened() != ComConfig::OpenResult::Ok)
+            return false;
+        return tickUntil([&] { return page.detectState() == 4; }, 600);
+    }
+
+    bool tickUntil(const std::function<bool()>& done, int maxTicks)
+    {
+        for (int i = 0; i < maxTicks; ++i) {
+            if (done())
+                return true;
+            page.tick();
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    }
+
+    bool backup(const std::string& path)
+    {
+        ui.saveAnswers.push_back(path);
+        page.onBackup();
+        return state.backupRunning == 1 && tickUntil([&] { return state.backupRunning == 0; }, 600) &&
+               page.controls().status.empty();
+    }
+
+    bool restore(const std::string& path)
+    {
+        ui.openAnswers.push_back(path);
+        page.onRestore();
+        if (state.restoreRunning != 1 || !tickUntil([&] { return state.restoreRunning == 0; }, 600))
+            return false;
+        std::this_thread::sleep_for(300ms); // let the motor take the last lines and "$.1"
+        return page.controls().status.empty();
+    }
+
+    sim::SimServer motor;
+    AppState state;
+    LineRing ring;
+    PosixSerialDevice device;
+    RS232 port{device, ring, state};
+    ReceiverLoop receiver{port};
+    SystemClock clock;
+    ScriptedUi ui;
+    SampleHistory samples;
+    AppContext ctx{state, port, clock, ui, DataFolder("."), AccessCodes{}, samples};
+    ComConfig page{ctx, [this] { return std::optional<std::vector<PortEntry>>({{motor.slavePath(), ""}}); }};
+};
+
+struct RoundTripCase {
+    const char* name;
+    int controlType;
+    const char* lastLine;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+class BackupRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(BackupRoundTrip, RestoreBringsBackExactlyWhatWasSaved)
+{
+    TempDir dir;
+    const std::string first = (dir.path() / "first.txt").string();
+    const std::string second = (dir.path() / "second.txt").string();
+    const std::string third = (dir.path() / "third.txt").string();
+
+    {
+        Station station(GetParam().controlType);
+        ASSERT_TRUE(station.connect());
+        ASSERT_TRUE(station.backup(first)) << station.page.controls().status;
+        const std::string saved = readFile(first);
+        ASSERT_NE(saved.find(GetParam().lastLine), std::string::npos);
+        EXPECT_EQ(saved.substr(saved.size() - 2), "\r\n");
+        EXPECT_EQ(saved.rfind("@K", 0), 0u);
+
+        // The operator changes a parameter and a point, then restores the file.
+        station.port.sendText("K6.1=77\r\nV1.1=4321,P1.1=-9999,S1.1=5,A1.1=6,D1.1=7,M1.1=1,Q1.1=0\r\n");
+        std::this_thread::sleep_for(200ms);
+        ASSERT_EQ(station.motor.withEngine([](sim::MotorEngine& e) { return e.param(6); }), 77);
+        ASSERT_TRUE(station.restore(first));
+        ASSERT_TRUE(station.backup(second));
+        EXPECT_EQ(readFile(second), saved);
+    }
+    {
+        // A fresh motor of the same type takes the file and lists the same data.
+        Station fresh(GetParam().controlType);
+        ASSERT_TRUE(fresh.connect());
+        ASSERT_TRUE(fresh.restore(first));
+        ASSERT_TRUE(fresh.backup(third));
+        EXPECT_EQ(readFile(third), readFile(first));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, BackupRoundTrip,
+                         ::testing::Values(RoundTripCase{"Direct", 2, "\nZL31"}, RoundTripCase{"Io", 1, "\nZL7"}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+} // namespace
+} // namespace servotrim::testing
