@@ -50,7 +50,7 @@ std::optional<int> Application::start()
     ctx_ =
         std::make_unique<AppContext>(AppContext{state_, port_, clock_, ui_, data, AccessCodes::load(data), samples_});
 
-    std::vector<std::string> extra;
+    std::vector<PortEntry> extra;
     if (options_.simulate) {
         motor_ = std::make_unique<VirtualMotor>();
         const auto path = motor_->start(*options_.simulate);
@@ -58,10 +58,10 @@ std::optional<int> Application::start()
             ui_.showMessage("The virtual motor could not start: " + motor_->error());
             return 2;
         }
-        extra.push_back(*path);
+        extra.push_back({*path, "virtual TQ8 motor (" + *options_.simulate + ")"});
     }
     for (const auto& p : options_.ports)
-        extra.push_back(p);
+        extra.push_back({p, {}});
     port_.setExtraPorts(extra);
 
     readSettings(state_, ctx_->data, ui_);

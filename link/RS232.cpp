@@ -51,7 +51,7 @@ std::int32_t portNumberFromPath(std::string_view path)
 
 RS232::RS232(SerialDevice& device, LineRing& ring, AppState& state) : device_(device), ring_(ring), state_(state) {}
 
-void RS232::setExtraPorts(std::vector<std::string> paths) { extraPorts_ = std::move(paths); }
+void RS232::setExtraPorts(std::vector<PortEntry> ports) { extraPorts_ = std::move(ports); }
 
 int RS232::enumeratePorts(const PortLister& lister)
 {
@@ -72,8 +72,8 @@ int RS232::enumeratePorts(const PortLister& lister)
         if (!known)
             ports.push_back(std::move(entry));
     };
-    for (const auto& path : extraPorts_)
-        add({path, {}});
+    for (const auto& entry : extraPorts_)
+        add(entry);
     if (listed)
         for (auto& entry : *listed)
             add(std::move(entry));

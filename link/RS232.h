@@ -42,8 +42,8 @@ public:
 
     RS232(SerialDevice& device, LineRing& ring, AppState& state);
 
-    // Paths given with --port; they are listed first.
-    void setExtraPorts(std::vector<std::string> paths);
+    // Ports given on the command line (and the virtual motor); they are listed first.
+    void setExtraPorts(std::vector<PortEntry> ports);
     // > 0 ports found, 0 none, -1 the listing failed (portList unchanged).
     int enumeratePorts(const PortLister& lister);
 
@@ -91,7 +91,7 @@ private:
     SerialDevice& device_;
     LineRing& ring_;
     AppState& state_;
-    std::vector<std::string> extraPorts_;
+    std::vector<PortEntry> extraPorts_;
 
     std::atomic<bool> isOpen_{false};
     std::mutex ioMutex_;    // a read+store pass, FlushInput and close exclude each other

@@ -22,11 +22,12 @@ class Rs232 : public LinkFixture {};
 
 TEST_F(Rs232, EnumerateListsExtraPortsFirstWithoutDuplicates)
 {
-    port.setExtraPorts({"/dev/pts/7", "/dev/ttyUSB0"});
+    port.setExtraPorts({{"/dev/pts/7", "virtual TQ8 motor"}, {"/dev/ttyUSB0", ""}});
     const int n = port.enumeratePorts(listing({{"/dev/ttyUSB0", "FT232R USB UART"}, {"/dev/ttyACM0", ""}}));
     EXPECT_EQ(n, 3);
     EXPECT_EQ(port.portCount, 3);
     EXPECT_EQ(paths(port.portList), (std::vector<std::string>{"/dev/pts/7", "/dev/ttyUSB0", "/dev/ttyACM0"}));
+    EXPECT_EQ(port.portList[0].description, "virtual TQ8 motor");
 }
 
 TEST_F(Rs232, EnumerateResults)
@@ -40,7 +41,7 @@ TEST_F(Rs232, EnumerateResults)
     EXPECT_EQ(paths(port.portList), std::vector<std::string>{"/dev/ttyS0"});
 
     // Ports named on the command line still count when the listing fails.
-    port.setExtraPorts({"/dev/pts/3"});
+    port.setExtraPorts({{"/dev/pts/3", ""}});
     EXPECT_EQ(port.enumeratePorts([] { return std::optional<Ports>(); }), 1);
 }
 
