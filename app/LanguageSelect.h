@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "app/Rgb.h"
 
 #include <string>
 #include <string_view>
@@ -11,11 +12,7 @@ namespace servotrim {
 // it takes effect after a restart, which afterLanguageDialog() asks for.
 class LanguageSelect {
 public:
-    struct Colour {
-        int red;
-        int green;
-        int blue;
-    };
+    using Colour = Rgb;
 
     static constexpr std::string_view kTitle = "LanguageSelect";
     static constexpr std::string_view kGroupTitle = "Select Language";

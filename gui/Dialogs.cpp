@@ -16,6 +16,10 @@
 
 namespace servotrim {
 
+namespace {
+QString colourStyle(Rgb c) { return QStringLiteral("color: rgb(%1, %2, %3);").arg(c.red).arg(c.green).arg(c.blue); }
+} // namespace
+
 SoftVersionDialog::SoftVersionDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Soft Version"));
@@ -47,8 +51,7 @@ LanguageSelectDialog::LanguageSelectDialog(AppState& state, QWidget* parent) : Q
     groupLayout->addWidget(japanese);
 
     auto* hint = new QLabel(toQt(logic->hintText()), this);
-    const auto c = LanguageSelect::kHintColour;
-    hint->setStyleSheet(QStringLiteral("color: rgb(%1, %2, %3);").arg(c.red).arg(c.green).arg(c.blue));
+    hint->setStyleSheet(colourStyle(LanguageSelect::kHintColour));
     auto* ok = new QPushButton(toQt(LanguageSelect::kOkCaption), this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     // The choice applies at once, so Escape keeps it too.
@@ -70,8 +73,7 @@ SaveInfoDialog::SaveInfoDialog(AppState& state, QWidget* parent) : QDialog(paren
     setWindowFlag(Qt::WindowCloseButtonHint, false);
 
     auto* message = new QLabel(toQt(logic->message()), this);
-    const auto c = SaveInfo::kMessageColour;
-    message->setStyleSheet(QStringLiteral("color: rgb(%1, %2, %3);").arg(c.red).arg(c.green).arg(c.blue));
+    message->setStyleSheet(colourStyle(SaveInfo::kMessageColour));
     QFont heavy = font();
     heavy.setPixelSize(SaveInfo::kButtonFontPixels);
     heavy.setWeight(QFont::Black);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "app/Rgb.h"
 
 #include <string>
 #include <string_view>
@@ -12,11 +13,7 @@ namespace servotrim {
 // AppState.dataChangeChoice afterwards (1 return, 2 save, 3 discard).
 class SaveInfo {
 public:
-    struct Colour {
-        int red;
-        int green;
-        int blue;
-    };
+    using Colour = Rgb;
     enum class Action { StayOpen, Close };
 
     static constexpr std::string_view kTitle = "Data Change ";
