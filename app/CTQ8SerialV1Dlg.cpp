@@ -59,11 +59,10 @@ int CTQ8SerialV1Dlg::onTabChange(int a)
         ctx_.ui.showMessage(kPulseNoPoints);
         return st.activePage;
     }
-    const std::string lock(tql::kLock);
     switch (a) {
     case 0:
         latch();
-        sendAccess(lock);
+        sendAccess(tql::kLock);
         st.activePage = 0;
         stopPoints();
         closeList();
@@ -77,7 +76,7 @@ int CTQ8SerialV1Dlg::onTabChange(int a)
     case 2:
         latch();
         closeList();
-        sendAccess(lock);
+        sendAccess(tql::kLock);
         st.motionPageEntered = -1;
         st.activePage = 2;
         break;
@@ -85,7 +84,7 @@ int CTQ8SerialV1Dlg::onTabChange(int a)
         stopPoints();
         latch();
         closeList();
-        sendAccess(lock);
+        sendAccess(tql::kLock);
         st.activePage = 3;
         break;
     default: return st.activePage;

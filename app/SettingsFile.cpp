@@ -1,18 +1,16 @@
 #include "app/SettingsFile.h"
 
+#include "link/FileWrite.h"
+#include "link/ParseNumber.h"
+
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace servotrim {
 
@@ -64,62 +62,10 @@ std::optional<Line> readLine(std::istream& in)
     return line;
 }
 
-std::optional<std::int32_t> parseDecimal(std::string_view text)
-{
-    constexpr std::string_view kBlank = " \t\r";
-    const auto first = text.find_first_not_of(kBlank);
-    if (first == std::string_view::npos)
-        return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-    if (text.front() == '+')
-        text.remove_prefix(1);
-    std::int32_t value = 0;
-    const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (err != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 bool isReadableFile(const std::filesystem::path& path)
 {
     std::error_code ec;
     return !std::filesystem::is_directory(path, ec);
-}
-
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const auto n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Creates a fresh temporary file beside target; -1 when the folder refuses.
-int createTemporary(const std::filesystem::path& target, std::filesystem::path& temporary)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target;
-        temporary += "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-void syncFolder(const std::filesystem::path& folder)
-{
-    // Best effort: makes the rename itself survive a power loss.
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -142,9 +88,9 @@ void readSettings(AppState& state, const DataFolder& folder, Ui& ui)
         std::optional<std::int32_t> value;
         if (i == kSecondLine) {
             const std::string_view text(line->text);
-            value = parseDecimal(text.substr(0, std::min(text.find_first_of("\r\n"), kSecondLineCapacity)));
+            value = parseDecimalLine(text.substr(0, std::min(text.find_first_of("\r\n"), kSecondLineCapacity)));
         } else if (!line->overLong) {
-            value = parseDecimal(line->text);
+            value = parseDecimalLine(line->text);
         }
         state.*kLines[i] = value.value_or(defaults.*kLines[i]);
         if (i == kSamplingLine && state.graphK89 < kMinSampling)
@@ -167,23 +113,10 @@ bool writeSettings(const AppState& state, const DataFolder& folder, Ui& ui)
     for (auto field : kLines)
         content += std::to_string(state.*field) + "\n";
 
-    const auto target = folder.file(kSettingsFileName);
-    std::filesystem::path temporary;
-    const int fd = createTemporary(target, temporary);
-    if (fd < 0) {
+    if (!writeFileAtomically(folder.file(kSettingsFileName), content).ok()) {
         ui.showMessage(kWriteOpenError);
         return false;
     }
-    bool ok = writeAll(fd, content);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        ui.showMessage(kWriteOpenError);
-        return false;
-    }
-    syncFolder(target.parent_path());
     return true;
 }
 

@@ -22,7 +22,6 @@ public:
 
     // Modal windows by name; the application registers them as they exist.
     void registerModal(const std::string& name, std::function<void()> run) { modals_[name] = std::move(run); }
-    bool hasModal(const std::string& name) const { return modals_.count(name) != 0; }
 
 private:
     QPointer<QWidget> parent_;

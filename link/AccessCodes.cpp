@@ -1,6 +1,7 @@
 #include "link/AccessCodes.h"
 
-#include <charconv>
+#include "link/ParseNumber.h"
+
 #include <fstream>
 #include <string>
 
@@ -13,13 +14,10 @@ bool readCode(std::istream& in, int& code)
     std::string line;
     if (!std::getline(in, line))
         return false;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-        line.pop_back();
-    int value = 0;
-    const auto [end, err] = std::from_chars(line.data(), line.data() + line.size(), value);
-    if (err != std::errc() || end != line.data() + line.size() || line.empty() || value < 0 || value > 999999)
+    const auto value = parseDecimalLine(line);
+    if (!value || *value < 0 || *value > 999999)
         return false;
-    code = value;
+    code = *value;
     return true;
 }
 

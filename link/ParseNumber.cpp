@@ -1,5 +1,7 @@
 #include "link/ParseNumber.h"
 
+#include <charconv>
+
 namespace servotrim {
 
 namespace {
@@ -31,6 +33,22 @@ std::int32_t parseNumber(std::string_view text)
     if (negative)
         value = 0u - value;
     return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::int32_t> parseDecimalLine(std::string_view text)
+{
+    constexpr std::string_view kBlank = " \t\r";
+    const auto first = text.find_first_not_of(kBlank);
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    std::int32_t value = 0;
+    const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (err != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace servotrim

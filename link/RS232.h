@@ -70,7 +70,6 @@ public:
     std::string lastOpenError() const { return lastOpenError_; }
 
     LineRing& ring() { return ring_; }
-    SerialDevice& device() { return device_; }
 
     // Tests hook this to see FlushInput in their transcript.
     std::function<void()> flushObserver;

@@ -1,12 +1,12 @@
 #include "sim/StateFile.h"
 
+#include "link/FileWrite.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sstream>
-#include <unistd.h>
 
 namespace servotrim::sim {
 
@@ -122,34 +122,10 @@ std::optional<StoredData> loadStateFile(const std::string& path, std::string* er
 
 bool saveStateFile(const std::string& path, const StoredData& data, std::string* error)
 {
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    const std::string text = formatState(data);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        setError(error, temp + ": " + std::strerror(errno));
-        return false;
-    }
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        setError(error, path + ": " + std::strerror(ok ? errno : savedErrno));
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    const auto written = writeFileAtomically(path, formatState(data));
+    if (!written.ok())
+        setError(error, path + ": " + std::strerror(written.error));
+    return written.ok();
 }
 
 } // namespace servotrim::sim

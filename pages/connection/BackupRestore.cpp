@@ -1,11 +1,12 @@
 #include "pages/connection/BackupRestore.h"
 
+#include "link/FileWrite.h"
 #include "link/Tql.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
-#include <unistd.h>
+#include <fstream>
+#include <optional>
 
 namespace servotrim {
 
@@ -15,37 +16,27 @@ constexpr int kParameterListingLines = 99;
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-int countLines(const std::string& path)
+// The restore file's lines, each without its own line end; nullopt when it
+// cannot be read. Read once, so the progress bar knows the count up front.
+std::optional<std::vector<std::string>> readLines(const std::string& path)
 {
+    if (std::filesystem::is_directory(path))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
-    int lines = 0;
-    std::string line;
-    while (std::getline(in, line))
-        ++lines;
+    if (!in)
+        return std::nullopt;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    if (in.bad())
+        return std::nullopt;
     return lines;
 }
 
 } // namespace
-
-SafeWriteResult writeFileSafely(const std::string& path, std::string_view content)
-{
-    const std::string temp = path + ".tmp-servotrim";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr)
-        return SafeWriteResult::OpenFailed;
-    const std::size_t written = std::fwrite(content.data(), 1, content.size(), f);
-    bool ok = written == content.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        std::remove(temp.c_str());
-        return SafeWriteResult::WriteFailed;
-    }
-    return SafeWriteResult::Ok;
-}
 
 BackupRestore::BackupRestore(AppContext& ctx, StatusSetter setStatus) : ctx_(ctx), setStatus_(std::move(setStatus)) {}
 
@@ -107,10 +98,10 @@ void BackupRestore::collect(std::string_view line)
 
 void BackupRestore::finishBackup()
 {
-    switch (writeFileSafely(backupPath_, backupText_)) {
-    case SafeWriteResult::OpenFailed: ctx_.ui.showMessage(kBackupOpenError); break;
-    case SafeWriteResult::WriteFailed: setStatus_(kBackupWriteError); break;
-    case SafeWriteResult::Ok: setStatus_(""); break;
+    switch (writeFileAtomically(backupPath_, backupText_).result) {
+    case FileWriteResult::OpenFailed: ctx_.ui.showMessage(kBackupOpenError); break;
+    case FileWriteResult::WriteFailed: setStatus_(kBackupWriteError); break;
+    case FileWriteResult::Ok: setStatus_(""); break;
     }
     endBackup();
 }
@@ -156,24 +147,24 @@ void BackupRestore::onRestoreButton()
     const auto path = ctx_.ui.askOpenFile(kRestoreFilter, kRestoreExt);
     if (!path || path->empty())
         return;
-    restoreFile_ = std::ifstream(*path, std::ios::binary);
-    if (!restoreFile_ || std::filesystem::is_directory(*path)) {
-        restoreFile_ = std::ifstream();
+    auto lines = readLines(*path);
+    if (!lines) {
         ctx_.ui.showMessage(kRestoreOpenError);
         return;
     }
+    restoreLines_ = std::move(*lines);
     restoreTicks_ = 0;
     restoreLinesSent_ = 0;
     restoreBusyToggle_ = false;
     ctx_.state.restoreRunning = 1;
     controls_.progressVisible = true;
     controls_.progressValue = 0;
-    controls_.progressMax = std::max(1, countLines(*path));
+    controls_.progressMax = std::max<int>(1, static_cast<int>(restoreLines_.size()));
 }
 
 void BackupRestore::endRestore()
 {
-    restoreFile_.close();
+    restoreLines_.clear();
     restoreTicks_ = 0;
     ctx_.state.restoreRunning = 0;
     controls_.restoreImage = Image::Normal;
@@ -198,14 +189,11 @@ void BackupRestore::restoreStep()
         return;
     }
 
-    std::string line;
-    if (std::getline(restoreFile_, line)) {
-        // The file's own line end is replaced by the motor's CR LF.
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        ctx_.port.sendText(tql::withLineEnd(line));
+    if (restoreLinesSent_ < restoreLines_.size()) {
+        // The file's own line end was dropped; the motor gets CR LF.
+        ctx_.port.sendText(tql::withLineEnd(restoreLines_[restoreLinesSent_]));
         ++restoreLinesSent_;
-        controls_.progressValue = std::min(restoreLinesSent_, controls_.progressMax);
+        controls_.progressValue = std::min(static_cast<int>(restoreLinesSent_), controls_.progressMax);
         return;
     }
 

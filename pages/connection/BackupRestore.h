@@ -2,9 +2,9 @@
 
 #include "app/AppContext.h"
 
-#include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace servotrim {
 
@@ -52,8 +52,6 @@ public:
     void restoreStep();
 
     const Controls& controls() const { return controls_; }
-    int backupLineCount() const { return backupLines_; }
-    const std::string& backupText() const { return backupText_; }
 
     // Lines of a complete listing (parameters and points) for a motor type.
     static int expectedBackupLines(int motorType);
@@ -74,15 +72,10 @@ private:
     int backupTicks_ = 0;
     bool backupBusyToggle_ = false;
 
-    std::ifstream restoreFile_;
+    std::vector<std::string> restoreLines_;
     int restoreTicks_ = 0;
-    int restoreLinesSent_ = 0;
+    std::size_t restoreLinesSent_ = 0;
     bool restoreBusyToggle_ = false;
 };
-
-// Writes content to path through a temporary file and a rename, so a failed
-// write never leaves half a file in place of a good one.
-enum class SafeWriteResult { Ok, OpenFailed, WriteFailed };
-SafeWriteResult writeFileSafely(const std::string& path, std::string_view content);
 
 } // namespace servotrim

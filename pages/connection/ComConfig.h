@@ -73,8 +73,6 @@ public:
     // Detection state, for the tests and the view.
     int detectRequest() const { return detectRequest_; }
     int detectState() const { return detectState_; }
-    int comIndex() const { return comIndex_; }
-    int baudListIndex() const { return baudListIndex_; }
 
 private:
     void setStatus(std::string_view text, bool alert = false);

@@ -4,6 +4,7 @@
 #include "link/RS232.h"
 #include "link/ReceiverLoop.h"
 #include "tests/support/Pty.h"
+#include "tests/support/RingWait.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +30,7 @@ protected:
 
     std::vector<std::string> waitForLines(std::size_t count, std::chrono::milliseconds limit = 3000ms)
     {
-        std::vector<std::string> lines;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        RingLine line;
-        while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
-            if (ring.take(line))
-                lines.emplace_back(line.view());
-            else
-                std::this_thread::sleep_for(2ms);
-        }
-        return lines;
+        return waitForRingLines(ring, count, limit);
     }
 
     PtyPair pty;

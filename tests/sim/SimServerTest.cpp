@@ -5,6 +5,7 @@
 #include "link/RS232.h"
 #include "link/ReceiverLoop.h"
 #include "link/Tql.h"
+#include "tests/support/RingWait.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -43,19 +44,10 @@ protected:
     // Lines as the ring holds them, CR dropped, until `count` arrived or time is up.
     Lines waitForLines(std::size_t count, std::chrono::milliseconds limit = 4000ms)
     {
-        Lines lines;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        RingLine line;
-        while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
-            if (ring.take(line)) {
-                std::string text(line.view());
-                if (!text.empty() && text.back() == '\r')
-                    text.pop_back();
-                lines.push_back(std::move(text));
-            } else {
-                std::this_thread::sleep_for(2ms);
-            }
-        }
+        Lines lines = servotrim::testing::waitForRingLines(ring, count, limit);
+        for (auto& text : lines)
+            if (!text.empty() && text.back() == '\r')
+                text.pop_back();
         return lines;
     }
 
