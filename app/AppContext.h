@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "app/Rgb.h"
 #include "link/AccessCodes.h"
 #include "link/Clock.h"
 #include "link/DataFolder.h"
@@ -20,10 +21,5 @@ struct AppContext {
     AccessCodes codes;
     SampleHistory& samples;
 };
-
-// Colours of the page texts, as 0xRRGGBB.
-inline constexpr int kBlue = 0x0000FF;
-inline constexpr int kRed = 0xFF0000;
-inline constexpr int kGreen = 0x009600;
 
 } // namespace servotrim

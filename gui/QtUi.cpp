@@ -72,4 +72,9 @@ void QtUi::runModal(std::string_view window)
         it->second();
 }
 
+QString colourStyle(Rgb colour)
+{
+    return QStringLiteral("color: rgb(%1, %2, %3);").arg(colour.red).arg(colour.green).arg(colour.blue);
+}
+
 } // namespace servotrim

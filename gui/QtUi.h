@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Rgb.h"
 #include "link/Ui.h"
 
 #include <QPointer>
@@ -29,5 +30,7 @@ private:
 };
 
 QString toQt(std::string_view text);
+// Style sheet text that colours a widget's text.
+QString colourStyle(Rgb colour);
 
 } // namespace servotrim

@@ -1,6 +1,7 @@
 #include "app/CaptionFile.h"
 #include "app/SettingsFile.h"
 #include "link/NarrowText.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
 
@@ -59,7 +60,8 @@ TEST_P(DeliveredCaptions, EveryLineFitsTheLineBufferAndIsEnded)
 
 INSTANTIATE_TEST_SUITE_P(Pages, DeliveredCaptions,
                          ::testing::Values(CaptionPage::Infomation, CaptionPage::Command, CaptionPage::GraphTool,
-                                           CaptionPage::OriginSet, CaptionPage::MotionData, CaptionPage::TypeChange));
+                                           CaptionPage::OriginSet, CaptionPage::MotionData, CaptionPage::TypeChange),
+                         [](const auto& tc) { return caseName(captionTable(tc.param).files[0]); });
 
 TEST(DeliveredSettings, FreshInstallStartsInEnglishWithDefaults)
 {

@@ -1,4 +1,5 @@
 #include "link/ParseNumber.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"1234567890123", static_cast<std::int32_t>(123456789012LL & 0xffffffffLL)},
                       NumberCase{"999999999999", static_cast<std::int32_t>(999999999999LL & 0xffffffffLL)},
                       // The sign is one of the twelve.
-                      NumberCase{"-999999999999", static_cast<std::int32_t>((-99999999999LL) & 0xffffffffLL)}));
+                      NumberCase{"-999999999999", static_cast<std::int32_t>((-99999999999LL) & 0xffffffffLL)}),
+    [](const auto& tc) { return servotrim::testing::caseName(tc.param.text); });
 
 TEST(ParseNumber, StopsAtTheBufferEnd)
 {

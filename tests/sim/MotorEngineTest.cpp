@@ -1,5 +1,6 @@
 #include "link/Tql.h"
 #include "tests/sim/EngineFixture.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -645,7 +646,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, Mask,
                                            MaskCase{"W.1=6049,K90.1=0", "W.1=****,K90.1=0"},
                                            MaskCase{"K20.1=5,W=358", "K20.1=5,W=****"}, MaskCase{" W.1=0", " W.1=****"},
                                            MaskCase{"K20.1=6049", "K20.1=6049"}, MaskCase{"@K66.1=9", "@K66.1=9"},
-                                           MaskCase{"", ""}));
+                                           MaskCase{"", ""}),
+                         [](const auto& tc) { return servotrim::testing::caseName(tc.param.in); });
 
 TEST(EngineTrace, LinesInAndOutNeverCarryTheCode)
 {

@@ -3,11 +3,34 @@
 #include "app/AppContext.h"
 #include "tests/support/LinkFixture.h"
 
+#include <string>
+
 namespace servotrim::testing {
 
 // LinkFixture plus the context every page is built with.
 class PageFixture : public LinkFixture {
 protected:
+    template <class Page>
+    static void ticks(Page& page, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            page.tick();
+    }
+
+    // Ticks until the page has written `text`; the tick count, 0 when it never did within limit.
+    template <class Page>
+    int ticksUntilWrite(Page& page, const std::string& text, int limit)
+    {
+        for (int i = 1; i <= limit; ++i) {
+            const auto mark = transcript.size();
+            page.tick();
+            for (const auto& e : transcript.since(mark))
+                if (e == text)
+                    return i;
+        }
+        return 0;
+    }
+
     SampleHistory samples;
     AppContext ctx{state, port, clock, ui, data, AccessCodes{}, samples};
 };

@@ -11,6 +11,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
+#include <string>
+#include <vector>
+
 namespace servotrim {
 
 // The view of the " Informatiom " page: widgets bound to ComConfig.
@@ -22,10 +26,6 @@ public:
     // Starts the 25 ms timer (after the page was opened).
     void startTimer();
     void refresh();
-
-    ComConfig& logic() { return logic_; }
-    QLineEdit* typeField() const { return type_; }
-    QLabel* statusLine() const { return status_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -39,7 +39,12 @@ private:
     int logoShown_ = -1;
     int backupShown_ = -1;
     int restoreShown_ = -1;
-    std::size_t captionsShown_ = 0;
+    std::vector<std::string> baudShown_;
+    std::vector<std::string> portsShown_;
+    std::vector<std::string> captionsShown_;
+    std::string statusShown_;
+    Rgb colourShown_{-1, -1, -1};
+    std::array<std::string, 4> fieldsShown_; // id, serial, type, firmware
 
     QGroupBox* portGroup_;
     QLabel* baudLabel_;

@@ -1,4 +1,4 @@
-#include "gui/ComConfigPage.h"
+#include "gui/connection/ComConfigPage.h"
 
 #include "gui/Pictures.h"
 #include "gui/QtUi.h"
@@ -6,13 +6,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace servotrim {
 
 namespace {
-
-QString colourStyle(int rgb) { return QStringLiteral("color: #%1;").arg(rgb, 6, 16, QLatin1Char('0')); }
 
 QLineEdit* readOnlyField(QWidget* parent)
 {
@@ -23,11 +22,25 @@ QLineEdit* readOnlyField(QWidget* parent)
     return field;
 }
 
-void setIfChanged(QLineEdit* field, const std::string& text)
+// Refills a list only when its items changed (not only its length); shown
+// keeps what the list holds, so an unchanged tick allocates nothing.
+void setItemsIfChanged(QComboBox* list, std::vector<std::string>& shown, const std::vector<std::string>& items)
 {
-    const QString q = toQt(text);
-    if (field->text() != q)
-        field->setText(q);
+    if (shown == items)
+        return;
+    shown = items;
+    const QSignalBlocker block(list);
+    list->clear();
+    for (const auto& item : items)
+        list->addItem(toQt(item));
+}
+
+void setIfChanged(QLineEdit* field, std::string& shown, const std::string& text)
+{
+    if (shown == text)
+        return;
+    shown = text;
+    field->setText(toQt(text));
 }
 
 } // namespace
@@ -74,7 +87,16 @@ ComConfigPage::ComConfigPage(ComConfig& logic, QWidget* parent) : QWidget(parent
     serial_ = readOnlyField(infoGroup_);
     type_ = readOnlyField(infoGroup_);
     firmware_ = readOnlyField(infoGroup_);
+    // Object names let tests and style sheets find the widgets.
+    baudList_->setObjectName(QStringLiteral("baudList"));
+    portList_->setObjectName(QStringLiteral("portList"));
+    openCom_->setObjectName(QStringLiteral("openComButton"));
+    status_->setObjectName(QStringLiteral("statusLine"));
+    progress_->setObjectName(QStringLiteral("transferProgress"));
+    id_->setObjectName(QStringLiteral("idField"));
+    serial_->setObjectName(QStringLiteral("serialField"));
     type_->setObjectName(QStringLiteral("controlTypeField"));
+    firmware_->setObjectName(QStringLiteral("firmwareField"));
     auto* infoGrid = new QGridLayout(infoGroup_);
     infoGrid->addWidget(idLabel_, 0, 0);
     infoGrid->addWidget(id_, 0, 1);
@@ -101,6 +123,9 @@ ComConfigPage::ComConfigPage(ComConfig& logic, QWidget* parent) : QWidget(parent
     restore_->setIconSize(QSize(40, 40));
     restore_->setToolTip(QStringLiteral("Restore All Data"));
     (new QVBoxLayout(openGroup_))->addWidget(restore_);
+    startWizard_->setObjectName(QStringLiteral("startWizardButton"));
+    backup_->setObjectName(QStringLiteral("backupButton"));
+    restore_->setObjectName(QStringLiteral("restoreButton"));
 
     logo_ = new QPushButton(this);
     logo_->setIconSize(QSize(96, 48));
@@ -170,35 +195,27 @@ void ComConfigPage::refresh()
 {
     const auto& c = logic_.controls();
 
-    if (baudList_->count() != static_cast<int>(c.baudItems.size())) {
-        baudList_->clear();
-        for (const auto& item : c.baudItems)
-            baudList_->addItem(toQt(item));
-    }
+    setItemsIfChanged(baudList_, baudShown_, c.baudItems);
     if (baudList_->currentIndex() != c.baudSelected)
         baudList_->setCurrentIndex(c.baudSelected);
-    if (portList_->count() != static_cast<int>(c.portItems.size())) {
-        portList_->clear();
-        for (const auto& item : c.portItems)
-            portList_->addItem(toQt(item));
-    }
+    setItemsIfChanged(portList_, portsShown_, c.portItems);
     if (c.portSelected >= 0 && portList_->currentIndex() != c.portSelected)
         portList_->setCurrentIndex(c.portSelected);
     for (QWidget* w :
          {static_cast<QWidget*>(baudList_), static_cast<QWidget*>(portList_), static_cast<QWidget*>(infoGroup_)})
         w->setVisible(c.listsVisible);
 
-    const QString status = toQt(c.status);
-    if (status_->text() != status)
-        status_->setText(status);
-    const QString style = colourStyle(c.statusColor);
-    if (status_->styleSheet() != style)
-        status_->setStyleSheet(style);
+    if (statusShown_ != c.status || !(colourShown_ == c.statusColor)) {
+        statusShown_ = c.status;
+        colourShown_ = c.statusColor;
+        status_->setText(toQt(c.status));
+        status_->setStyleSheet(colourStyle(c.statusColor));
+    }
 
-    setIfChanged(id_, c.idText);
-    setIfChanged(serial_, c.serialText);
-    setIfChanged(type_, c.typeText);
-    setIfChanged(firmware_, c.firmwareText);
+    setIfChanged(id_, fieldsShown_[0], c.idText);
+    setIfChanged(serial_, fieldsShown_[1], c.serialText);
+    setIfChanged(type_, fieldsShown_[2], c.typeText);
+    setIfChanged(firmware_, fieldsShown_[3], c.firmwareText);
 
     if (logoShown_ != c.logoVariant) {
         logoShown_ = c.logoVariant;
@@ -219,17 +236,18 @@ void ComConfigPage::refresh()
         progress_->setValue(b.progressValue);
     }
 
-    if (captionsShown_ != c.captions.size()) {
-        captionsShown_ = c.captions.size();
+    if (captionsShown_ != c.captions) {
+        captionsShown_ = c.captions;
         // In caption file order.
         QWidget* targets[] = {portGroup_, baudLabel_,     portLabel_,   infoGroup_, idLabel_,  serialLabel_,
                               typeLabel_, firmwareLabel_, wizardGroup_, saveGroup_, openGroup_};
         for (std::size_t i = 0; i < c.captions.size() && i < std::size(targets); ++i) {
             const QString text = toQt(c.captions[i]);
-            if (auto* group = qobject_cast<QGroupBox*>(targets[i]))
+            if (auto* group = qobject_cast<QGroupBox*>(targets[i])) {
                 group->setTitle(text);
-            else if (auto* label = qobject_cast<QLabel*>(targets[i]))
+            } else if (auto* label = qobject_cast<QLabel*>(targets[i])) {
                 label->setText(text);
+            }
         }
     }
 }
