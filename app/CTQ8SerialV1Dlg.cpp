@@ -24,10 +24,11 @@ void CTQ8SerialV1Dlg::stopPoints()
 {
     if (ctx_.state.runRow == 0)
         return;
-    if (hooks_.stopPoints)
+    if (hooks_.stopPoints) {
         hooks_.stopPoints();
-    else
+    } else {
         ctx_.port.sendText(tql::kStop);
+    }
 }
 
 void CTQ8SerialV1Dlg::closeList()

@@ -52,10 +52,11 @@ std::optional<Line> readLine(std::istream& in)
         any = true;
         if (c == '\n')
             return line;
-        if (line.text.size() < kLineCapacity)
+        if (line.text.size() < kLineCapacity) {
             line.text.push_back(static_cast<char>(c));
-        else
+        } else {
             line.overLong = true;
+        }
     }
     if (!any)
         return std::nullopt;

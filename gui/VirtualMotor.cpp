@@ -14,16 +14,17 @@ VirtualMotor::~VirtualMotor() { stop(); }
 std::optional<std::string> VirtualMotor::start(const std::string& type)
 {
     sim::SimOptions options;
-    if (type == "pulse")
+    if (type == "pulse") {
         options.engine.controlType = sim::kPulse;
-    else if (type == "io")
+    } else if (type == "io") {
         options.engine.controlType = sim::kIo;
-    else if (type == "unknown")
+    } else if (type == "unknown") {
         options.engine.controlType = sim::kUnlisted;
-    else if (type == "plus")
+    } else if (type == "plus") {
         options.engine.controlType = sim::kPlus;
-    else
+    } else {
         options.engine.controlType = sim::kDirect;
+    }
     if (!impl_->server.start(options)) {
         error_ = impl_->server.lastError();
         return std::nullopt;

@@ -87,12 +87,13 @@ std::optional<ParamReply> readParamReply(std::string_view line)
     if (line.size() < 6 || line[0] != 'K' || !isDigit(line[1]))
         return std::nullopt;
     std::size_t eq = 0;
-    if (line[4] == '=')
+    if (line[4] == '=') {
         eq = 4;
-    else if (line[5] == '=' && isDigit(line[2]))
+    } else if (line[5] == '=' && isDigit(line[2])) {
         eq = 5;
-    else
+    } else {
         return std::nullopt;
+    }
     ParamReply reply;
     reply.number = eq == 4 ? line[1] - '0' : (line[1] - '0') * 10 + (line[2] - '0');
     reply.value = parseNumber(line.substr(eq + 1));

@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds with sanitizers and runs every test,
-# then builds the fuzz targets and runs each one for a short, bounded time.
+# Sets up a fresh Debian 12 machine, then: every test with address and
+# undefined-behaviour sanitizers, the lint gate, the core and virtual motor
+# built and tested without Qt, the threaded parts under the thread sanitizer,
+# and the fuzz targets for a short, bounded time each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
+echo "== tests with address and undefined-behaviour sanitizers"
 cmake --preset test
 cmake --build --preset test
 ctest --preset test
 
-if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
-  bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
-fi
+echo "== lint"
+bash scripts/lint.sh build/test
+
+echo "== headless: no Qt"
+cmake --preset headless
+cmake --build --preset headless
+ctest --preset headless
+build/headless/sim/tq8sim --help > /dev/null
+
+echo "== thread sanitizer: link, virtual motor, integration"
+cmake --preset tsan
+cmake --build --preset tsan
+# The thread sanitizer needs a fixed address layout on kernels with wide ASLR.
+setarch "$(uname -m)" -R ctest --preset tsan
+
+echo "== fuzz"
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"

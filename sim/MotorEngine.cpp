@@ -285,9 +285,10 @@ void MotorEngine::processLine(std::string_view line)
     }
     if (options_.shufflePointReplies) {
         std::vector<std::size_t> slots;
-        for (std::size_t i = 0; i < replies.size(); ++i)
+        for (std::size_t i = 0; i < replies.size(); ++i) {
             if (isPointReply(replies[i]))
                 slots.push_back(i);
+        }
         for (std::size_t i = slots.size(); i > 1; --i) {
             const std::size_t j = nextRandom() % i;
             std::swap(replies[slots[i - 1]], replies[slots[j]]);
@@ -314,10 +315,11 @@ void MotorEngine::execute(std::string_view text, std::vector<std::string>& repli
     case 'K':
         if (!c->hasNumber || n < kFirstParameter || n > kLastParameter)
             return;
-        if (c->hasValue)
+        if (c->hasValue) {
             writeParam(n, c->value);
-        else
+        } else {
             replies.push_back("K" + std::to_string(n) + ".1=" + std::to_string(params_[static_cast<std::size_t>(n)]));
+        }
         return;
     case 'V':
     case 'P':
@@ -329,10 +331,11 @@ void MotorEngine::execute(std::string_view text, std::vector<std::string>& repli
         if (!c->hasNumber || n >= pointCount())
             return;
         std::int32_t* field = pointField(points_[static_cast<std::size_t>(n)], c->letter);
-        if (c->hasValue)
+        if (c->hasValue) {
             *field = c->value;
-        else
+        } else {
             replies.push_back(std::string(1, c->letter) + std::to_string(n) + ".1=" + std::to_string(*field));
+        }
         return;
     }
     case '?':
@@ -370,12 +373,13 @@ void MotorEngine::execute(std::string_view text, std::vector<std::string>& repli
     case '|':
         if (c->hasValue)
             return;
-        if (!c->hasNumber)
+        if (!c->hasNumber) {
             motion_.home();
-        else if (n == 2)
+        } else if (n == 2) {
             motion_.setZero();
-        else if (n == 4)
+        } else if (n == 4) {
             restart = true;
+        }
         return;
     case '^':
         if (c->hasValue || (c->hasNumber && n >= pointCount()))

@@ -35,17 +35,19 @@ constexpr std::array<RateEntry, 10> kRates = {{{1200, B1200},
 
 int baudOf(speed_t speed)
 {
-    for (const auto& r : kRates)
+    for (const auto& r : kRates) {
         if (r.speed == speed)
             return r.baud;
+    }
     return 0;
 }
 
 speed_t speedOf(int baud)
 {
-    for (const auto& r : kRates)
+    for (const auto& r : kRates) {
         if (r.baud == baud)
             return r.speed;
+    }
     return B38400;
 }
 
@@ -236,10 +238,11 @@ void SimServer::run()
         // read holds the backlog in the engine, where the stream sees it.
         if (outPending_.empty())
             outPending_ = engine_->takeOutput();
-        if (connected_ && master_ >= 0)
+        if (connected_ && master_ >= 0) {
             writePending();
-        else
+        } else {
             outPending_.clear();
+        }
     }
 }
 

@@ -87,16 +87,18 @@ std::optional<StoredData> parseState(const std::string& text, std::string* error
             return bad();
         }
     }
-    for (int n = kFirstParameter; n <= kLastParameter; ++n)
+    for (int n = kFirstParameter; n <= kLastParameter; ++n) {
         if (!haveParam[static_cast<std::size_t>(n)]) {
             setError(error, "K" + std::to_string(n) + " missing");
             return std::nullopt;
         }
-    for (std::size_t n = 0; n < havePoint.size(); ++n)
+    }
+    for (std::size_t n = 0; n < havePoint.size(); ++n) {
         if (!havePoint[n]) {
             setError(error, "PT" + std::to_string(n) + " missing");
             return std::nullopt;
         }
+    }
     return data;
 }
 

@@ -55,10 +55,11 @@ TEST_P(LanguageChoice, RestartsOnlyAfterAChangeAndSavesTheChoice)
     LanguageSelect dialog(state);
     dialog.onOpened();
     for (const char choice : c.choices) {
-        if (choice == 'E')
+        if (choice == 'E') {
             dialog.onEnglishChosen();
-        else
+        } else {
             dialog.onJapaneseChosen();
+        }
     }
     EXPECT_EQ(dialog.englishOn(), c.language == 0);
     EXPECT_EQ(dialog.japaneseOn(), c.language != 0);

@@ -25,10 +25,11 @@ Profile runToEnd(MotionModel& m)
         ++p.totalMs;
         const std::int64_t v = std::llabs(m.commandSpeedPps());
         p.peak = std::max(p.peak, v);
-        if (v > last)
+        if (v > last) {
             ++p.accelMs;
-        else if (v < last)
+        } else if (v < last) {
             ++p.decelMs;
+        }
         last = v;
     }
     p.end = m.commandPosition();

@@ -45,9 +45,10 @@ protected:
     Lines waitForLines(std::size_t count, std::chrono::milliseconds limit = 4000ms)
     {
         Lines lines = servotrim::testing::waitForRingLines(ring, count, limit);
-        for (auto& text : lines)
+        for (auto& text : lines) {
             if (!text.empty() && text.back() == '\r')
                 text.pop_back();
+        }
         return lines;
     }
 

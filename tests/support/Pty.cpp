@@ -68,10 +68,11 @@ std::string PtyPair::receive(int timeoutMs, const std::string& until) const
             continue;
         char buffer[512];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n > 0)
+        if (n > 0) {
             out.append(buffer, static_cast<std::size_t>(n));
-        else if (n < 0 && errno != EAGAIN && errno != EINTR)
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
             return out;
+        }
         if (until.empty() && n > 0)
             continue;
     }

@@ -25,7 +25,7 @@ TempDir::~TempDir()
 
 std::filesystem::path TempDir::write(std::string_view relative, std::string_view content) const
 {
-    const auto file = path_ / relative;
+    auto file = path_ / relative;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The lint gate: formatting of every tracked source, then clang-tidy over the
+# compile database of a configured build (default build/test), warnings as errors.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build/test}"
+
+mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+clang-format --dry-run -Werror "${sources[@]}"
+echo "clang-format: ${#sources[@]} files clean"
+
+if [ ! -f "$build/compile_commands.json" ]; then
+  echo "lint: no compile database in $build (configure it first)" >&2
+  exit 2
+fi
+# Only our own translation units, not Qt's generated ones.
+run-clang-tidy -p "$build" -quiet -j 2 \
+  "^$PWD/(app|link|pages|sim|gui|tests|bench|fuzz)/.*\.cpp$" > "$build/clang-tidy.log" 2>&1 || {
+  grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u | head -n 60 >&2
+  echo "clang-tidy found problems (all of them in $build/clang-tidy.log)" >&2
+  exit 1
+}
+echo "clang-tidy: clean"
