@@ -22,6 +22,9 @@ struct AppState {
     // 1 once K66 was really read from this motor: only then may the exit
     // sequence write it back.
     std::int32_t k66Read = 0;
+    // Serial number of the motor whose K66 was kept: a second detection of
+    // the same motor reads our own echo-off bit and must not replace it.
+    std::string k66Serial;
 
     // Language and settings-file values
     std::int32_t language = 1;

@@ -126,11 +126,19 @@ bool PosixSerialDevice::write(const char* data, std::size_t length)
         if (n < 0 && errno == EAGAIN) {
             // Output buffer full: wait for room, but never for ever.
             pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 2000) <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            const int ready = ::poll(&p, 1, writeLimitMs_);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                setError(ready == 0 ? "write stalled" : "write", ready == 0 ? ETIMEDOUT : EIO);
+                // Drop the cut-off command rather than let it join the next one.
+                ::tcflush(fd, TCOFLUSH);
                 return false;
+            }
             continue;
         }
         setError("write", n < 0 ? errno : EIO);
+        ::tcflush(fd, TCOFLUSH);
         return false;
     }
     return true;

@@ -10,6 +10,9 @@ namespace servotrim {
 // A serial port (or pseudo-terminal) through termios: raw, 8N1, no flow control.
 class PosixSerialDevice final : public SerialDevice {
 public:
+    // How long a write may wait for room in the output buffer.
+    static constexpr int kWriteLimitMs = 2000;
+
     PosixSerialDevice() = default;
     ~PosixSerialDevice() override;
     PosixSerialDevice(const PosixSerialDevice&) = delete;
@@ -21,6 +24,8 @@ public:
     void close() override;
     bool isOpen() const override { return fd_.load() >= 0; }
     std::string lastError() const override;
+    // Tests shorten the write limit so a stall shows quickly.
+    void setWriteLimitMs(int ms) { writeLimitMs_ = ms; }
 
     int fd() const { return fd_.load(); }
 
@@ -28,6 +33,7 @@ private:
     void setError(const std::string& what, int err);
 
     std::atomic<int> fd_{-1};
+    int writeLimitMs_ = kWriteLimitMs;
     mutable std::mutex errorMutex_;
     std::string lastError_;
 };

@@ -120,12 +120,13 @@ void BackupRestore::backupStep()
     if (ctx_.state.backupRunning != 1)
         return;
     const int noted = backupTicks_++;
-    if (noted == 1)
+    if (noted == 1) {
         ctx_.port.flushInput();
-    else if (noted == 4)
+    } else if (noted == 4) {
         ctx_.port.sendText(tql::kAskParameterListing);
-    else if (noted == 99)
+    } else if (noted == 99) {
         ctx_.port.sendText(tql::kAskPointListing);
+    }
 
     if (backupTicks_ % 5 == 0) {
         backupBusyToggle_ = !backupBusyToggle_;
@@ -138,6 +139,21 @@ void BackupRestore::backupStep()
         setStatus_(kBackupTimeOut);
         endBackup();
     }
+}
+
+std::string BackupRestore::stopOnPortLoss()
+{
+    if (ctx_.state.backupRunning == 1) {
+        backupText_.clear();
+        endBackup();
+        return "; backup stopped, no file written";
+    }
+    if (ctx_.state.restoreRunning == 1) {
+        const std::string sent = std::to_string(restoreLinesSent_) + " of " + std::to_string(restoreLines_.size());
+        endRestore();
+        return "; restore stopped after " + sent + " lines, nothing saved in the motor";
+    }
+    return {};
 }
 
 void BackupRestore::onRestoreButton()

@@ -50,6 +50,9 @@ public:
     void collect(std::string_view line);
     void backupStep();
     void restoreStep();
+    // The port was lost: a running backup or restore ends at once, nothing is
+    // written. Returns what was stopped, for the status line ("" if nothing).
+    std::string stopOnPortLoss();
 
     const Controls& controls() const { return controls_; }
 

@@ -107,10 +107,11 @@ void ComConfig::onOpenCom()
 
     ctx_.state.motorType = -1;
 
-    if (ctx_.port.isOpen())
+    if (ctx_.port.isOpen()) {
         detectRequest_ = 1;
-    else
+    } else {
         ctx_.ui.showMessage(failure);
+    }
 }
 
 void ComConfig::onBaudSelected(int row)
@@ -145,10 +146,10 @@ void ComConfig::tick()
         if (loadCaptions_)
             controls_.captions = loadCaptions_();
     }
+    // A loss counts on every tab: it ends the identification everywhere.
+    checkPortLoss();
     if (ctx_.state.activePage != 0)
         return;
-
-    checkPortLoss();
 
     if (detectState_ == 4 && ctx_.state.wizardStep != 0) {
         stepWizard();
@@ -158,9 +159,10 @@ void ComConfig::tick()
 
     if (ctx_.state.backupRunning == 1) {
         RingLine line;
-        for (int i = 0; i < 10 && ctx_.state.backupRunning == 1 && ctx_.port.ring().take(line); ++i)
+        for (int i = 0; i < 10 && ctx_.state.backupRunning == 1 && ctx_.port.ring().take(line); ++i) {
             if (line.length >= 2)
                 backup_.collect(line.view());
+        }
         backup_.backupStep();
         return;
     }
@@ -180,7 +182,10 @@ void ComConfig::checkPortLoss()
     detectRequest_ = 0;
     detectState_ = 0;
     controls_.logoVariant = 0;
-    setStatus("COM Port lost: " + ctx_.port.lossReason() + " (OPEN COM to reconnect)", true);
+    // Without a port there is no motor: every page refuses what needs one.
+    ctx_.state.motorType = -1;
+    const std::string stopped = backup_.stopOnPortLoss();
+    setStatus("COM Port lost: " + ctx_.port.lossReason() + stopped + " (OPEN COM to reconnect)", true);
 }
 
 void ComConfig::endWizard()
@@ -343,10 +348,14 @@ void ComConfig::identify()
         k66Taken_ = true;
         // The whole value: a cut to two digits would write wrong option bits back.
         const int value = parseNumber(text.substr(6));
-        st.k66AtConnect = value;
-        st.k66Read = 1;
-        if (value & 8)
-            st.k66EchoBitWasSet = 1;
+        // The value first read from a motor is kept for the whole run: after a
+        // reconnect the motor already answers with our echo-off bit set.
+        if (st.k66Read != 1 || st.k66Serial != controls_.serialText) {
+            st.k66AtConnect = value;
+            st.k66Read = 1;
+            st.k66Serial = controls_.serialText;
+            st.k66EchoBitWasSet = (value & 8) != 0 ? 1 : 0;
+        }
         ctx_.port.sendText(tql::setK66(value | 8));
     }
 }

@@ -33,7 +33,7 @@ public:
         int portSelected = -1;
         bool listsVisible = true; // port list, baud list and the motor fields
         std::string status;
-        int statusColor = kBlue;
+        Rgb statusColor = kBlue;
         std::string idText;
         std::string serialText;
         std::string typeText;

@@ -77,13 +77,28 @@ TEST_F(PosixSerial, HangUpClosesThePortWithoutSpinning)
     receiver.start();
     pty.hangUp();
     const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (port.isOpen() && std::chrono::steady_clock::now() < deadline)
+    // The count is the last thing a loss sets.
+    while (port.lossCount() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(port.lossCount(), 1u);
     EXPECT_FALSE(port.lossReason().empty());
     port.sendText("W.1=0\r\n"); // quietly dropped
     receiver.stop();
+}
+
+// Nobody reads the other end: the output buffer fills and the write stalls.
+// The port is then lost rather than left with a cut command on the line.
+TEST_F(PosixSerial, StalledWriteLosesThePort)
+{
+    device.setWriteLimitMs(50);
+    openPort();
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 1000 && port.isOpen(); ++i)
+        port.sendText(block);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(port.lossCount(), 1u);
+    EXPECT_NE(port.lossReason().find("write stalled"), std::string::npos) << port.lossReason();
 }
 
 TEST_F(PosixSerial, FlushDiscardsWhatIsPending)

@@ -1,3 +1,4 @@
+#include "tests/support/CaseName.h"
 #include "tests/support/LinkFixture.h"
 
 namespace servotrim::testing {
@@ -5,7 +6,7 @@ namespace {
 
 using Ports = std::vector<PortEntry>;
 
-PortLister listing(Ports ports)
+PortLister listing(const Ports& ports)
 {
     return [ports] { return std::optional<Ports>(ports); };
 }
@@ -74,7 +75,8 @@ TEST_P(Rs232Baud, OpensAtTheRateOfTheTable)
 INSTANTIATE_TEST_SUITE_P(Table, Rs232Baud,
                          ::testing::Values(BaudCase{0, 38400}, BaudCase{1, 9600}, BaudCase{2, 19200},
                                            BaudCase{3, 57600}, BaudCase{4, 115200}, BaudCase{5, 230400}, BaudCase{6, 0},
-                                           BaudCase{-1, 0}));
+                                           BaudCase{-1, 0}),
+                         [](const auto& tc) { return caseName("Index" + std::to_string(tc.param.index)); });
 
 TEST_F(Rs232, FailedOpenLeavesPortClosedAndDropsWrites)
 {
@@ -107,6 +109,19 @@ TEST_F(Rs232, ReopenAfterLossWorks)
     EXPECT_TRUE(port.isOpen());
     reply("K6.1=3\r");
     EXPECT_EQ(takeAll(), std::vector<std::string>{"K6.1=3\r"});
+}
+
+TEST_F(Rs232, WriteThatCannotCompleteLosesThePort)
+{
+    openPort();
+    device.failWrites = true;
+    port.sendText("K20.1=100\r\n");
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(port.lossCount(), 1u);
+    EXPECT_EQ(port.lossReason(), "write stalled");
+    device.failWrites = false;
+    port.sendText("K21.1=1\r\n"); // nothing goes out on a lost port
+    EXPECT_TRUE(transcript.writes().empty());
 }
 
 TEST(PortNumber, FromTheTrailingDigitsOfTheName)

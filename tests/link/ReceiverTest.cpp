@@ -1,7 +1,9 @@
 #include "link/ReceiverLoop.h"
 #include "tests/support/LinkFixture.h"
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace servotrim::testing {
@@ -103,6 +105,80 @@ TEST_F(Receiver, HangUpClosesThePortOnceAndKeepsTheReason)
     port.sendText("?99.1\r\n");
     EXPECT_TRUE(transcript.writes().empty());
 }
+
+// A flush throws away what the receiver has read but not yet assembled, as
+// well as the lines already stored: with more than 15 lines in one block, a
+// pass stores 15 and keeps the rest in its buffer.
+TEST_F(Receiver, FlushDiscardsBytesAlreadyReadButNotAssembled)
+{
+    std::string block;
+    for (int i = 0; i < 20; ++i)
+        block += "L" + std::to_string(i) + "\r";
+    device.feed(block);
+    port.receivePass();
+    ASSERT_EQ(takeAll().size(), 15u);
+    port.flushInput();
+    reply("fresh\r");
+    EXPECT_EQ(takeAll(), std::vector<std::string>{"fresh\r"});
+}
+
+// The receiver thread is held inside a read while the window thread flushes
+// or closes: the flush and the close wait for the read to end, never overlap
+// it, and no line read before them survives.
+class ReceiverHeldInRead : public Receiver, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReceiverHeldInRead, WindowThreadWaitsForTheRead)
+{
+    const std::string action = GetParam();
+    std::string block;
+    for (int i = 0; i < 20; ++i)
+        block += "S" + std::to_string(i) + "\r";
+    device.feed(block);
+
+    std::mutex gate;
+    std::unique_lock<std::mutex> held(gate);
+    std::atomic<bool> inRead{false};
+    device.onRead = [&] {
+        if (!inRead.exchange(true))
+            std::lock_guard<std::mutex> wait(gate); // the first read waits for the gate
+    };
+    std::thread receiver([&] { port.receivePass(); });
+    while (!inRead)
+        std::this_thread::yield();
+
+    std::thread window([&] {
+        if (action == "flush") {
+            port.flushInput();
+        } else {
+            port.close();
+        }
+    });
+    // Let the window thread queue for the port lock (a close marks the port
+    // closed first), then let the read finish.
+    if (action == "close") {
+        while (port.isOpen())
+            std::this_thread::yield();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    held.unlock();
+    receiver.join();
+    window.join();
+    device.onRead = nullptr;
+
+    EXPECT_FALSE(device.closedDuringRead.load());
+    if (action == "flush") {
+        reply("fresh\r");
+        EXPECT_EQ(takeAll(), std::vector<std::string>{"fresh\r"});
+    } else {
+        // The receiver stops after the line it was assembling.
+        EXPECT_LE(takeAll().size(), 1u);
+        EXPECT_FALSE(port.isOpen());
+        EXPECT_FALSE(port.receivePass());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, ReceiverHeldInRead, ::testing::Values("flush", "close"),
+                         [](const auto& tc) { return std::string(tc.param); });
 
 TEST_F(Receiver, ThreadStoresLinesAndStopsPromptly)
 {

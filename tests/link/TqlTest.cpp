@@ -1,4 +1,5 @@
 #include "link/Tql.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@ TEST(TqlCommands, TextsAreExact)
     const std::vector<std::pair<std::string, std::string>> cases = {
         {writeAccess(6049), "W.1=6049\r\n"},
         {writeAccess(358), "W.1=358\r\n"},
-        {std::string(kLock), "W.1=0\r\n"},
-        {std::string(kAskK66K91), "K66.1\r\nK91.1\r\n"},
         {setK66(9), "K66.1=9\r\n"},
         {stopSamplingAndSave(6049), "W.1=6049,K90.1=0\r\n$.1\r\n"},
         {restoreK66AndSave(4), "K66.1=4\r\n$.1\r\n"},
@@ -37,11 +36,40 @@ TEST(TqlCommands, TextsAreExact)
         {freeMotorUnlocked(6049), "W.1=6049,).1\r\n"},
         {writeControlType(6049, 2), "W.1=6049\r\nK91.1=2\r\n"},
         {withLineEnd("@K1.1=3"), "@K1.1=3\r\n"},
-        {std::string(kResetNoAddress), "|4\r\n"},
-        {std::string(kAskPointListingForFile), "?1000\r\n"},
-        {std::string(kQueryPoint0), "V0,P0,S0,A0,D0,M0,Q0\r\n"},
-        {std::string(kServoOn), "(1.1,(.1\r\n"},
-        {std::string(kAskStatusAll), "?99.1,?96.1,?97.1,?98.1\r\n"},
+    };
+    for (const auto& [got, want] : cases)
+        EXPECT_EQ(got, want);
+}
+
+TEST(TqlCommands, FixedTextsAreExact)
+{
+    const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+        {kAskIdentity, "?85.1\r\n"},
+        {kAskK66K91, "K66.1\r\nK91.1\r\n"},
+        {kLock, "W.1=0\r\n"},
+        {kSave, "$.1\r\n"},
+        {kAskParameterListing, "?90.1\r\n"},
+        {kAskPointListing, "?1000.1\r\n"},
+        {kReset, "|4.1\r\n"},
+        {kAskGains, "K31.1,K32.1,K33.1,K34.1,K35.1\r\n"},
+        {kQueryPoint0, "V0,P0,S0,A0,D0,M0,Q0\r\n"},
+        {kAskPointListingForFile, "?1000\r\n"},
+        {kStartPoint0, "^.1\r\n"},
+        {kStop, "].1\r\n"},
+        {kHome, "|.1\r\n"},
+        {kZero, "|2.1\r\n"},
+        {kServoOn, "(1.1,(.1\r\n"},
+        {kServoOff, ").1\r\n"},
+        {kAskTestSpeed, "K6.1\r\n"},
+        {kAskSpeedUnits, "K1.1,K2.1\r\n"},
+        {kAskStatusAll, "?99.1,?96.1,?97.1,?98.1\r\n"},
+        {kAskStatus, "?99.1\r\n"},
+        {kStartSampling, "K90.1=1\r\n"},
+        {kAskInputPulseType, "K41.1\r\n"},
+        {kAskResolution, "K1.1\r\n"},
+        {kAskOrigin, "K22.1,K25.1,K28.1\r\n"},
+        {kResetNoAddress, "|4\r\n"},
+        {kAskInputState, "?70.1\r\n"},
     };
     for (const auto& [got, want] : cases)
         EXPECT_EQ(got, want);
@@ -105,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TqlIdentity,
                                            IdentityCase{"ID.1=TQ8+V3.01 #77\r", true, "77", "V3.01"},
                                            IdentityCase{"ID.1=TQ8V2.10b\r", false, "", "V2.10b"},
                                            IdentityCase{"ID\r", false, "", ""},
-                                           IdentityCase{"ID.1=T#\r", true, "", ""}));
+                                           IdentityCase{"ID.1=T#\r", true, "", ""}),
+                         [](const auto& tc) { return servotrim::testing::caseName(tc.param.line); });
 
 TEST(TqlReplies, IdentitySerialNeedsHashBeforePosition60AndACr)
 {

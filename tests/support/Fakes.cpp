@@ -8,9 +8,10 @@ namespace servotrim::testing {
 std::vector<std::string> Transcript::writes() const
 {
     std::vector<std::string> out;
-    for (const auto& e : events_)
+    for (const auto& e : events_) {
         if (e != "flush" && e.rfind("wait ", 0) != 0)
             out.push_back(e);
+    }
     return out;
 }
 
@@ -35,6 +36,13 @@ bool FakeSerialDevice::open(const std::string& path, int baud)
 
 int FakeSerialDevice::read(unsigned char* buffer, std::size_t capacity, int)
 {
+    struct InRead {
+        std::atomic<int>& count;
+        explicit InRead(std::atomic<int>& c) : count(c) { ++count; }
+        ~InRead() { --count; }
+    } inRead(readsInProgress_);
+    if (onRead)
+        onRead();
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_ || lost_)
         return kLost;
@@ -44,7 +52,7 @@ int FakeSerialDevice::read(unsigned char* buffer, std::size_t capacity, int)
     }
     auto& chunk = chunks_.front();
     const std::size_t n = std::min({capacity, chunk.size(), maxChunk});
-    std::memcpy(buffer, chunk.data(), n);
+    std::copy_n(chunk.data(), n, buffer);
     chunk.erase(0, n);
     if (chunk.empty())
         chunks_.pop_front();
@@ -56,7 +64,7 @@ bool FakeSerialDevice::write(const char* data, std::size_t length)
     std::string text(data, length);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!open_)
+        if (!open_ || failWrites)
             return false;
     }
     transcript_.add(text);
@@ -67,6 +75,8 @@ bool FakeSerialDevice::write(const char* data, std::size_t length)
 
 void FakeSerialDevice::close()
 {
+    if (readsInProgress_.load() > 0)
+        closedDuringRead = true;
     std::lock_guard<std::mutex> lock(mutex_);
     open_ = false;
 }
@@ -80,6 +90,8 @@ bool FakeSerialDevice::isOpen() const
 std::string FakeSerialDevice::lastError() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (failWrites)
+        return "write stalled";
     return lost_ ? "device hung up" : (failOpen ? "cannot open" : "");
 }
 
@@ -109,6 +121,13 @@ void FakeClock::sleepMs(int ms)
 {
     transcript_.add("wait " + std::to_string(ms));
     now_ += ms;
+}
+
+void ScriptedUi::showMessage(std::string_view text)
+{
+    messages.emplace_back(text);
+    if (onMessage)
+        onMessage(text);
 }
 
 std::optional<std::string> ScriptedUi::askSaveFile(std::string_view filter, std::string_view)

@@ -5,6 +5,7 @@
 #include "link/Ui.h"
 #include "tests/support/Transcript.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -33,11 +34,17 @@ public:
     void hangUp();
 
     bool failOpen = false;
+    // The next writes stall and fail (nothing recorded), as a blocked line does.
+    bool failWrites = false;
     // Largest chunk a single read returns (1 = byte by byte).
     std::size_t maxChunk = 4096;
     std::vector<std::string> openedPaths;
     std::vector<int> openedBauds;
     int silentReads = 0;
+    // Called as a read starts, before it takes anything (e.g. to hold it there).
+    std::function<void()> onRead;
+    // Set when close() ran while a read was in progress.
+    std::atomic<bool> closedDuringRead{false};
     // Called on each write (after it is recorded), e.g. to make a motor answer.
     std::function<void(const std::string&)> onWrite;
 
@@ -47,6 +54,7 @@ private:
     std::deque<std::string> chunks_;
     bool open_ = false;
     bool lost_ = false;
+    std::atomic<int> readsInProgress_{0};
 };
 
 // Virtual time: waits are recorded and advance the clock, nothing sleeps.
@@ -65,7 +73,7 @@ private:
 // Answers the operator's questions from queues and records every message.
 class ScriptedUi final : public Ui {
 public:
-    void showMessage(std::string_view text) override { messages.emplace_back(text); }
+    void showMessage(std::string_view text) override;
     std::optional<std::string> askSaveFile(std::string_view filter, std::string_view defaultExt) override;
     std::optional<std::string> askOpenFile(std::string_view filter, std::string_view defaultExt) override;
     void runModal(std::string_view window) override;
@@ -76,6 +84,9 @@ public:
     // Answers for the file choosers; an empty queue means "cancelled".
     std::deque<std::optional<std::string>> saveAnswers;
     std::deque<std::optional<std::string>> openAnswers;
+    // What happens while a message box is "open" (e.g. run the event loop, as
+    // a real box does).
+    std::function<void(std::string_view)> onMessage;
     // What a modal window does while it is "open".
     std::function<void(std::string_view)> onModal;
 };

@@ -1,4 +1,5 @@
 #include "pages/connection/ComConfig.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/PageFixture.h"
 
 #include <filesystem>
@@ -16,12 +17,6 @@ protected:
         // Detection is not under test here: let it sit in its final state.
         page.backupRestore();
         transcript.clear();
-    }
-
-    void ticks(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            page.tick();
     }
 
     // The motor answers at line speed while the page takes up to 10 lines a
@@ -122,11 +117,11 @@ TEST_F(BackupRestoreTest, DirectBackupEndsAtZL31AndWritesTheFileByteForByte)
 {
     connect(2);
     startBackup();
-    ticks(5);
+    ticks(page, 5);
     // An early ZL31 (fewer than 20 lines) does not end it.
     const std::string text = "ZL31 early\r" + listing(40, 32) + "ZL31 after\r";
     replyWhileTicking(text);
-    ticks(5);
+    ticks(page, 5);
     EXPECT_EQ(state.backupRunning, 0);
     const std::string expected = asFile("ZL31 early\r" + listing(40, 32));
     EXPECT_EQ(readFile(backupPath()), expected);
@@ -140,7 +135,7 @@ TEST_F(BackupRestoreTest, IoBackupEndsAtZL7NotAtZL31)
     connect(1);
     startBackup();
     replyWhileTicking(listing(30, 0) + "ZL31.1=0\r" + listing(0, 8) + "@K99.1=1\r");
-    ticks(10);
+    ticks(page, 10);
     EXPECT_EQ(state.backupRunning, 0);
     const std::string file = readFile(backupPath());
     EXPECT_EQ(file, asFile(listing(30, 0) + "ZL31.1=0\r" + listing(0, 8)));
@@ -151,7 +146,7 @@ TEST_F(BackupRestoreTest, LoneCrLinesAreNotCollected)
     connect(2);
     startBackup();
     replyWhileTicking("\r\r" + listing(20, 32));
-    ticks(15);
+    ticks(page, 15);
     EXPECT_EQ(state.backupRunning, 0);
     EXPECT_EQ(readFile(backupPath()), asFile(listing(20, 32)));
 }
@@ -169,7 +164,7 @@ TEST_P(BackupTimeLimit, GivesUpWithoutWriting)
 {
     connect(GetParam().motorType);
     startBackup();
-    ticks(GetParam().limit - 1);
+    ticks(page, GetParam().limit - 1);
     EXPECT_EQ(state.backupRunning, 1);
     page.tick();
     EXPECT_EQ(state.backupRunning, 0);
@@ -178,16 +173,17 @@ TEST_P(BackupTimeLimit, GivesUpWithoutWriting)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BackupTimeLimit,
-                         ::testing::Values(TimeLimitCase{2, 300}, TimeLimitCase{1, 300}, TimeLimitCase{4, 500}));
+                         ::testing::Values(TimeLimitCase{2, 300}, TimeLimitCase{1, 300}, TimeLimitCase{4, 500}),
+                         [](const auto& tc) { return "MotorType" + std::to_string(tc.param.motorType); });
 
 TEST_F(BackupRestoreTest, BusyImageAndTextToggleEvery5Ticks)
 {
     connect(2);
     startBackup();
-    ticks(5);
+    ticks(page, 5);
     EXPECT_EQ(page.backupControls().backupImage, BackupRestore::Image::Busy1);
     EXPECT_EQ(page.controls().status, "");
-    ticks(5);
+    ticks(page, 5);
     EXPECT_EQ(page.backupControls().backupImage, BackupRestore::Image::Busy2);
     EXPECT_EQ(page.controls().status, "Backup Run....");
 }
@@ -198,7 +194,7 @@ TEST_F(BackupRestoreTest, BackupIntoAMissingFolderReportsTheOpenError)
     ui.saveAnswers.push_back((dir.path() / "missing" / "backup.txt").string());
     page.onBackup();
     replyWhileTicking(listing(20, 32));
-    ticks(15);
+    ticks(page, 15);
     EXPECT_EQ(state.backupRunning, 0);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"SaveFile.txt Open Error "});
 }
@@ -233,7 +229,7 @@ TEST_F(BackupRestoreTest, LargeListingAndLongPathWork)
         big += "@K" + std::to_string(k % 99 + 1) + ".1=" + std::string(40, '7') + "\r";
     big += listing(0, 32);
     replyWhileTicking(big);
-    ticks(100);
+    ticks(page, 100);
     EXPECT_EQ(state.backupRunning, 0);
     EXPECT_EQ(readFile(deep / "backup.txt"), asFile(big));
 }
@@ -270,7 +266,7 @@ TEST_F(BackupRestoreTest, RestoreOfLfOnlyAndLastLineWithoutEnd)
     dir.write("restore.txt", "@K1.1=1\n\nZL31.1=0");
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
-    ticks(5);
+    ticks(page, 5);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "\r\n", "ZL31.1=0\r\n", "$.1\r\n"}));
 }
 
@@ -283,7 +279,7 @@ TEST_F(BackupRestoreTest, RestoreTooLongStopsAtTheLimitWithoutSaving)
     dir.write("restore.txt", file);
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
-    ticks(199);
+    ticks(page, 199);
     EXPECT_EQ(state.restoreRunning, 1);
     page.tick();
     EXPECT_EQ(state.restoreRunning, 0);
@@ -309,11 +305,55 @@ TEST_F(BackupRestoreTest, PausedWhileAnotherTabIsShown)
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
     state.activePage = 3;
-    ticks(50);
+    ticks(page, 50);
     EXPECT_TRUE(transcript.writes().empty());
     state.activePage = 0;
-    ticks(3);
+    ticks(page, 3);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "@K2.1=2\r\n", "$.1\r\n"}));
+}
+
+// A lost port stops a running transfer at once: no success, no file, and
+// nothing more that needs a motor until one is identified again.
+TEST_F(BackupRestoreTest, LostPortStopsARestoreAndReportsIt)
+{
+    connect(2);
+    dir.write("restore.txt", "@K1.1=1\r\n@K2.1=2\r\n@K3.1=3\r\n@K4.1=4\r\n");
+    ui.openAnswers.push_back((dir.path() / "restore.txt").string());
+    page.onRestore();
+    ticks(page, 2);
+    device.hangUp();
+    drain();
+    transcript.clear();
+    ticks(page, 10);
+    EXPECT_TRUE(transcript.writes().empty());
+    EXPECT_EQ(state.restoreRunning, 0);
+    EXPECT_EQ(state.motorType, -1);
+    EXPECT_EQ(page.controls().status,
+              "COM Port lost: device hung up; restore stopped after 2 of 4 lines, nothing saved in the motor "
+              "(OPEN COM to reconnect)");
+    EXPECT_EQ(page.controls().statusColor, kRed);
+    EXPECT_FALSE(page.backupControls().progressVisible);
+    page.onRestore();
+    page.onBackup();
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{" TQ8 Type Error!!!", " TQ8 Type Error!!!"}));
+}
+
+TEST_F(BackupRestoreTest, LostPortStopsABackupWithoutWritingTheFile)
+{
+    connect(2);
+    startBackup();
+    ticks(page, 5);
+    reply(listing(30, 0));
+    ticks(page, 2);
+    device.hangUp();
+    drain();
+    state.activePage = 1; // lost while another tab is shown: still seen
+    page.tick();
+    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_EQ(state.motorType, -1);
+    EXPECT_FALSE(std::filesystem::exists(backupPath()));
+    EXPECT_EQ(page.controls().status,
+              "COM Port lost: device hung up; backup stopped, no file written (OPEN COM to reconnect)");
 }
 
 } // namespace

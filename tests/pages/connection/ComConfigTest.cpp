@@ -1,4 +1,6 @@
 #include "pages/connection/ComConfig.h"
+#include "app/CTQ8SerialV1Dlg.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/PageFixture.h"
 
 namespace servotrim::testing {
@@ -19,32 +21,13 @@ protected:
         transcript.clear();
     }
 
-    void ticks(int n)
+    void identifyAs(const std::string& k66, const std::string& k91, const std::string& serial = "10002345")
     {
-        for (int i = 0; i < n; ++i)
-            page.tick();
-    }
-
-    // Ticks until the page has written `text`, returning the tick count (0: never within limit).
-    int ticksUntilWrite(const std::string& text, int limit)
-    {
-        for (int i = 1; i <= limit; ++i) {
-            const auto mark = transcript.size();
-            page.tick();
-            for (const auto& e : transcript.since(mark))
-                if (e == text)
-                    return i;
-        }
-        return 0;
-    }
-
-    void identifyAs(const std::string& k66, const std::string& k91)
-    {
-        ASSERT_EQ(ticksUntilWrite("?85.1\r\n", 20), 10);
-        reply("ID.1=TQ8V2.10b #10002345\r");
-        ASSERT_EQ(ticksUntilWrite("K66.1\r\nK91.1\r\n", 100), 81);
+        ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 10);
+        reply("ID.1=TQ8V2.10b #" + serial + "\r");
+        ASSERT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 81);
         reply("K66.1=" + k66 + "\rK91.1=" + k91 + "\r");
-        ticks(3);
+        ticks(page, 3);
     }
 
     std::vector<PortEntry> ports{{"/dev/ttyUSB0", "FT232R USB UART"}, {"/dev/ttyS0", ""}};
@@ -104,9 +87,10 @@ TEST_F(Connection, SilentMotorAsksTwiceThenGivesUpAfter90Ticks)
     for (int tick = 1; tick <= 100; ++tick) {
         const auto mark = transcript.size();
         page.tick();
-        for (const auto& e : transcript.since(mark))
+        for (const auto& e : transcript.since(mark)) {
             if (e == "?85.1\r\n")
                 askedAt.push_back(tick);
+        }
         if (tick == 89) {
             EXPECT_TRUE(port.isOpen());
         }
@@ -126,10 +110,10 @@ TEST_F(Connection, SilentMotorAsksTwiceThenGivesUpAfter90Ticks)
 TEST_F(Connection, BlinksWhileDetecting)
 {
     openPage();
-    ticks(6);
+    ticks(page, 6);
     EXPECT_EQ(page.controls().status, "Get Info.....");
     EXPECT_EQ(page.controls().logoVariant, 1);
-    ticks(6);
+    ticks(page, 6);
     EXPECT_EQ(page.controls().status, "");
     EXPECT_EQ(page.controls().logoVariant, 0);
 }
@@ -137,11 +121,11 @@ TEST_F(Connection, BlinksWhileDetecting)
 TEST_F(Connection, IdentifiesADirectMotor)
 {
     openPage();
-    ASSERT_EQ(ticksUntilWrite("?85.1\r\n", 20), 10);
+    ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 10);
     reply("?85.1\r"); // the motor's echo is not the identity line
     reply("ID.1=TQ8V2.10b #10002345\r");
     const auto mark = transcript.size();
-    ticks(2);
+    ticks(page, 2);
     EXPECT_EQ(transcript.since(mark), (std::vector<std::string>{"W.1=6049\r\n", "wait 50"}));
     EXPECT_EQ(page.controls().idText, "ID.1=TQ8V2.10b #10002345");
     EXPECT_EQ(page.controls().serialText, "10002345");
@@ -149,20 +133,20 @@ TEST_F(Connection, IdentifiesADirectMotor)
     EXPECT_EQ(page.detectState(), 2);
 
     // Two seconds after the identity line it asks for K66 and K91, every tick until answered.
-    EXPECT_EQ(ticksUntilWrite("K66.1\r\nK91.1\r\n", 100), 80);
-    EXPECT_EQ(ticksUntilWrite("K66.1\r\nK91.1\r\n", 1), 1);
+    EXPECT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 80);
+    EXPECT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 1), 1);
     reply("K66.1=1\rK91.1=2\r");
     const auto mark2 = transcript.size();
-    ticks(2);
+    ticks(page, 2);
     EXPECT_EQ(transcript.since(mark2), std::vector<std::string>{"K66.1=9\r\n"});
     EXPECT_EQ(state.motorType, 2);
     EXPECT_EQ(page.controls().typeText, "Direct Type");
     EXPECT_EQ(state.k66AtConnect, 1);
     EXPECT_EQ(state.k66EchoBitWasSet, 0);
-    ticks(1);
+    ticks(page, 1);
     EXPECT_EQ(page.detectState(), 4);
     EXPECT_EQ(page.controls().status, "");
-    ticks(50);
+    ticks(page, 50);
     EXPECT_EQ(transcript.since(mark2).size(), 1u); // quiet once identified
 }
 
@@ -188,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ConnectionTypes,
                          ::testing::Values(TypeCase{"0", 0, "Pulse Type"}, TypeCase{"1", 1, "IO Type"},
                                            TypeCase{"2", 2, "Direct Type"}, TypeCase{"3", 3, "? Type"},
                                            TypeCase{"5", 4, "TQ8Plus"}, TypeCase{"7", 4, "TQ8Plus"},
-                                           TypeCase{"-1", 4, "TQ8Plus"}));
+                                           TypeCase{"-1", 4, "TQ8Plus"}),
+                         [](const auto& tc) { return caseName(std::string("K91_") + tc.param.k91); });
 
 struct EchoCase {
     const char* k66;
@@ -215,31 +200,73 @@ INSTANTIATE_TEST_SUITE_P(Table, ConnectionEcho,
                          ::testing::Values(EchoCase{"12", 12, 1}, EchoCase{"1", 9, 0}, EchoCase{"0", 8, 0},
                                            EchoCase{"8", 8, 1},
                                            // Three digits: the whole value goes back, not its first two.
-                                           EchoCase{"137", 137, 1}, EchoCase{"129", 137, 0}));
+                                           EchoCase{"137", 137, 1}, EchoCase{"129", 137, 0}),
+                         [](const auto& tc) { return caseName(std::string("K66_") + tc.param.k66); });
 
 TEST_F(Connection, OnlyTheFirstK66AnswerCounts)
 {
     openPage();
-    ASSERT_EQ(ticksUntilWrite("?85.1\r\n", 20), 10);
+    ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 10);
     reply("ID.1=TQ8V2.10b #1\r");
-    ASSERT_EQ(ticksUntilWrite("K66.1\r\nK91.1\r\n", 100), 81);
+    ASSERT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 81);
     // A second K66 line carrying our own echo-off bit must not be taken as the motor's.
     reply("K66.1=1\rK66.1=9\rK91.1=2\r");
-    ticks(4);
+    ticks(page, 4);
     EXPECT_EQ(state.k66EchoBitWasSet, 0);
     EXPECT_EQ(state.motorType, 2);
 }
 
+// A reconnect reads K66 with our own echo-off bit set: the value first read
+// from that motor is what the exit must restore; another motor is read afresh.
+struct ReconnectCase {
+    const char* name;
+    const char* secondSerial;
+    const char* secondK66;
+    int kept;
+    std::vector<std::string> exitK66Writes;
+};
+
+class ConnectionReconnect : public Connection, public ::testing::WithParamInterface<ReconnectCase> {};
+
+TEST_P(ConnectionReconnect, KeepsTheK66FirstReadFromEachMotor)
+{
+    const auto& c = GetParam();
+    openPage();
+    identifyAs("1", "2");
+    ASSERT_EQ(state.k66AtConnect, 1);
+    page.onOpenCom();
+    identifyAs(c.secondK66, "2", c.secondSerial);
+    EXPECT_EQ(state.k66AtConnect, c.kept);
+
+    CTQ8SerialV1Dlg dlg(ctx, {});
+    dlg.onExitRequested();
+    transcript.clear();
+    ticks(dlg, 2);
+    std::vector<std::string> k66Writes;
+    for (const auto& w : transcript.writes()) {
+        if (w.rfind("K66", 0) == 0)
+            k66Writes.push_back(w);
+    }
+    EXPECT_EQ(k66Writes, c.exitK66Writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConnectionReconnect,
+                         ::testing::Values(ReconnectCase{"SameMotor", "10002345", "9", 1, {"K66.1=1\r\n$.1\r\n"}},
+                                           ReconnectCase{"OtherMotorWithEchoOff", "10009999", "9", 9, {}},
+                                           ReconnectCase{
+                                               "OtherMotorWithEchoOn", "10009999", "0", 0, {"K66.1=0\r\n$.1\r\n"}}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
 TEST_F(Connection, OpenComDuringDetectionStartsAFreshOne)
 {
     openPage();
-    ticks(50);
+    ticks(page, 50);
     page.onOpenCom();
     EXPECT_EQ(transcript.since(transcript.size() - 1), std::vector<std::string>{"wait 100"});
-    EXPECT_EQ(ticksUntilWrite("?85.1\r\n", 20), 10);
-    ticks(79);
+    EXPECT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 10);
+    ticks(page, 79);
     EXPECT_TRUE(port.isOpen());
-    ticks(1);
+    ticks(page, 1);
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(page.controls().status, "No TQ8 found");
 }
@@ -248,7 +275,7 @@ TEST_F(Connection, NothingHappensOnOtherTabs)
 {
     openPage();
     state.activePage = 1;
-    ticks(200);
+    ticks(page, 200);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_TRUE(port.isOpen());
 }
@@ -280,7 +307,7 @@ TEST_F(Connection, LostPortIsShownAndOpenComReconnects)
     page.onOpenCom();
     EXPECT_TRUE(port.isOpen());
     EXPECT_EQ(page.controls().status, "");
-    EXPECT_EQ(ticksUntilWrite("?85.1\r\n", 20), 10);
+    EXPECT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 10);
 }
 
 TEST_F(Connection, StartInitialSettingNeedsAMotor)
@@ -303,7 +330,7 @@ TEST_F(Connection, WizardWalksItsStepsAndReconnectsInStep2)
     });
     page.onStartInitialSetting();
     EXPECT_EQ(state.wizardStep, 1);
-    ticks(1);
+    ticks(page, 1);
     EXPECT_EQ(pagesRun, std::vector<int>{1});
     EXPECT_EQ(state.wizardStep, 2);
     EXPECT_EQ(state.wizardStepStatus, 0);
@@ -313,18 +340,18 @@ TEST_F(Connection, WizardWalksItsStepsAndReconnectsInStep2)
     EXPECT_EQ(device.openedPaths.size(), 2u);
     EXPECT_EQ(state.wizardStepStatus, 1);
     // The reconnecting tick already started the detection.
-    ASSERT_EQ(ticksUntilWrite("?85.1\r\n", 20), 9);
+    ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 9);
     reply("ID.1=TQ8V2.10b #10002345\r");
-    ASSERT_EQ(ticksUntilWrite("K66.1\r\nK91.1\r\n", 100), 81);
+    ASSERT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 81);
     reply("K66.1=9\rK91.1=2\r");
-    ticks(3);
+    ticks(page, 3);
     EXPECT_EQ(state.wizardStepStatus, 2);
-    ticks(1);
+    ticks(page, 1);
     EXPECT_EQ(state.wizardStep, 3);
-    ticks(1);
+    ticks(page, 1);
     EXPECT_EQ(pagesRun, (std::vector<int>{1, 3}));
     // A Direct motor skips the input pulse page and gets the origin page.
-    ticks(4);
+    ticks(page, 4);
     EXPECT_EQ(pagesRun, (std::vector<int>{1, 3, 5}));
     EXPECT_EQ(state.wizardStep, 0);
     EXPECT_EQ(state.wizardStepStatus, 0);
@@ -350,13 +377,13 @@ TEST_F(Connection, WizardWaitsWhileThePageIsOpen)
         return true; // left open: status stays 1
     });
     page.onStartInitialSetting();
-    ticks(10);
+    ticks(page, 10);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(state.wizardStep, 1);
     // A page may send the wizard elsewhere (Cancel on the type page goes to step 3).
     state.wizardStep = 3;
     state.wizardStepStatus = 0;
-    ticks(1);
+    ticks(page, 1);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(state.wizardStep, 3);
 }
