@@ -1,6 +1,7 @@
 #include "link/RS232.h"
 
 #include "app/AppState.h"
+#include "link/Trace.h"
 
 #include <algorithm>
 #include <cctype>
@@ -56,10 +57,11 @@ void RS232::setExtraPorts(std::vector<PortEntry> ports) { extraPorts_ = std::mov
 int RS232::enumeratePorts(const PortLister& lister)
 {
     std::optional<std::vector<PortEntry>> listed;
-    if (lister)
+    if (lister) {
         listed = lister();
-    else
+    } else {
         listed.emplace();
+    }
     if (!listed && extraPorts_.empty())
         return -1;
 
@@ -74,9 +76,10 @@ int RS232::enumeratePorts(const PortLister& lister)
     };
     for (const auto& entry : extraPorts_)
         add(entry);
-    if (listed)
+    if (listed) {
         for (auto& entry : *listed)
             add(std::move(entry));
+    }
 
     portList = std::move(ports);
     portCount = static_cast<std::int32_t>(portList.size());
@@ -124,9 +127,22 @@ void RS232::sendText(std::string_view text)
 {
     if (!isOpen() || text.empty())
         return;
-    std::lock_guard<std::mutex> write(writeMutex_);
-    if (device_.isOpen())
-        device_.write(text.data(), text.size()); // fire and forget
+    bool written = true;
+    {
+        std::lock_guard<std::mutex> write(writeMutex_);
+        if (!device_.isOpen())
+            return;
+        written = device_.write(text.data(), text.size()); // fire and forget
+        if (auto* trace = trace_.load(std::memory_order_acquire); trace != nullptr && written)
+            trace->sent(text);
+    }
+    if (written)
+        return;
+    // A write that cannot complete leaves a cut command on the line: the port
+    // is as good as unplugged.
+    WaiterLock io(ioMutex_, ioWaiters_);
+    if (isOpen())
+        markLost(device_.lastError());
 }
 
 void RS232::flushInput()
@@ -164,7 +180,7 @@ std::string RS232::lossReason() const
 
 void RS232::markLost(const std::string& reason)
 {
-    // Called with ioMutex held, from the receiver or a flush.
+    // Called with ioMutex held, from the receiver, a flush or a failed write.
     isOpen_.store(false, std::memory_order_release);
     {
         std::lock_guard<std::mutex> write(writeMutex_);
@@ -214,10 +230,11 @@ int RS232::readLine()
             if (partialFill_ >= LineRing::kMaxLineLength) {
                 // No room left for this byte: the whole line is dropped, never wrapped.
                 partialFill_ = 0;
-                if (byte == '\r')
+                if (byte == '\r') {
                     overLong_.fetch_add(1, std::memory_order_relaxed);
-                else
+                } else {
                     discarding_ = true;
+                }
                 continue;
             }
             partialLine_[static_cast<std::size_t>(partialFill_++)] = byte;
@@ -242,8 +259,11 @@ bool RS232::receivePass()
         if (!isOpen())
             break;
         const int length = readLine();
-        if (length >= 1)
-            ring_.store(partialLine_.data(), length);
+        if (length < 1)
+            continue;
+        const bool stored = ring_.store(partialLine_.data(), length);
+        if (auto* trace = trace_.load(std::memory_order_acquire))
+            trace->received({partialLine_.data(), static_cast<std::size_t>(length)}, stored);
     }
     return true;
 }

@@ -16,6 +16,7 @@
 namespace servotrim {
 
 struct AppState;
+class TrafficTrace;
 
 // A serial port as the connection page lists it.
 struct PortEntry {
@@ -71,6 +72,11 @@ public:
 
     LineRing& ring() { return ring_; }
 
+    // Every text written and every line received also goes to trace; nullptr
+    // (the default) traces nothing. The trace must outlive its use here:
+    // set nullptr before destroying it.
+    void setTrace(TrafficTrace* trace) { trace_.store(trace, std::memory_order_release); }
+
     // Tests hook this to see FlushInput in their transcript.
     std::function<void()> flushObserver;
 
@@ -104,6 +110,8 @@ private:
     std::array<unsigned char, 256> inBuffer_{};
     std::size_t inPos_ = 0;
     std::size_t inEnd_ = 0;
+
+    std::atomic<TrafficTrace*> trace_{nullptr};
 
     std::atomic<std::uint64_t> lossCount_{0};
     std::atomic<std::uint64_t> overLong_{0};
