@@ -1,0 +1,299 @@
+#include "pages/terminal/Command.h"
+
+#include "app/CaptionFile.h"
+#include "link/NarrowText.h"
+#include "link/Tql.h"
+
+namespace servotrim {
+
+namespace {
+
+constexpr int kStatusPollTicks = 20;
+constexpr int kLinesPerTick = 10;
+constexpr int kMinShownLength = 3; // two characters and the CR
+constexpr int kClearAfterLines = 150;
+constexpr int kBlinkTicks = 4;
+constexpr int kHomingStatusDelay = 20; // status replies count for homing from this tick on
+constexpr std::int32_t kStandstillBit = 0x8;
+
+// Qt hands the editor's lines over separated by LF alone; the motor wants CR LF.
+std::u32string withCrLf(const std::u32string& text)
+{
+    std::u32string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'\n' && (i == 0 || text[i - 1] != U'\r'))
+            out.push_back(U'\r');
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+bool isStatusReply(std::string_view line)
+{
+    return line.size() >= 4 && line[0] == 'U' && line[1] == 'x' && line[3] == '1';
+}
+
+} // namespace
+
+Command::Command(AppContext& ctx) : ctx_(ctx)
+{
+    controls_.captions = builtInCaptions(CaptionPage::Command);
+    syncLossCounters();
+}
+
+void Command::onCommandLineEdited(std::string text) { controls_.commandLineText = std::move(text); }
+
+void Command::onEditorEdited(std::string text) { controls_.editorText = std::move(text); }
+
+bool Command::narrowInput(const std::u32string& text, std::size_t limit, std::string_view field, std::string& wire)
+{
+    if (text.size() > limit) {
+        // Cutting would send a different command than the one typed.
+        ctx_.ui.showMessage(std::string(field) + " too long: " + std::to_string(text.size()) + " characters, at most " +
+                            std::to_string(limit) + ". Nothing was sent.");
+        return false;
+    }
+    wire = toNarrowText(text);
+    wire += "\r\n";
+    return true;
+}
+
+void Command::logSent(std::string_view wire)
+{
+    controls_.sentLog += wire;
+    ++controls_.sentRevision;
+}
+
+void Command::setCommandLine(std::string text)
+{
+    controls_.commandLineText = std::move(text);
+    ++controls_.commandLineRevision;
+}
+
+void Command::addHistory(const std::string& text)
+{
+    // Like a shell: a line sent again right away is kept once.
+    if (history_.empty() || history_.back() != text)
+        history_.push_back(text);
+    if (history_.size() > kHistoryLimit)
+        history_.pop_front();
+    historyPos_ = history_.size();
+}
+
+void Command::onCommandLineEnter()
+{
+    if (controls_.commandLineText.empty())
+        return;
+    std::string wire;
+    if (!narrowInput(utf8ToU32(controls_.commandLineText), kMaxLineChars, "Command Line", wire))
+        return;
+    ctx_.port.sendText(wire);
+    logSent(wire);
+    addHistory(controls_.commandLineText);
+    setCommandLine({});
+}
+
+void Command::onHistoryUp()
+{
+    if (historyPos_ == 0)
+        return;
+    --historyPos_;
+    setCommandLine(history_[historyPos_]);
+}
+
+void Command::onHistoryDown()
+{
+    if (historyPos_ >= history_.size())
+        return;
+    ++historyPos_;
+    setCommandLine(historyPos_ == history_.size() ? std::string() : history_[historyPos_]);
+}
+
+void Command::onSend()
+{
+    const std::u32string text = withCrLf(utf8ToU32(controls_.editorText));
+    if (text.size() < 2)
+        return;
+    std::string wire;
+    if (!narrowInput(text, kMaxEditorChars, "TQL Editor text", wire))
+        return;
+    ctx_.port.sendText(wire); // one write, whatever the number of lines
+    logSent(wire);
+    controls_.editorText.clear();
+    ++controls_.editorRevision;
+}
+
+void Command::onClear()
+{
+    // receivedLineCount goes on: only the 150-line rule restarts it.
+    controls_.receivedLog.clear();
+    controls_.editorText.clear();
+    controls_.sentLog.clear();
+    ++controls_.receivedRevision;
+    ++controls_.editorRevision;
+    ++controls_.sentRevision;
+}
+
+void Command::onZero()
+{
+    ctx_.port.sendText(tql::kZero);
+    logSent(tql::kZero);
+}
+
+void Command::onSave()
+{
+    ctx_.port.sendText(tql::kSave);
+    logSent(tql::kSave);
+}
+
+void Command::onStop() { ctx_.port.sendText(tql::kStop); }
+
+void Command::onHome()
+{
+    auto& st = ctx_.state;
+    if (st.homingActive == 0) {
+        ctx_.port.sendText(tql::kHome);
+        st.homingActive = 1;
+        st.homingTicks = 0;
+        st.homeBlinkTicks = 0;
+        pageStatus_ = 0; // an old standstill must not end the new run
+        controls_.marker.clear();
+        controls_.homePicture = HomePicture::Orange;
+    } else {
+        ctx_.port.sendText(tql::kStop);
+        endHoming();
+        pageStatus_ = 0;
+    }
+}
+
+void Command::endHoming()
+{
+    auto& st = ctx_.state;
+    st.homingActive = 0;
+    st.homingTicks = 0;
+    st.homeBlinkTicks = 0;
+    controls_.marker.clear();
+    controls_.homePicture = HomePicture::Black;
+}
+
+void Command::onGain()
+{
+    if (openGainWindow_)
+        openGainWindow_();
+}
+
+void Command::onGraph()
+{
+    if (openGraphWindow_)
+        openGraphWindow_();
+}
+
+void Command::syncLossCounters()
+{
+    droppedSeen_ = ctx_.port.ring().droppedLines();
+    overLongSeen_ = ctx_.port.overLongLines();
+}
+
+void Command::tick()
+{
+    auto& st = ctx_.state;
+    if (!captionsLoaded_) {
+        captionsLoaded_ = true;
+        controls_.captions = loadCaptions(CaptionPage::Command, st.language, ctx_.data, ctx_.ui);
+        ++controls_.captionsRevision;
+    }
+    if (st.activePage != kPage || st.gainWindowOpen == 1) {
+        // Another reader drains the ring now; its losses are not ours to show.
+        syncLossCounters();
+        return;
+    }
+
+    if (st.graphSampling == 1 && ++statusPollTicks_ >= kStatusPollTicks) {
+        statusPollTicks_ = 0;
+        ctx_.port.sendText(tql::kAskStatus);
+    }
+
+    appendedThisTick_ = false;
+    readLines();
+    showLostLines();
+    stepHoming();
+
+    if (receivedLineCount_ >= kClearAfterLines) {
+        receivedLineCount_ = 0;
+        controls_.receivedLog.clear();
+        ++controls_.receivedRevision;
+    } else if (appendedThisTick_) {
+        ++controls_.receivedRevision;
+    }
+}
+
+void Command::readLines()
+{
+    auto& st = ctx_.state;
+    RingLine line;
+    for (int i = 0; i < kLinesPerTick && ctx_.port.ring().take(line); ++i) {
+        if (line.length < kMinShownLength)
+            continue;
+        const std::string_view text = line.view();
+        if (tql::isSampleLine(text)) {
+            parseSampleLine(ctx_.samples, text);
+            continue;
+        }
+        if (isStatusReply(text)) {
+            if (const auto status = tql::readStatusWord(text)) {
+                st.motorStatusWord = *status;
+                st.statusWordForWarning = *status;
+                st.statusWordForBusy = *status;
+                // The motor may still report the standstill from before the homing started.
+                if (st.homingActive != 1 || st.homingTicks >= kHomingStatusDelay)
+                    pageStatus_ = *status;
+            }
+        }
+        controls_.receivedLog += text;
+        controls_.receivedLog += '\n';
+        ++receivedLineCount_;
+        appendedThisTick_ = true;
+    }
+}
+
+void Command::showLostLines()
+{
+    const std::uint64_t dropped = ctx_.port.ring().droppedLines();
+    const std::uint64_t overLong = ctx_.port.overLongLines();
+    const std::uint64_t lost = (dropped - droppedSeen_) + (overLong - overLongSeen_);
+    droppedSeen_ = dropped;
+    overLongSeen_ = overLong;
+    if (lost == 0)
+        return;
+    // Counted like a reply line, so a stream of noise cannot grow the box for ever.
+    controls_.receivedLog += "[" + std::to_string(lost) + (lost == 1 ? " line lost]\r\n" : " lines lost]\r\n");
+    ++receivedLineCount_;
+    appendedThisTick_ = true;
+}
+
+void Command::stepHoming()
+{
+    auto& st = ctx_.state;
+    if (st.homingActive == 1) {
+        ++st.homingTicks;
+        ++st.homeBlinkTicks;
+        if (st.homeBlinkTicks >= kBlinkTicks) {
+            st.homeBlinkTicks = 0;
+            st.homeBlinkOn = st.homeBlinkOn == 0 ? 1 : 0;
+            controls_.marker = st.homeBlinkOn == 1 ? std::string(kHomeMarker) : std::string();
+        }
+        if ((pageStatus_ & kStandstillBit) != 0) {
+            endHoming();
+            return;
+        }
+        ctx_.port.sendText(tql::kAskStatus);
+        controls_.homePicture = HomePicture::Orange; // also for a run the motion page started
+    } else if (controls_.homePicture == HomePicture::Orange) {
+        // The motion page ended the run it shares with us.
+        controls_.marker.clear();
+        controls_.homePicture = HomePicture::Black;
+    }
+}
+
+} // namespace servotrim
