@@ -1,0 +1,275 @@
+#include "pages/parameters/ParameterGain.h"
+
+#include "link/ParseNumber.h"
+#include "link/Tql.h"
+
+namespace servotrim {
+
+namespace {
+
+constexpr int kLinesPerTick = 20;
+constexpr int kShortestLine = 3; // CR counted
+constexpr int kBlinkCalls = 2;
+constexpr int kMethodWaitMs = 25;
+constexpr int kUnlockWaitMs = 10;
+constexpr int kGainsWaitMs = 20;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool sameColour(Rgb a, Rgb b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+
+// "K3n.1=<v>" with n 1..5: the index n - 1 and the value. A line without the
+// '=' or without a number after it is no value (the query is simply repeated).
+std::optional<std::pair<int, std::int32_t>> readGainReply(std::string_view line)
+{
+    if (line.size() < 7 || line[0] != 'K' || line[1] != '3' || line[2] < '1' || line[2] > '5' || line[5] != '=')
+        return std::nullopt;
+    const std::string_view value = line.substr(6);
+    const std::size_t firstDigit = value[0] == '-' || value[0] == '+' ? 1 : 0;
+    if (firstDigit >= value.size() || !isDigit(value[firstDigit]))
+        return std::nullopt;
+    return std::pair{line[2] - '1', parseNumber(value)};
+}
+
+} // namespace
+
+bool ParameterGain::keyPasses(const KeyPress& key)
+{
+    return key.backspace || (key.character >= U'0' && key.character <= U'9');
+}
+
+void ParameterGain::openGainWindow()
+{
+    auto& st = ctx_.state;
+    ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode));
+    setShown(true);
+    st.gainReadState = -1;
+    st.gainWindowOpen = 1;
+    if (openHook_)
+        openHook_();
+}
+
+bool ParameterGain::reading() const
+{
+    const auto& st = ctx_.state;
+    return st.gainWindowOpen == 1 && st.gainReadState < 0;
+}
+
+void ParameterGain::tick()
+{
+    const int page = ctx_.state.activePage;
+    if (page < 1 || page > 3 || !reading())
+        return;
+
+    RingLine line;
+    // Once the read is complete the lines belong to the page again.
+    for (int i = 0; i < kLinesPerTick && reading() && ctx_.port.ring().take(line); ++i) {
+        if (line.length < kShortestLine)
+            continue;
+        if (tql::isSampleLine(line.view()))
+            parseSampleLine(ctx_.samples, line.view());
+        else
+            readStep(line.view());
+    }
+    readStep(std::nullopt);
+}
+
+void ParameterGain::readStep(std::optional<std::string_view> line)
+{
+    auto& st = ctx_.state;
+    if (st.gainReadState == -1) {
+        st.gainReadState = -2;
+        blinkCount_ = 0;
+        blinkPhase_ = 0;
+        tuningMethod_ = 0;
+        values_ = {};
+        received_ = {};
+    } else if (st.gainReadState != -2) {
+        return;
+    }
+
+    // Counts calls, not ticks: lines make it blink faster.
+    if (++blinkCount_ > kBlinkCalls) {
+        blinkCount_ = 0;
+        blinkPhase_ ^= 1;
+        setStatus(blinkPhase_ == 1 ? kReading : std::string_view());
+    }
+
+    if (line)
+        takeReply(*line);
+
+    bool complete = true;
+    for (bool r : received_)
+        complete = complete && r;
+    if (complete) {
+        st.gainReadState = 0;
+        blinkCount_ = 0;
+        selectMethod(tuningMethod_, false);
+        for (int i = 0; i < kFieldCount; ++i)
+            setEditText(i, std::to_string(values_[static_cast<std::size_t>(i)]));
+        setStatus("");
+        st.gainWindowOpen = 0;
+    }
+
+    if (!line && st.gainWindowOpen == 1)
+        ctx_.port.sendText(tql::kAskGains);
+}
+
+void ParameterGain::takeReply(std::string_view line)
+{
+    const auto reply = readGainReply(line);
+    if (!reply)
+        return;
+    const auto [index, value] = *reply;
+    if (index == 0)
+        tuningMethod_ = value;
+    else
+        values_[static_cast<std::size_t>(index - 1)] = value;
+    received_[static_cast<std::size_t>(index)] = true;
+}
+
+void ParameterGain::selectMethod(int method, bool send)
+{
+    controls_.ppiChecked = method == 0;
+    controls_.tuninglessChecked = method == 1;
+    // Always: a click on a checkable radio may have changed the widget.
+    ++controls_.methodRevision;
+    if (send) {
+        ctx_.port.sendText(tql::writeTuningMethod(method));
+        ctx_.clock.sleepMs(kMethodWaitMs);
+        ctx_.port.sendText(tql::kSave);
+    }
+    enableForMethod(method);
+}
+
+void ParameterGain::enableForMethod(int method)
+{
+    const bool tuningless = method == 1;
+    setEditEnabled(Stiffness, tuningless);
+    for (int i = PositionP; i < kFieldCount; ++i)
+        setEditEnabled(i, !tuningless);
+}
+
+void ParameterGain::chooseMethod(int method)
+{
+    // Stops a read that is still running; its blinking text would otherwise stay.
+    if (ctx_.state.gainReadState < 0)
+        setStatus("");
+    ctx_.state.gainReadState = method;
+    tuningMethod_ = method;
+    selectMethod(method, true);
+}
+
+void ParameterGain::onPpiClicked() { chooseMethod(0); }
+
+void ParameterGain::onTuninglessClicked() { chooseMethod(1); }
+
+void ParameterGain::onEdited(Field field, std::string text)
+{
+    if (field < 0 || field >= kFieldCount)
+        return;
+    controls_.edits[static_cast<std::size_t>(field)].text = std::move(text);
+}
+
+void ParameterGain::applyGains()
+{
+    // An empty text or one that is not a whole number fails its range check.
+    std::array<std::int32_t, kFieldCount> values{};
+    bool allValid = true;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        const auto& info = kFields[index];
+        const auto value = parseDecimalLine(controls_.edits[index].text);
+        const bool valid = value && *value >= info.min && *value <= info.max;
+        if (valid) {
+            values[index] = *value;
+        } else {
+            ctx_.ui.showMessage(info.rangeMessage);
+            allValid = false;
+        }
+        setEditColour(i, valid ? kTextColour : kErrorColour);
+    }
+
+    enableForMethod(tuningMethod_);
+
+    if (!allValid)
+        return;
+    ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode));
+    ctx_.clock.sleepMs(kUnlockWaitMs);
+    ctx_.port.sendText(tql::writeGains(values[0], values[1], values[2], values[3]));
+    ctx_.clock.sleepMs(kGainsWaitMs);
+    ctx_.port.sendText(tql::kSave);
+}
+
+void ParameterGain::closeByButton(int waitMs)
+{
+    auto& st = ctx_.state;
+    ctx_.port.sendText(tql::kLock);
+    st.gainWindowOpen = 0;
+    ctx_.clock.sleepMs(waitMs);
+    if (st.motorType == 1) {
+        ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
+        if (st.parameterView == 4) {
+            ctx_.port.flushInput();
+            st.parameterListRebuild = -1;
+        }
+    }
+    setShown(false);
+}
+
+void ParameterGain::onCloseBox()
+{
+    auto& st = ctx_.state;
+    ctx_.port.sendText(tql::kLock);
+    st.gainWindowOpen = 0;
+    if (st.activePage == 1) {
+        ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
+        if (st.parameterView == 4)
+            st.parameterListRebuild = -1;
+    }
+    setShown(false);
+}
+
+void ParameterGain::setStatus(std::string_view text)
+{
+    if (controls_.status == text)
+        return;
+    controls_.status = std::string(text);
+    ++controls_.statusRevision;
+}
+
+void ParameterGain::setEditText(int field, std::string text)
+{
+    auto& edit = controls_.edits[static_cast<std::size_t>(field)];
+    if (edit.text == text)
+        return;
+    edit.text = std::move(text);
+    ++edit.revision;
+}
+
+void ParameterGain::setEditColour(int field, Rgb colour)
+{
+    auto& edit = controls_.edits[static_cast<std::size_t>(field)];
+    if (sameColour(edit.colour, colour))
+        return;
+    edit.colour = colour;
+    ++edit.revision;
+}
+
+void ParameterGain::setEditEnabled(int field, bool enabled)
+{
+    auto& edit = controls_.edits[static_cast<std::size_t>(field)];
+    if (edit.enabled == enabled)
+        return;
+    edit.enabled = enabled;
+    ++edit.revision;
+}
+
+void ParameterGain::setShown(bool shown)
+{
+    controls_.shown = shown;
+    // Even when already shown: a second opening brings the window to the front.
+    ++controls_.shownRevision;
+}
+
+} // namespace servotrim
