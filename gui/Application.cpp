@@ -2,10 +2,14 @@
 
 #include "app/CaptionFile.h"
 #include "app/SettingsFile.h"
-#include "gui/ComConfigPage.h"
-#include "gui/Dialogs.h"
+#include "gui/LanguageSelectDialog.h"
 #include "gui/MainWindow.h"
+#include "gui/SoftVersionDialog.h"
 #include "gui/VirtualMotor.h"
+#include "gui/connection/ComConfigPage.h"
+#include "gui/dialogs/SaveInfoDialog.h"
+#include "gui/parameters/ParameterGainWindow.h"
+#include "gui/terminal/CommandPage.h"
 
 #include <QDir>
 #include <QSerialPortInfo>
@@ -23,12 +27,18 @@ std::optional<std::vector<PortEntry>> listSerialPorts()
     return ports;
 }
 
-Application::Application(Options options) : options_(std::move(options)) {}
+Application::Application(Options options)
+    : options_(std::move(options)),
+      device_(options_.device != nullptr ? *options_.device : static_cast<SerialDevice&>(posixDevice_)),
+      ui_(options_.ui != nullptr ? *options_.ui : static_cast<Ui&>(qtUi_))
+{
+}
 
 Application::~Application()
 {
     window_.reset();
     receiver_.stop();
+    port_.setTrace(nullptr);
     port_.close();
     if (motor_)
         motor_->stop();
@@ -49,6 +59,16 @@ std::optional<int> Application::start()
     const DataFolder data(options_.dataDir);
     ctx_ =
         std::make_unique<AppContext>(AppContext{state_, port_, clock_, ui_, data, AccessCodes::load(data), samples_});
+
+    if (!options_.traceFile.empty()) {
+        std::string error;
+        trace_ = TrafficTrace::open(options_.traceFile, clock_, error);
+        if (!trace_) {
+            ui_.showMessage("The trace file cannot be written: " + error);
+            return 2;
+        }
+        port_.setTrace(trace_.get());
+    }
 
     std::vector<PortEntry> extra;
     if (options_.simulate) {
@@ -78,9 +98,15 @@ std::optional<int> Application::start()
     hooks.writeSettings = [this] { writeSettings(state_, ctx_->data, ui_); };
     dlg_ = std::make_unique<CTQ8SerialV1Dlg>(*ctx_, hooks);
 
+    command_ = std::make_unique<Command>(*ctx_);
+    gain_ = std::make_unique<ParameterGain>(*ctx_);
+    command_->setGainWindowOpener([this] { gain_->openGainWindow(); });
+
     connectionPage_ = new ComConfigPage(*comConfig_);
-    window_ = std::make_unique<MainWindow>(*dlg_, state_, connectionPage_);
-    ui_.setParent(window_.get());
+    commandPage_ = new CommandPage(*command_);
+    window_ = std::make_unique<MainWindow>(
+        *dlg_, state_, std::array<QWidget*, MainWindow::kTabCount>{connectionPage_, nullptr, nullptr, commandPage_});
+    qtUi_.setParent(window_.get());
 
     QObject::connect(window_.get(), &MainWindow::versionMenuChosen, window_.get(), [this] {
         SoftVersionDialog dialog(window_.get());
@@ -91,7 +117,12 @@ std::optional<int> Application::start()
         dialog.exec();
         dlg_->onLanguageDialogClosed();
     });
-    ui_.registerModal("SaveInfo", [this] {
+    gain_->setOpenHook([this] {
+        if (gainWindow_ == nullptr)
+            gainWindow_ = new ParameterGainWindow(*gain_, window_.get());
+        gainWindow_->refresh();
+    });
+    qtUi_.registerModal("SaveInfo", [this] {
         SaveInfoDialog dialog(state_, window_.get());
         dialog.exec();
     });
@@ -100,6 +131,8 @@ std::optional<int> Application::start()
         return -1;
     connectionPage_->refresh();
     connectionPage_->startTimer();
+    commandPage_->refresh();
+    commandPage_->startTimer();
     window_->startTimer();
     window_->show();
     return std::nullopt;

@@ -7,7 +7,10 @@
 #include "link/PosixSerialDevice.h"
 #include "link/RS232.h"
 #include "link/ReceiverLoop.h"
+#include "link/Trace.h"
 #include "pages/connection/ComConfig.h"
+#include "pages/parameters/ParameterGain.h"
+#include "pages/terminal/Command.h"
 
 #include <QLockFile>
 
@@ -18,6 +21,8 @@
 
 namespace servotrim {
 
+class CommandPage;
+class ParameterGainWindow;
 class ComConfigPage;
 class MainWindow;
 class VirtualMotor;
@@ -32,6 +37,12 @@ public:
         std::string dataDir = ".";
         std::string lockDir;     // where the single-instance lock lives
         bool systemPorts = true; // list the machine's own serial ports too
+        // Answers message boxes and file choosers; nullptr for the real dialogs.
+        Ui* ui = nullptr;
+        // The serial device under the port; nullptr for the real one.
+        SerialDevice* device = nullptr;
+        // Every line sent and received goes to this file (--trace).
+        std::string traceFile;
     };
 
     explicit Application(Options options);
@@ -44,7 +55,6 @@ public:
     std::optional<int> start();
 
     MainWindow* window() const { return window_.get(); }
-    ComConfigPage* connectionPage() const { return connectionPage_; }
     AppState& state() { return state_; }
     RS232& port() { return port_; }
 
@@ -52,19 +62,26 @@ private:
     Options options_;
     AppState state_;
     LineRing ring_;
-    PosixSerialDevice device_;
+    PosixSerialDevice posixDevice_;
+    SerialDevice& device_;
     RS232 port_{device_, ring_, state_};
     ReceiverLoop receiver_{port_};
     SystemClock clock_;
-    QtUi ui_;
+    QtUi qtUi_;
+    Ui& ui_;
     SampleHistory samples_;
     std::unique_ptr<AppContext> ctx_;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<VirtualMotor> motor_;
+    std::unique_ptr<TrafficTrace> trace_;
     std::unique_ptr<ComConfig> comConfig_;
+    std::unique_ptr<Command> command_;
+    std::unique_ptr<ParameterGain> gain_;
     std::unique_ptr<CTQ8SerialV1Dlg> dlg_;
     std::unique_ptr<MainWindow> window_;
     ComConfigPage* connectionPage_ = nullptr;
+    CommandPage* commandPage_ = nullptr;
+    ParameterGainWindow* gainWindow_ = nullptr; // made on first use
 };
 
 // The machine's serial ports, as Qt sees them.

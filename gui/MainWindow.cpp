@@ -15,7 +15,8 @@ const char* const kTabCaptions[MainWindow::kTabCount] = {" Informatiom ", "  Par
                                                          "  Command   "};
 } // namespace
 
-MainWindow::MainWindow(CTQ8SerialV1Dlg& logic, AppState& state, QWidget* connectionPage) : logic_(logic), state_(state)
+MainWindow::MainWindow(CTQ8SerialV1Dlg& logic, AppState& state, std::array<QWidget*, kTabCount> pages)
+    : logic_(logic), state_(state)
 {
     setWindowTitle(toQt(CTQ8SerialV1Dlg::kTitle));
 
@@ -29,9 +30,9 @@ MainWindow::MainWindow(CTQ8SerialV1Dlg& logic, AppState& state, QWidget* connect
     connect(version, &QAction::triggered, this, &MainWindow::versionMenuChosen);
 
     tabs_ = new QTabWidget(this);
-    tabs_->addTab(connectionPage, QString::fromLatin1(kTabCaptions[0]));
-    for (int i = 1; i < kTabCount; ++i)
-        tabs_->addTab(new QWidget(tabs_), QString::fromLatin1(kTabCaptions[i]));
+    tabs_->setObjectName(QStringLiteral("tabs"));
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        tabs_->addTab(pages[i] != nullptr ? pages[i] : new QWidget(tabs_), QString::fromLatin1(kTabCaptions[i]));
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::onTabChanged);
 
     auto* layout = new QVBoxLayout(this);
@@ -40,6 +41,7 @@ MainWindow::MainWindow(CTQ8SerialV1Dlg& logic, AppState& state, QWidget* connect
     layout->addWidget(tabs_);
 
     exit_ = new QPushButton(QStringLiteral("EXIT"), this);
+    exit_->setObjectName(QStringLiteral("exitButton"));
     exit_->setAutoDefault(false);
     exit_->setGeometry(790, 0, 50, 27);
     connect(exit_, &QPushButton::clicked, this, [this] { logic_.onExitRequested(); });
@@ -69,7 +71,14 @@ void MainWindow::onTabChanged(int index)
 
 void MainWindow::onTick()
 {
-    if (logic_.tick()) {
+    // A message box opened from the tick (a failed settings write) keeps the
+    // timer firing: a nested tick would close the window under the box.
+    if (inTick_)
+        return;
+    inTick_ = true;
+    const bool closeNow = logic_.tick();
+    inTick_ = false;
+    if (closeNow) {
         timer_.stop();
         mayClose_ = true;
         close();

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
+
 namespace servotrim {
 
 class ComConfigPage;
@@ -18,12 +20,10 @@ class MainWindow : public QWidget {
 public:
     static constexpr int kTabCount = 4;
 
-    MainWindow(CTQ8SerialV1Dlg& logic, AppState& state, QWidget* connectionPage);
+    // One widget per tab; a null one stands for a page not built yet.
+    MainWindow(CTQ8SerialV1Dlg& logic, AppState& state, std::array<QWidget*, kTabCount> pages);
 
     void startTimer() { timer_.start(); }
-    QTabWidget* tabs() const { return tabs_; }
-    QPushButton* exitButton() const { return exit_; }
-    QMenuBar* menu() const { return menu_; }
 
 signals:
     void languageMenuChosen();
@@ -45,6 +45,7 @@ private:
     QMenuBar* menu_;
     QTimer timer_;
     bool mayClose_ = false;
+    bool inTick_ = false;
 };
 
 } // namespace servotrim

@@ -72,4 +72,116 @@ QIcon warningPicture(bool red)
     return QIcon(pm);
 }
 
+QIcon quickPicture(QuickPicture which)
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF art(8, 4, 48, 40);
+    QString word;
+    switch (which) {
+    case QuickPicture::Graph: {
+        word = QStringLiteral("Graph");
+        p.setPen(QPen(Qt::black, 1.5));
+        p.drawLine(art.bottomLeft(), art.topLeft());
+        p.drawLine(art.bottomLeft(), art.bottomRight());
+        p.setPen(QPen(QColor(0, 120, 220), 2.5));
+        const QPointF wave[] = {{10, 36}, {20, 18}, {30, 30}, {40, 10}, {54, 22}};
+        p.drawPolyline(wave, 5);
+        break;
+    }
+    case QuickPicture::Gain: {
+        word = QStringLiteral("Gain");
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(110, 110, 110));
+        const QPointF c = art.center();
+        for (int i = 0; i < 8; ++i) { // the gear's teeth
+            p.save();
+            p.translate(c);
+            p.rotate(45.0 * i);
+            p.drawRect(QRectF(-4, -19, 8, 8));
+            p.restore();
+        }
+        p.drawEllipse(c, 14, 14);
+        p.setBrush(Qt::white);
+        p.drawEllipse(c, 5, 5);
+        break;
+    }
+    case QuickPicture::Home:
+    case QuickPicture::HomeRunning: {
+        word = QStringLiteral("HOME");
+        const QColor house = which == QuickPicture::Home ? Qt::black : QColor(255, 140, 0);
+        QPainterPath roof;
+        roof.moveTo(32, 6);
+        roof.lineTo(54, 24);
+        roof.lineTo(10, 24);
+        roof.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(house);
+        p.drawPath(roof);
+        p.drawRect(QRectF(16, 24, 32, 18));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(28, 30, 8, 12));
+        break;
+    }
+    case QuickPicture::Zero: {
+        word = QStringLiteral("ZERO");
+        p.setPen(QPen(QColor(0, 140, 60), 4, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring(16, 8, 32, 32);
+        p.drawArc(ring, 30 * 16, 150 * 16);
+        p.drawArc(ring, 210 * 16, 150 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 140, 60));
+        QPainterPath head1;
+        head1.moveTo(18, 14);
+        head1.lineTo(12, 24);
+        head1.lineTo(24, 22);
+        head1.closeSubpath();
+        QPainterPath head2;
+        head2.moveTo(46, 34);
+        head2.lineTo(52, 24);
+        head2.lineTo(40, 26);
+        head2.closeSubpath();
+        p.drawPath(head1);
+        p.drawPath(head2);
+        break;
+    }
+    case QuickPicture::SaveToMotor: {
+        word = QStringLiteral("SAVE to Motor");
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(70, 90, 120));
+        p.drawRoundedRect(QRectF(24, 16, 30, 24), 3, 3); // the motor
+        p.drawRect(QRectF(54, 25, 6, 6));                // its shaft
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(220, 120, 0));
+        QPainterPath arrow;
+        arrow.moveTo(4, 24);
+        arrow.lineTo(14, 24);
+        arrow.lineTo(14, 18);
+        arrow.lineTo(24, 28);
+        arrow.lineTo(14, 38);
+        arrow.lineTo(14, 32);
+        arrow.lineTo(4, 32);
+        arrow.closeSubpath();
+        p.drawPath(arrow);
+        break;
+    }
+    case QuickPicture::Stop:
+        word = QStringLiteral("STOP");
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(220, 0, 0));
+        p.drawRect(QRectF(16, 6, 32, 32));
+        break;
+    }
+    QFont f = p.font();
+    f.setPixelSize(which == QuickPicture::SaveToMotor ? 9 : 12);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(0, 44, 64, 20), Qt::AlignCenter, word);
+    return QIcon(pm);
+}
+
 } // namespace servotrim

@@ -9,4 +9,8 @@ QIcon logoPicture(int variant);              // the blinking logo, variants 0 an
 QIcon transferPicture(bool save, int image); // backup/restore buttons: 0 normal, 1 and 2 busy
 QIcon warningPicture(bool red);
 
+// The quick buttons of the command and motion pages: a picture with its word.
+enum class QuickPicture { Graph, Gain, Home, HomeRunning, Zero, SaveToMotor, Stop };
+QIcon quickPicture(QuickPicture which);
+
 } // namespace servotrim

@@ -17,6 +17,8 @@ Options:
   --simulate[=TYPE]    start the virtual TQ8 motor and connect to it;
                        TYPE is pulse, io, direct (default), unknown or plus
   --data-dir DIR       folder holding set/ and Parameter/ (default: the working folder)
+  --trace FILE         write every line sent and received, with a time stamp, to FILE
+                       (write-access codes are masked)
   --help               show this text
   --version            show the version
 )";
@@ -53,6 +55,10 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "servotrim: unknown motor type '%s'\n%s", options.simulate->c_str(), kUsage);
                 return 2;
             }
+        } else if (arg == "--trace" && i + 1 < argc) {
+            options.traceFile = argv[++i];
+        } else if (arg.rfind("--trace=", 0) == 0) {
+            options.traceFile = arg.substr(8);
         } else if (arg == "--data-dir" && i + 1 < argc) {
             options.dataDir = argv[++i];
         } else if (arg.rfind("--data-dir=", 0) == 0) {
