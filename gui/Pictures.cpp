@@ -1,5 +1,6 @@
 #include "gui/Pictures.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -152,18 +153,18 @@ QIcon quickPicture(QuickPicture which)
         word = QStringLiteral("SAVE to Motor");
         p.setPen(QPen(Qt::black, 1));
         p.setBrush(QColor(70, 90, 120));
-        p.drawRoundedRect(QRectF(24, 16, 30, 24), 3, 3); // the motor
-        p.drawRect(QRectF(54, 25, 6, 6));                // its shaft
+        p.drawRoundedRect(QRectF(24, 8, 30, 24), 3, 3); // the motor
+        p.drawRect(QRectF(54, 17, 6, 6));               // its shaft
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(220, 120, 0));
         QPainterPath arrow;
-        arrow.moveTo(4, 24);
+        arrow.moveTo(4, 16);
+        arrow.lineTo(14, 16);
+        arrow.lineTo(14, 10);
+        arrow.lineTo(24, 20);
+        arrow.lineTo(14, 30);
         arrow.lineTo(14, 24);
-        arrow.lineTo(14, 18);
-        arrow.lineTo(24, 28);
-        arrow.lineTo(14, 38);
-        arrow.lineTo(14, 32);
-        arrow.lineTo(4, 32);
+        arrow.lineTo(4, 24);
         arrow.closeSubpath();
         p.drawPath(arrow);
         break;
@@ -176,11 +177,18 @@ QIcon quickPicture(QuickPicture which)
         break;
     }
     QFont f = p.font();
-    f.setPixelSize(which == QuickPicture::SaveToMotor ? 9 : 12);
+    f.setPixelSize(12);
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::black);
-    p.drawText(QRectF(0, 44, 64, 20), Qt::AlignCenter, word);
+    // A word too wide for the button ("SAVE to Motor") breaks onto two lines.
+    QRectF below(0, 44, 64, 20);
+    if (QFontMetrics(f).horizontalAdvance(word) > 62) {
+        f.setPixelSize(10);
+        p.setFont(f);
+        below = QRectF(0, 40, 64, 24);
+    }
+    p.drawText(below, Qt::AlignCenter | Qt::TextWordWrap, word);
     return QIcon(pm);
 }
 
