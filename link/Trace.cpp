@@ -117,10 +117,11 @@ std::string TrafficTrace::maskAccessCodes(std::string_view text)
             }
         }
         out.push_back(c);
-        if (endsValue(c))
+        if (endsValue(c)) {
             commandStart = true;
-        else if (c != ' ')
+        } else if (c != ' ') {
             commandStart = false;
+        }
         ++i;
     }
     return out;

@@ -66,10 +66,11 @@ void ParameterGain::tick()
     for (int i = 0; i < kLinesPerTick && reading() && ctx_.port.ring().take(line); ++i) {
         if (line.length < kShortestLine)
             continue;
-        if (tql::isSampleLine(line.view()))
+        if (tql::isSampleLine(line.view())) {
             parseSampleLine(ctx_.samples, line.view());
-        else
+        } else {
             readStep(line.view());
+        }
     }
     readStep(std::nullopt);
 }
@@ -121,10 +122,11 @@ void ParameterGain::takeReply(std::string_view line)
     if (!reply)
         return;
     const auto [index, value] = *reply;
-    if (index == 0)
+    if (index == 0) {
         tuningMethod_ = value;
-    else
+    } else {
         values_[static_cast<std::size_t>(index - 1)] = value;
+    }
     received_[static_cast<std::size_t>(index)] = true;
 }
 
@@ -166,7 +168,8 @@ void ParameterGain::onTuninglessClicked() { chooseMethod(1); }
 
 void ParameterGain::onEdited(Field field, std::string text)
 {
-    if (field < 0 || field >= kFieldCount)
+    // The view hands over whatever it holds: check the range as a number.
+    if (const int index = static_cast<int>(field); index < 0 || index >= kFieldCount)
         return;
     controls_.edits[static_cast<std::size_t>(field)].text = std::move(text);
 }

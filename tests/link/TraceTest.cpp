@@ -120,12 +120,13 @@ TEST_F(Trace, EntriesFromBothThreadsStayWhole)
     int sent = 0;
     int received = 0;
     for (const auto& line : entries()) {
-        if (line == "0.000 > ?99.1\\r\\n")
+        if (line == "0.000 > ?99.1\\r\\n") {
             ++sent;
-        else if (line == "0.000 < Ux.1=8\\r")
+        } else if (line == "0.000 < Ux.1=8\\r") {
             ++received;
-        else
+        } else {
             ADD_FAILURE() << "torn entry: " << line;
+        }
     }
     EXPECT_EQ(sent, kEach);
     EXPECT_EQ(received, kEach);
