@@ -71,13 +71,10 @@ void MainWindow::onTabChanged(int index)
 
 void MainWindow::onTick()
 {
-    // A message box opened from the tick (a failed settings write) keeps the
-    // timer firing: a nested tick would close the window under the box.
-    if (inTick_)
-        return;
-    inTick_ = true;
-    const bool closeNow = logic_.tick();
-    inTick_ = false;
+    // A failed settings write opens a box from the tick: a nested tick would
+    // close the window under it.
+    bool closeNow = false;
+    tickGuard_.run([this, &closeNow] { closeNow = logic_.tick(); });
     if (closeNow) {
         timer_.stop();
         mayClose_ = true;

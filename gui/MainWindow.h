@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CTQ8SerialV1Dlg.h"
+#include "gui/TickGuard.h"
 
 #include <QMenuBar>
 #include <QPushButton>
@@ -45,7 +46,7 @@ private:
     QMenuBar* menu_;
     QTimer timer_;
     bool mayClose_ = false;
-    bool inTick_ = false;
+    TickGuard tickGuard_;
 };
 
 } // namespace servotrim

@@ -182,13 +182,8 @@ void ComConfigPage::keyPressEvent(QKeyEvent* event)
 
 void ComConfigPage::onTick()
 {
-    // A modal dialog opened from a tick keeps the timer running: never nest ticks.
-    if (inTick_)
-        return;
-    inTick_ = true;
-    logic_.tick();
-    inTick_ = false;
-    refresh();
+    if (tickGuard_.run([this] { logic_.tick(); }))
+        refresh();
 }
 
 void ComConfigPage::refresh()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/TickGuard.h"
 #include "pages/connection/ComConfig.h"
 
 #include <QComboBox>
@@ -35,7 +36,7 @@ private:
 
     ComConfig& logic_;
     QTimer timer_;
-    bool inTick_ = false;
+    TickGuard tickGuard_;
     int logoShown_ = -1;
     int backupShown_ = -1;
     int restoreShown_ = -1;

@@ -120,12 +120,8 @@ void ParameterGainWindow::act(Action action)
 {
     // A message box opened by the logic keeps the timer and the event loop
     // running: never enter the logic twice.
-    if (busy_)
-        return;
-    busy_ = true;
-    action();
-    busy_ = false;
-    refresh();
+    if (guard_.run(action))
+        refresh();
 }
 
 void ParameterGainWindow::onTick()
@@ -135,7 +131,7 @@ void ParameterGainWindow::onTick()
 
 void ParameterGainWindow::closeEvent(QCloseEvent* event)
 {
-    if (busy_) {
+    if (guard_.busy()) {
         event->ignore();
         return;
     }

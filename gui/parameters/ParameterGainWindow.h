@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/TickGuard.h"
 #include "pages/parameters/ParameterGain.h"
 
 #include <QDialog>
@@ -45,7 +46,7 @@ private:
 
     ParameterGain& logic_;
     QTimer timer_;
-    bool busy_ = false;
+    TickGuard guard_;
 
     static constexpr std::uint32_t kNever = ~std::uint32_t{0};
     std::array<std::uint32_t, ParameterGain::kFieldCount> editShown_;

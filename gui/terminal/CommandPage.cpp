@@ -184,13 +184,8 @@ bool CommandPage::eventFilter(QObject* watched, QEvent* event)
 
 void CommandPage::onTick()
 {
-    // A message box opened from a tick keeps the timer firing: never nest ticks.
-    if (inTick_)
-        return;
-    inTick_ = true;
-    logic_.tick();
-    inTick_ = false;
-    refresh();
+    if (tickGuard_.run([this] { logic_.tick(); }))
+        refresh();
 }
 
 void CommandPage::showLog(QPlainTextEdit* box, const std::string& log, std::string& shown)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/TickGuard.h"
 #include "pages/terminal/Command.h"
 
 #include <QLabel>
@@ -35,7 +36,7 @@ private:
 
     Command& logic_;
     QTimer timer_;
-    bool inTick_ = false;
+    TickGuard tickGuard_;
     bool settingEditor_ = false;
 
     std::uint64_t commandLineShown_ = 0;
