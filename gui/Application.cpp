@@ -1,18 +1,23 @@
 #include "gui/Application.h"
 
 #include "app/CaptionFile.h"
+#include "app/DataHome.h"
 #include "app/SettingsFile.h"
 #include "gui/LanguageSelectDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/SoftVersionDialog.h"
-#include "gui/VirtualMotor.h"
+#include "sim/VirtualMotor.h"
 #include "gui/connection/ComConfigPage.h"
 #include "gui/dialogs/SaveInfoDialog.h"
 #include "gui/parameters/ParameterGainWindow.h"
 #include "gui/terminal/CommandPage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSerialPortInfo>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace servotrim {
 
@@ -26,6 +31,17 @@ std::optional<std::vector<PortEntry>> listSerialPorts()
     }
     return ports;
 }
+
+namespace {
+
+std::optional<std::string> environment(const char* name)
+{
+    if (const char* value = std::getenv(name))
+        return std::string(value);
+    return std::nullopt;
+}
+
+} // namespace
 
 Application::Application(Options options)
     : options_(std::move(options)),
@@ -56,7 +72,12 @@ std::optional<int> Application::start()
         return -9;
     }
 
-    const DataFolder data(options_.dataDir);
+    const auto home = resolveDataHome(options_.dataDir, std::filesystem::current_path(),
+                                      installedDefaults(QCoreApplication::applicationDirPath().toStdString()),
+                                      environment("XDG_DATA_HOME"), environment("HOME"));
+    for (const auto& problem : home.problems)
+        ui_.showMessage("The data folder could not be set up fully: " + problem);
+    const DataFolder data(home.folder);
     ctx_ =
         std::make_unique<AppContext>(AppContext{state_, port_, clock_, ui_, data, AccessCodes::load(data), samples_});
 

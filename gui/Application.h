@@ -34,7 +34,9 @@ public:
     struct Options {
         std::vector<std::string> ports;      // --port, listed first
         std::optional<std::string> simulate; // --simulate[=type]
-        std::string dataDir = ".";
+        // Folder holding set/ and Parameter/; without it the working folder
+        // when it holds set/, else the user's data folder.
+        std::optional<std::string> dataDir;
         std::string lockDir;     // where the single-instance lock lives
         bool systemPorts = true; // list the machine's own serial ports too
         // Answers message boxes and file choosers; nullptr for the real dialogs.

@@ -1,4 +1,5 @@
 #include "gui/Application.h"
+#include "sim/VirtualMotor.h"
 
 #include <QApplication>
 
@@ -16,17 +17,14 @@ Options:
   --port PATH          list this serial port first (repeatable), e.g. /dev/ttyUSB0
   --simulate[=TYPE]    start the virtual TQ8 motor and connect to it;
                        TYPE is pulse, io, direct (default), unknown or plus
-  --data-dir DIR       folder holding set/ and Parameter/ (default: the working folder)
+  --data-dir DIR       folder holding set/ and Parameter/ (default: the working
+                       folder when it holds set/, else ~/.local/share/servotrim,
+                       seeded from the installed defaults on first start)
   --trace FILE         write every line sent and received, with a time stamp, to FILE
                        (write-access codes are masked)
   --help               show this text
   --version            show the version
 )";
-
-bool knownType(const std::string& t)
-{
-    return t == "pulse" || t == "io" || t == "direct" || t == "unknown" || t == "plus";
-}
 
 } // namespace
 
@@ -51,7 +49,7 @@ int main(int argc, char** argv)
             options.simulate = "direct";
         } else if (arg.rfind("--simulate=", 0) == 0) {
             options.simulate = arg.substr(11);
-            if (!knownType(*options.simulate)) {
+            if (!servotrim::VirtualMotor::isKnownType(*options.simulate)) {
                 std::fprintf(stderr, "servotrim: unknown motor type '%s'\n%s", options.simulate->c_str(), kUsage);
                 return 2;
             }

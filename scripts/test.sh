@@ -2,7 +2,8 @@
 # Sets up a fresh Debian 12 machine, then: every test with address and
 # undefined-behaviour sanitizers, the lint gate, the core and virtual motor
 # built and tested without Qt, the threaded parts under the thread sanitizer,
-# and the fuzz targets for a short, bounded time each.
+# the Debian package (lintian, a start from a scratch root), and the fuzz
+# targets for a short, bounded time each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,9 @@ cmake --preset tsan
 cmake --build --preset tsan
 # The thread sanitizer needs a fixed address layout on kernels with wide ASLR.
 setarch "$(uname -m)" -R ctest --preset tsan
+
+echo "== Debian package: build, lintian, install into a scratch root and start"
+bash scripts/package.sh
 
 echo "== fuzz"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"

@@ -267,7 +267,10 @@ void Command::showLostLines()
     if (lost == 0)
         return;
     // Counted like a reply line, so a stream of noise cannot grow the box for ever.
-    controls_.receivedLog += "[" + std::to_string(lost) + (lost == 1 ? " line lost]\r\n" : " lines lost]\r\n");
+    auto& log = controls_.receivedLog;
+    log += '[';
+    log += std::to_string(lost);
+    log += lost == 1 ? " line lost]\r\n" : " lines lost]\r\n";
     ++receivedLineCount_;
     appendedThisTick_ = true;
 }

@@ -1,4 +1,4 @@
-#include "gui/VirtualMotor.h"
+#include "sim/VirtualMotor.h"
 
 #include "sim/SimServer.h"
 
@@ -30,6 +30,11 @@ std::optional<std::string> VirtualMotor::start(const std::string& type)
         return std::nullopt;
     }
     return impl_->server.slavePath();
+}
+
+bool VirtualMotor::isKnownType(const std::string& type)
+{
+    return type == "pulse" || type == "io" || type == "direct" || type == "unknown" || type == "plus";
 }
 
 void VirtualMotor::stop() { impl_->server.stop(); }

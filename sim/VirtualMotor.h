@@ -6,13 +6,15 @@
 
 namespace servotrim {
 
-// The virtual TQ8 motor served on a pseudo-terminal inside the tool (--simulate).
+// The virtual TQ8 motor served on a pseudo-terminal inside the tool and the
+// command line (--simulate).
 class VirtualMotor {
 public:
     VirtualMotor();
     ~VirtualMotor();
     // type: pulse, io, direct, unknown or plus. Returns the port path.
     std::optional<std::string> start(const std::string& type);
+    static bool isKnownType(const std::string& type);
     void stop();
     const std::string& error() const { return error_; }
 

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/AppContext.h"
+#include "app/AppState.h"
+#include "cli/CliUi.h"
+#include "link/LineRing.h"
+#include "link/PosixSerialDevice.h"
+#include "link/RS232.h"
+#include "link/ReceiverLoop.h"
+#include "link/Trace.h"
+#include "pages/connection/ComConfig.h"
+#include "pages/graph/SampleHistory.h"
+#include "sim/VirtualMotor.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace servotrim::cli {
+
+// Exit codes of the command line.
+enum Exit : int {
+    kOk = 0,
+    kFailed = 1,
+    kUsage = 2,
+    kNoPort = 3,  // no serial port, or it cannot be opened
+    kNoMotor = 4, // the port opened but no TQ8 answered
+    kTimeOut = 5, // the motor stopped answering during a transfer
+    kVerifyFailed = 6,
+    kFileError = 7,
+    kPortLost = 8, // the port went away during the work
+};
+
+struct StationOptions {
+    std::optional<std::string> port; // --port; else the first port of the machine
+    int baud = 38400;
+    std::optional<std::string> simulate;
+    std::optional<std::string> dataDir;
+    std::string traceFile;
+    bool progress = false; // a progress line on standard error
+};
+
+// The tool's spine without windows: the one state, port, receiver thread and
+// connection page, ticked every 25 ms as the window would.
+class Station {
+public:
+    Station(StationOptions options, std::ostream& err);
+    ~Station();
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    // Sets up the data folder, the trace and the virtual motor; kOk or an exit code.
+    int prepare();
+    // The ports the connection page would list (the virtual motor first).
+    std::optional<std::vector<PortEntry>> ports();
+    // Opens the port and identifies the motor: kOk, kNoPort or kNoMotor.
+    int connect();
+    int backup(const std::string& path);
+    int restore(const std::string& path);
+
+    const ComConfig::Controls& identity() const { return page_->controls(); }
+    AppContext& context() { return *ctx_; }
+    // Ticks the connection page (and more) until done() or maxTicks; false on time-out.
+    bool tickUntil(const std::function<bool()>& done, int maxTicks, const std::function<void()>& more = {});
+
+private:
+    int transferResult(bool timedOut, std::string_view what);
+    void showProgress(std::string_view what);
+
+    StationOptions options_;
+    std::ostream& err_;
+    AppState state_;
+    LineRing ring_;
+    PosixSerialDevice device_;
+    RS232 port_{device_, ring_, state_};
+    ReceiverLoop receiver_{port_};
+    SystemClock clock_;
+    CliUi ui_;
+    SampleHistory samples_;
+    std::unique_ptr<TrafficTrace> trace_;
+    std::unique_ptr<VirtualMotor> motor_;
+    std::unique_ptr<AppContext> ctx_;
+    std::unique_ptr<ComConfig> page_;
+    int progressShown_ = -1;
+};
+
+} // namespace servotrim::cli
