@@ -42,8 +42,10 @@ void PointRun::tick()
     takeLines();
     if (readPage_ != 0)
         readStep();
-    // The home step, the run button blink, the status poll, the test speed
-    // and speed unit queries and the point dump come here, with the run control.
+    // The home step, the run button blink, the status poll and the test speed
+    // and speed unit queries come here, with the run control.
+    if (dumpActive_ != 0)
+        dumpStep();
     // And here the all-pages step and the jog or inching poll.
     publish();
 }
@@ -72,7 +74,7 @@ void PointRun::takeLines()
         const bool usable = ctx_.port.ring().take(line) && line.length >= kMinLineLength;
         if (usable) {
             takeLine(line.view());
-        } else if (readPage_ != 0) {
+        } else if (readPage_ != 0 && dumpActive_ == 0) {
             break; // a page read takes what has come and asks again next tick
         }
     }
@@ -85,8 +87,11 @@ void PointRun::takeLine(std::string_view line)
         parseSampleLine(ctx_.samples, line);
         return;
     }
-    if (readPage_ != 0)
+    if (dumpActive_ != 0) {
+        takeDumpLine(line);
+    } else if (readPage_ != 0) {
         takePointReply(line);
+    }
     // Status, monitor and K-parameter replies belong to the run control.
 }
 
@@ -94,6 +99,7 @@ void PointRun::stopRun()
 {
     auto& st = ctx_.state;
     repeatDone_ = 1;
+    sequenceActive_ = 0;
     allRunRow_ = 0;
     st.runRow = 0;
     allRunActive_ = 0;

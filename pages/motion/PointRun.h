@@ -24,7 +24,7 @@ struct PointRow {
 // transfer to and from the motor and to and from point files. Everything runs
 // from tick() every 25 ms and from the operator's events. One object, its
 // parts in source files by role: PointTable.cpp (rows, marks, paging),
-// PointTransfer.cpp (page read and write).
+// PointTransfer.cpp (page read and write), PointFiles.cpp (point files).
 class PointRun {
 public:
     static constexpr int kPage = 2;
@@ -62,8 +62,27 @@ public:
     static constexpr std::string_view kReadError1 = "Point Read Run ERROR1 = "; // and the point number
     static constexpr std::string_view kPulseType = " Pulse Type , not Run point";
     static constexpr std::string_view kRunStop = "Run Stop";
+    static constexpr std::array<std::string_view, 7> kDumpProgress{"Save File Read ..",
+                                                                   "Save File Read ....",
+                                                                   "Save File Read ......",
+                                                                   "Save File Read ........",
+                                                                   "Save File Read ..........",
+                                                                   "Save File Read ............",
+                                                                   "Save File Read .............."};
+    static constexpr std::string_view kDumpTimeOut = "Read Point Data Time Out Error";
+    static constexpr std::string_view kDumpOpenError = "SaveFile.txt Open Error ";
+    static constexpr std::string_view kDumpWriteError = "File Write Error-001";
+    static constexpr std::string_view kFileTooBig = "File too Big !!! Errpr ...";
+    static constexpr std::string_view kPointFileOpenError = "Point file cannot be read: ";
+    static constexpr std::string_view kSaveFilter = "Text File (*.txt)";
+    static constexpr std::string_view kSaveExt = ".txt";
+    static constexpr std::string_view kOpenFilter = "(*.txt)";
+    static constexpr std::string_view kOpenExt = "txt";
 
     static constexpr int kWriteWaitMs = 60;
+    static constexpr int kLoadWaitMs = 1500;
+    static constexpr int kDumpTimeOutTicks = 250;
+    static constexpr std::size_t kMaxPointFileBytes = 4096;
     static constexpr int kHighestPointReply = 32;
 
     // Caption order of the label file.
@@ -78,6 +97,8 @@ public:
         AlarmLabel,
         kCaptionCount
     };
+
+    enum class FileImage { Normal, Busy };
 
     // One row as the view shows it.
     struct RowControls {
@@ -107,6 +128,7 @@ public:
         std::array<RowControls, kRows> rows;
         std::array<PageButton, kPages> pageButtons;
         std::string message; // the message line
+        FileImage saveFileImage = FileImage::Normal;
         std::string repeatText = "1";
         std::string testSpeedText = "100";
         std::string inchingStepText = "100";
@@ -122,6 +144,8 @@ public:
     void onValueEdited(int row, Field field, std::string text);
     void onPageButton(int page);
     void onSaveToMotor();
+    void onSaveToFile();
+    void onOpenFromFile();
     // The repeat, test speed and inching step boxes: kept as typed; the run
     // control and manual operation take their numbers from here.
     void onRepeatEdited(std::string text) { controls_.repeatText = std::move(text); }
@@ -161,6 +185,7 @@ public:
     int currentPage() const { return currentPage_; }
     // 0 no read running, else the page being read plus 1.
     int readingPage() const { return readPage_; }
+    bool dumpActive() const { return dumpActive_ != 0; }
     // The point shown in a row of the current page.
     int pointOfRow(int r) const { return r == 0 ? 0 : 8 * currentPage_ + r; }
 
@@ -172,15 +197,21 @@ private:
     void takeLine(std::string_view line);
     void takePointReply(std::string_view line);
     void readStep();
+    void dumpStep();
+    void takeDumpLine(std::string_view line);
+    void finishDump();
+    void endDump();
 
     // Table helpers.
     bool runActive() const;
+    bool refuseWhileRunning();
     void clearMarks();
     void setMark(int r, Field field) { marks_[static_cast<std::size_t>(r)][static_cast<std::size_t>(field)] = 1; }
     bool row8Hidden() const { return !controls_.rows[8].visible; }
     int rowsToRead() const;
     bool rowRead(int r) const;
     void endRead();
+    int expectedDumpLines() const;
     void showAll(bool unlock);
     void publish();
 
@@ -198,9 +229,18 @@ private:
     std::array<std::array<int, kFieldCount>, kRows> readHave_{};
     int readRowsComplete_ = 0;
 
+    // The point dump for a point file.
+    int dumpActive_ = 0;
+    int dumpTicks_ = 0;
+    int dumpLineCount_ = 0;
+    std::string dumpText_;
+    std::string pointFilePath_;
+    bool dumpBusyShown_ = false;
+
     // Run state: runs start from the run buttons; here they are only refused against.
     int allRunActive_ = 0;
     int pointZeroRun_ = 0;
+    int sequenceActive_ = 0;
     int allRunRow_ = 0;
     int repeatDone_ = 1;
 

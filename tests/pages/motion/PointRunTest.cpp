@@ -87,6 +87,8 @@ protected:
                 lines.pop_back();
             device.feed(joined(lines));
         }
+        if (text == "?1000\r\n" && !listing.empty())
+            device.feed(listing);
     }
 
     // Ticks as the 25 ms timer does, the receiver taking in what came between.
@@ -133,6 +135,7 @@ protected:
     std::set<int> silent;
     std::set<int> withoutLast; // answered once without the Q line
     bool reversed = false;
+    std::string listing;
     PointRun page{ctx};
 };
 
@@ -719,6 +722,250 @@ TEST_F(Motion, IoMotorWritesPointsZeroToSeven)
     EXPECT_EQ(writes[7].substr(0, 3), "V7.");
     EXPECT_EQ(writes[8], "$.1\r\n");
 }
+
+// ---------------------------------------------------------------------------
+// Point files
+
+class PointFile : public Motion {
+protected:
+    // A point listing of n points, with lines that are no listing mixed in.
+    static std::string listingOf(int n, std::vector<std::string>& kept)
+    {
+        std::string bytes;
+        for (int p = 0; p < n; ++p) {
+            kept.push_back("PN" + std::to_string(p) + ".1=0," + std::to_string(100 * p) + ",50\r");
+            kept.push_back("ZL" + std::to_string(p) + ".1=100,100,100,30\r");
+            bytes += kept[kept.size() - 2] + kept.back();
+            if (p % 5 == 0)
+                bytes += "Ux.1=8\r";
+        }
+        return bytes;
+    }
+
+    void startSave(const std::string& path)
+    {
+        ui.saveAnswers.push_back(path);
+        page.onSaveToFile();
+    }
+
+    void runUntilDumped()
+    {
+        for (int i = 0; i < 300 && page.dumpActive(); ++i)
+            run(1);
+    }
+};
+
+struct DumpCase {
+    std::string name;
+    int motorType;
+    int points;
+};
+
+void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
+
+class PointFileSave : public PointFile, public ::testing::WithParamInterface<DumpCase> {};
+
+TEST_P(PointFileSave, WritesTheListingByteForByte)
+{
+    state.motorType = GetParam().motorType;
+    enterAndRead();
+    std::vector<std::string> kept;
+    listing = listingOf(32, kept) + "PN99.1=0,0,0\r"; // a motor of either size: the page stops at its count
+    kept.resize(2 * static_cast<std::size_t>(GetParam().points));
+    state.graphSampling = 1;
+    const std::string path = (dir.path() / "points.txt").string();
+    startSave(path);
+    EXPECT_EQ(state.graphStopRequest, 1);
+    EXPECT_EQ(ui.fileFilters, Lines{"Text File (*.txt)"});
+    run(3);
+    reply("PN0.1=4,4,4\r"); // before the motor was asked: not part of the listing
+    run(1);
+    EXPECT_EQ(transcript.events(), (Lines{"flush", "flush"}));
+    run(1);
+    EXPECT_EQ(transcript.events(), (Lines{"flush", "flush", "?1000\r\n"}));
+    runUntilDumped();
+    ASSERT_FALSE(page.dumpActive());
+
+    std::string expected;
+    for (const auto& line : kept)
+        expected += line + "\n";
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 2 * GetParam().points);
+    EXPECT_EQ(c().message, "Run Stop");
+    EXPECT_EQ(c().saveFileImage, PointRun::FileImage::Normal);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PointFileSave,
+                         ::testing::Values(DumpCase{"Direct", 2, 32}, DumpCase{"Io", 1, 8}, DumpCase{"Plus", 4, 32}),
+                         nameOf<DumpCase>);
+
+TEST_F(PointFile, SaveShowsProgressBlinksAndTimesOutAfter250Ticks)
+{
+    enterAndRead();
+    const std::string path = (dir.path() / "never.txt").string();
+    startSave(path);
+    run(3);
+    EXPECT_EQ(c().saveFileImage, PointRun::FileImage::Busy);
+    run(2);
+    EXPECT_EQ(c().message, "Save File Read ..");
+    run(1);
+    EXPECT_EQ(c().saveFileImage, PointRun::FileImage::Normal);
+    run(29);
+    EXPECT_EQ(c().message, "Save File Read ..............");
+    run(249 - 35);
+    EXPECT_TRUE(page.dumpActive());
+    EXPECT_EQ(c().message, "Save File Read ..............");
+    run(1);
+    EXPECT_FALSE(page.dumpActive());
+    EXPECT_EQ(c().message, "Read Point Data Time Out Error");
+    EXPECT_EQ(c().saveFileImage, PointRun::FileImage::Normal);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+struct FailCase {
+    std::string name;
+    std::string target; // below the test folder
+    Lines messages;
+    std::string messageLine;
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+class PointFileSaveFails : public PointFile, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(PointFileSaveFails, ReportsItAndLeavesWhatWasThere)
+{
+    state.motorType = 1;
+    enterAndRead();
+    dir.write("taken/keep.txt", "good");
+    std::vector<std::string> kept;
+    listing = listingOf(8, kept);
+    startSave((dir.path() / GetParam().target).string());
+    runUntilDumped();
+    EXPECT_EQ(ui.messages, GetParam().messages);
+    EXPECT_EQ(c().message, GetParam().messageLine);
+    EXPECT_EQ(dir.read("taken/keep.txt"), "good");
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.path() / "taken"), std::filesystem::directory_iterator{}),
+        1);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path(); // no half file left aside
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PointFileSaveFails,
+                         ::testing::Values(FailCase{"FolderMissing",
+                                                    "missing/points.txt",
+                                                    {"SaveFile.txt Open Error "},
+                                                    "Save File Read .."},
+                                           FailCase{"TargetIsAFolder", "taken", {}, "File Write Error-001"}),
+                         nameOf<FailCase>);
+
+TEST_F(PointFile, LongPathsAreFine)
+{
+    state.motorType = 1;
+    enterAndRead();
+    std::vector<std::string> kept;
+    listing = listingOf(8, kept);
+    const auto folder = dir.path() / std::string(150, 'd');
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "points.txt").string();
+    ASSERT_GT(path.size(), 127u);
+    startSave(path);
+    runUntilDumped();
+    EXPECT_EQ(c().message, "Run Stop");
+    const std::string saved = readFile(path);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 16);
+}
+
+struct LoadCase {
+    std::string name;
+    std::size_t bytes;
+    bool sent;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class PointFileLoad : public PointFile, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(PointFileLoad, SendsTheFileInOneWriteAndReadsThePageBack)
+{
+    enterAndRead();
+    page.onPageButton(2);
+    runUntilRead();
+    page.onValueEdited(1, PointRun::Speed, "5");
+    std::string content;
+    while (content.size() < GetParam().bytes)
+        content += "PN1.1=0,1000,50\r\n";
+    content.resize(GetParam().bytes, 'x');
+    ui.openAnswers.push_back(dir.write("load.txt", content).string());
+    transcript.clear();
+    page.onOpenFromFile();
+    EXPECT_EQ(ui.fileFilters, Lines{"(*.txt)"});
+    if (!GetParam().sent) {
+        EXPECT_EQ(ui.messages, Lines{"File too Big !!! Errpr ..."});
+        EXPECT_TRUE(transcript.events().empty());
+        EXPECT_EQ(page.hasChanges(), 1);
+        return;
+    }
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.modalsRun.empty()); // the file replaces the edits: nothing to ask
+    EXPECT_EQ(transcript.events(), (Lines{content + "$.1\r\n", "wait 1500", "flush"}));
+    EXPECT_EQ(page.hasChanges(), 0);
+    EXPECT_EQ(page.currentPage(), 2);
+    runUntilRead();
+    EXPECT_EQ(queries(), (std::vector<int>{0, 17, 18, 19, 20, 21, 22, 23, 24}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PointFileLoad,
+                         ::testing::Values(LoadCase{"Empty", 0, true}, LoadCase{"Exactly4096", 4096, true},
+                                           LoadCase{"Bytes4097", 4097, false}, LoadCase{"Bytes5000", 5000, false}),
+                         nameOf<LoadCase>);
+
+TEST_F(PointFile, LoadOfAFileThatCannotBeReadSendsNothing)
+{
+    enterAndRead();
+    ui.openAnswers.push_back((dir.path() / "nope.txt").string());
+    page.onOpenFromFile();
+    ui.openAnswers.push_back(dir.path().string()); // a folder
+    page.onOpenFromFile();
+    page.onOpenFromFile(); // cancelled
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0], "Point file cannot be read: " + (dir.path() / "nope.txt").string());
+    EXPECT_TRUE(transcript.events().empty());
+}
+
+struct BusyCase {
+    std::string name;
+    bool runRow;
+    bool dump;
+};
+
+void PrintTo(const BusyCase& c, std::ostream* os) { *os << c.name; }
+
+class PointFileBusy : public PointFile, public ::testing::WithParamInterface<BusyCase> {};
+
+TEST_P(PointFileBusy, SaveAndLoadAreRefused)
+{
+    enterAndRead();
+    if (GetParam().runRow)
+        state.runRow = 1;
+    if (GetParam().dump)
+        startSave((dir.path() / "a.txt").string());
+    transcript.clear();
+    ui.saveAnswers.push_back((dir.path() / "b.txt").string());
+    ui.openAnswers.push_back(dir.write("c.txt", "PN0.1=0,0,0\r\n").string());
+    page.onSaveToFile();
+    page.onOpenFromFile();
+    EXPECT_EQ(ui.messages, (Lines{" No Stop Run Command Error!!!", " No Stop Run Command Error!!!"}));
+    EXPECT_TRUE(transcript.events().empty());
+    EXPECT_EQ(ui.saveAnswers.size(), 1u); // never asked
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PointFileBusy,
+                         ::testing::Values(BusyCase{"PointRunning", true, false}, BusyCase{"SaveRunning", false, true}),
+                         nameOf<BusyCase>);
 
 } // namespace
 } // namespace servotrim::testing
