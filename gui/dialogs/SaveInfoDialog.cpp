@@ -1,7 +1,6 @@
 #include "gui/dialogs/SaveInfoDialog.h"
 
 #include "gui/QtUi.h"
-#include "pages/dialogs/SaveInfo.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -10,41 +9,37 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <memory>
-
 namespace servotrim {
 
-SaveInfoDialog::SaveInfoDialog(AppState& state, QWidget* parent) : QDialog(parent)
+SaveInfoDialog::SaveInfoDialog(AppState& state, QWidget* parent) : QDialog(parent), logic_(state)
 {
-    auto logic = std::make_shared<SaveInfo>(state);
-    logic->onOpened();
+    logic_.onOpened();
     setWindowTitle(toQt(SaveInfo::kTitle));
     setWindowOpacity(SaveInfo::kOpacity / 255.0);
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
 
-    auto* message = new QLabel(toQt(logic->message()), this);
+    // The callers' messages break their lines with CR LF.
+    QString text = toQt(logic_.message());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    auto* message = new QLabel(text, this);
+    message->setObjectName(QStringLiteral("dataChangeMessage"));
+    message->setTextFormat(Qt::PlainText);
     message->setStyleSheet(colourStyle(SaveInfo::kMessageColour));
     QFont heavy = font();
     heavy.setPixelSize(SaveInfo::kButtonFontPixels);
     heavy.setWeight(QFont::Black);
-    auto makeButton = [&](std::string_view caption) {
+    auto makeButton = [&](std::string_view caption, const char* name) {
         auto* b = new QPushButton(toQt(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
         b->setFont(heavy);
         b->setAutoDefault(false);
         return b;
     };
-    auto* back = makeButton(SaveInfo::kReturnCaption);
-    auto* save = makeButton(SaveInfo::kDataSaveCaption);
-    auto* discard = makeButton(SaveInfo::kCancelCaption);
-    auto close = [this](SaveInfo::Action action) {
-        if (action == SaveInfo::Action::Close) {
-            chosen_ = true;
-            accept();
-        }
-    };
-    connect(back, &QPushButton::clicked, this, [logic, close] { close(logic->onReturn()); });
-    connect(save, &QPushButton::clicked, this, [logic, close] { close(logic->onDataSave()); });
-    connect(discard, &QPushButton::clicked, this, [logic, close] { close(logic->onCancel()); });
+    auto* back = makeButton(SaveInfo::kReturnCaption, "returnButton");
+    auto* save = makeButton(SaveInfo::kDataSaveCaption, "dataSaveButton");
+    auto* discard = makeButton(SaveInfo::kCancelCaption, "cancelButton");
+    connect(back, &QPushButton::clicked, this, [this] { finish(logic_.onReturn()); });
+    connect(save, &QPushButton::clicked, this, [this] { finish(logic_.onDataSave()); });
+    connect(discard, &QPushButton::clicked, this, [this] { finish(logic_.onCancel()); });
 
     auto* row = new QHBoxLayout;
     row->addWidget(back);
@@ -55,21 +50,28 @@ SaveInfoDialog::SaveInfoDialog(AppState& state, QWidget* parent) : QDialog(paren
     layout->addLayout(row);
 }
 
+void SaveInfoDialog::finish(SaveInfo::Action action)
+{
+    if (action != SaveInfo::Action::Close)
+        return;
+    chosen_ = true;
+    accept();
+}
+
 void SaveInfoDialog::keyPressEvent(QKeyEvent* event)
 {
-    // Enter and Escape do nothing: only the three buttons close it.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        finish(event->key() == Qt::Key_Escape ? logic_.onEscape() : logic_.onEnter());
         return;
+    }
     QDialog::keyPressEvent(event);
 }
 
 void SaveInfoDialog::closeEvent(QCloseEvent* event)
 {
-    if (!chosen_) {
-        event->ignore();
-    } else {
-        QDialog::closeEvent(event);
-    }
+    if (!chosen_)
+        finish(logic_.onCloseBox());
+    QDialog::closeEvent(event);
 }
 
 } // namespace servotrim

@@ -36,6 +36,8 @@ public:
     Action onReturn();
     Action onDataSave();
     Action onCancel();
+    // The window's close box: back to the table with the edits, as "Return ".
+    Action onCloseBox() { return onReturn(); }
     // The operator must pick one of the three buttons; the keys do nothing.
     Action onEnter() { return Action::StayOpen; }
     Action onEscape() { return Action::StayOpen; }

@@ -39,7 +39,8 @@ TEST_P(SaveInfoButtons, ButtonsAnswerAndClose)
 INSTANTIATE_TEST_SUITE_P(Cases, SaveInfoButtons,
                          ::testing::Values(ButtonCase{"Return", &SaveInfo::onReturn, 1},
                                            ButtonCase{"DataSave", &SaveInfo::onDataSave, 2},
-                                           ButtonCase{"Cancel", &SaveInfo::onCancel, 3}),
+                                           ButtonCase{"Cancel", &SaveInfo::onCancel, 3},
+                                           ButtonCase{"CloseBox", &SaveInfo::onCloseBox, 1}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(SaveInfo, KeysLeaveTheDialogOpenAndTheAnswerUnchanged)

@@ -1,0 +1,66 @@
+#include "gui/motion/MotionPictures.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace servotrim {
+
+QIcon pointFilePicture(bool save, bool busy)
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(busy ? QColor(210, 0, 0) : QColor(225, 230, 240));
+    p.drawRoundedRect(QRectF(1, 1, 62, 62), 6, 6); // the panel
+
+    QPainterPath page; // a sheet with a folded corner
+    page.moveTo(20, 6);
+    page.lineTo(38, 6);
+    page.lineTo(46, 14);
+    page.lineTo(46, 40);
+    page.lineTo(20, 40);
+    page.closeSubpath();
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::white);
+    p.drawPath(page);
+    p.setPen(QPen(QColor(120, 120, 120), 1));
+    for (int y = 18; y <= 34; y += 5)
+        p.drawLine(QPointF(24, y), QPointF(42, y));
+
+    QPainterPath arrow;
+    if (save) { // down into the file
+        arrow.moveTo(10, 14);
+        arrow.lineTo(10, 24);
+        arrow.lineTo(5, 24);
+        arrow.lineTo(14, 34);
+        arrow.lineTo(23, 24);
+        arrow.lineTo(18, 24);
+        arrow.lineTo(18, 14);
+    } else { // out of the file
+        arrow.moveTo(50, 34);
+        arrow.lineTo(50, 24);
+        arrow.lineTo(45, 24);
+        arrow.lineTo(54, 14);
+        arrow.lineTo(63, 24);
+        arrow.lineTo(58, 24);
+        arrow.lineTo(58, 34);
+    }
+    arrow.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 120, 220));
+    p.drawPath(arrow);
+
+    QFont f = p.font();
+    f.setPixelSize(8);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(busy ? Qt::white : Qt::black);
+    p.drawText(QRectF(0, 44, 64, 20), Qt::AlignCenter,
+               save ? QStringLiteral("SAVE to file") : QStringLiteral("OPEN from file"));
+    return QIcon(pm);
+}
+
+} // namespace servotrim

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QIcon>
+
+namespace servotrim {
+
+// The point file buttons of the Motion Data page: a file with an arrow and
+// the button's legend; busy while a point file is saved (a red panel).
+QIcon pointFilePicture(bool save, bool busy);
+
+} // namespace servotrim

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "pages/motion/PointRun.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace servotrim {
+
+// The view of the " Motion Data " tab, bound to PointRun: the point table,
+// the page buttons, the point file buttons and the message line.
+class PointRunPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit PointRunPage(PointRun& logic, QWidget* parent = nullptr);
+
+    void startTimer() { timer_.start(); }
+    // Copies the controls that changed into the widgets.
+    void refresh();
+
+private:
+    // Runs an operator event on the logic; the timer waits meanwhile, since
+    // the event may open a modal dialog that keeps the timer firing.
+    template <typename Action>
+    void act(Action action);
+    void onTick();
+    void showRow(int r, const PointRun::RowControls& row);
+    void showCaptions();
+
+    PointRun& logic_;
+    QTimer timer_;
+    int busy_ = 0;
+
+    // What the widgets show, to copy only what changed.
+    PointRun::Controls shown_;
+    bool everShown_ = false;
+    std::uint64_t captionsShown_ = 0;
+
+    std::array<QPushButton*, PointRun::kRows> runButtons_{};
+    std::array<QComboBox*, PointRun::kRows> modeBoxes_{};
+    std::array<std::array<QLineEdit*, PointRun::kValueCount>, PointRun::kRows> cells_{};
+    std::array<QPushButton*, PointRun::kPages> pageButtons_{};
+    QPushButton* saveToMotor_;
+    QPushButton* openFile_;
+    QPushButton* saveFile_;
+    QLabel* message_;
+    std::array<QLabel*, PointRun::kCaptionCount> labels_{};
+    QLineEdit* repeat_;
+    QLineEdit* testSpeed_;
+    QLineEdit* inchingStep_;
+};
+
+} // namespace servotrim

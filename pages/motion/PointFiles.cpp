@@ -1,0 +1,152 @@
+#include "pages/motion/PointRun.h"
+
+#include "link/FileWrite.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace servotrim {
+
+namespace {
+
+constexpr int kDumpFlushTick = 2;
+constexpr int kDumpAskTick = 5;
+constexpr int kDumpProgressEvery = 5;
+constexpr int kDumpBlinkEvery = 3;
+constexpr int kDumpFirstLineTick = 4; // lines count once dumpTicks is past 3
+// A little more than a point file may hold, to tell it is too big.
+constexpr std::size_t kPointFileReadBytes = 4100;
+
+// At most limit bytes from the head of a file; nullopt when it cannot be read.
+std::optional<std::string> readHead(const std::string& path, std::size_t limit)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes(limit, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(limit));
+    if (in.bad())
+        return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+} // namespace
+
+bool PointRun::refuseWhileRunning()
+{
+    if (!runActive() && dumpActive_ == 0 && sequenceActive_ == 0)
+        return false;
+    ctx_.ui.showMessage(kRunActive);
+    return true;
+}
+
+int PointRun::expectedDumpLines() const
+{
+    // Two lines per point: 32 points on a Direct motor (and on the types that
+    // list as many), 8 on Pulse and IO motors.
+    return ctx_.state.motorType >= 2 ? 64 : 16;
+}
+
+void PointRun::onSaveToFile()
+{
+    if (refuseWhileRunning())
+        return;
+    const auto path = ctx_.ui.askSaveFile(kSaveFilter, kSaveExt);
+    if (!path || path->empty())
+        return;
+    pointFilePath_ = *path;
+    if (ctx_.state.graphSampling == 1)
+        ctx_.state.graphStopRequest = 1;
+    dumpText_.clear();
+    ctx_.port.flushInput();
+    dumpActive_ = 1;
+    dumpTicks_ = 0;
+    dumpLineCount_ = 0;
+    dumpBusyShown_ = false;
+    publish();
+}
+
+void PointRun::dumpStep()
+{
+    const int t = ++dumpTicks_;
+    if (t == kDumpFlushTick)
+        ctx_.port.flushInput();
+    if (t == kDumpAskTick)
+        ctx_.port.sendText(tql::kAskPointListingForFile);
+    if (t % kDumpProgressEvery == 0 && t / kDumpProgressEvery <= static_cast<int>(kDumpProgress.size()))
+        controls_.message = kDumpProgress[static_cast<std::size_t>(t / kDumpProgressEvery - 1)];
+    if (t % kDumpBlinkEvery == 0) {
+        dumpBusyShown_ = !dumpBusyShown_;
+        controls_.saveFileImage = dumpBusyShown_ ? FileImage::Busy : FileImage::Normal;
+    }
+    if (t >= kDumpTimeOutTicks) {
+        endDump();
+        controls_.message = kDumpTimeOut;
+    }
+}
+
+void PointRun::takeDumpLine(std::string_view line)
+{
+    if (!tql::isPointListingLine(line) || dumpTicks_ < kDumpFirstLineTick)
+        return;
+    ++dumpLineCount_;
+    dumpText_.append(line);
+    dumpText_.push_back('\n');
+    if (dumpLineCount_ >= expectedDumpLines())
+        finishDump();
+}
+
+void PointRun::endDump()
+{
+    dumpActive_ = 0;
+    dumpTicks_ = 0;
+    dumpLineCount_ = 0;
+    dumpBusyShown_ = false;
+    controls_.saveFileImage = FileImage::Normal;
+}
+
+void PointRun::finishDump()
+{
+    const std::string text = std::move(dumpText_);
+    dumpText_.clear();
+    endDump();
+    // Written aside and renamed over: a failed write leaves the old file whole.
+    switch (writeFileAtomically(pointFilePath_, text).result) {
+    case FileWriteResult::OpenFailed: ctx_.ui.showMessage(kDumpOpenError); break;
+    case FileWriteResult::WriteFailed: controls_.message = kDumpWriteError; break;
+    case FileWriteResult::Ok: controls_.message = kRunStop; break;
+    }
+}
+
+void PointRun::onOpenFromFile()
+{
+    if (refuseWhileRunning())
+        return;
+    const auto path = ctx_.ui.askOpenFile(kOpenFilter, kOpenExt);
+    if (!path || path->empty())
+        return;
+    auto bytes = readHead(*path, kPointFileReadBytes);
+    if (!bytes) {
+        ctx_.ui.showMessage(std::string(kPointFileOpenError) + *path);
+        return;
+    }
+    if (bytes->size() > kMaxPointFileBytes) {
+        ctx_.ui.showMessage(kFileTooBig);
+        return;
+    }
+    clearMarks();
+    bytes->append(tql::kSave);
+    ctx_.port.sendText(*bytes);
+    ctx_.clock.sleepMs(kLoadWaitMs);
+    // Answers to queries sent before the file (an unfinished page read) hold
+    // the old points: the read that follows must not take them.
+    ctx_.port.flushInput();
+    selectPage(currentPage_);
+    publish();
+}
+
+} // namespace servotrim

@@ -1,0 +1,190 @@
+#include "app/AppContext.h"
+#include "app/CTQ8SerialV1Dlg.h"
+#include "link/PosixSerialDevice.h"
+#include "link/ReceiverLoop.h"
+#include "pages/connection/ComConfig.h"
+#include "pages/motion/PointRun.h"
+#include "sim/SimServer.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace servotrim::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The motion page on the real port, receiver thread and virtual motor,
+// entered through the main window's tab change. Ticks come faster than the
+// page's 25 ms; the motor still answers at 38400 bits per second.
+class Bench {
+public:
+    explicit Bench(int controlType)
+    {
+        sim::SimOptions options;
+        options.engine.controlType = controlType;
+        if (!motor.start(options))
+            throw std::runtime_error(motor.lastError());
+        receiver.start();
+    }
+
+    ~Bench()
+    {
+        receiver.stop();
+        port.close();
+        motor.stop();
+    }
+
+    Bench(const Bench&) = delete;
+    Bench& operator=(const Bench&) = delete;
+
+    bool tickUntil(const std::function<bool()>& done, int maxTicks, const std::function<void()>& tick)
+    {
+        for (int i = 0; i < maxTicks; ++i) {
+            if (done())
+                return true;
+            tick();
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    }
+
+    // Connects, then opens the " Motion Data " tab and waits for page 0.
+    bool enterMotionTab()
+    {
+        if (connection.onPageOpened() != ComConfig::OpenResult::Ok)
+            return false;
+        if (!tickUntil([&] { return connection.detectState() == 4; }, 600, [&] { connection.tick(); }))
+            return false;
+        if (window.onTabChange(PointRun::kPage) != PointRun::kPage)
+            return false;
+        return readDone();
+    }
+
+    bool readDone()
+    {
+        points.tick(); // the read starts in this tick at the latest
+        return tickUntil([&] { return points.readingPage() == 0; }, 300, [&] { points.tick(); }) && ui.messages.empty();
+    }
+
+    bool dumpDone()
+    {
+        return tickUntil([&] { return !points.dumpActive(); }, 300, [&] { points.tick(); });
+    }
+
+    sim::PointData motorPoint(int n)
+    {
+        return motor.withEngine([n](sim::MotorEngine& e) { return e.point(n); });
+    }
+
+    // A row as the motor holds that point.
+    static std::array<std::string, 6> texts(const sim::PointData& p)
+    {
+        return {std::to_string(p.position), std::to_string(p.speed),     std::to_string(p.accel),
+                std::to_string(p.decel),    std::to_string(p.maxTorque), std::to_string(p.pushTorque)};
+    }
+
+    bool rowShows(int r, const sim::PointData& p) const
+    {
+        const PointRow& row = points.row(r);
+        return row.values == texts(p) && row.mode == (p.speed == 0 ? PointRun::kNoPoint : p.mode);
+    }
+
+    sim::SimServer motor;
+    AppState state;
+    LineRing ring;
+    PosixSerialDevice device;
+    RS232 port{device, ring, state};
+    ReceiverLoop receiver{port};
+    SystemClock clock;
+    ScriptedUi ui;
+    SampleHistory samples;
+    AppContext ctx{state, port, clock, ui, DataFolder(SERVOTRIM_DATA_DIR), AccessCodes{}, samples};
+    ComConfig connection{ctx, [this] { return std::optional<std::vector<PortEntry>>({{motor.slavePath(), ""}}); }};
+    PointRun points{ctx};
+    CTQ8SerialV1Dlg window{ctx, CTQ8SerialV1Dlg::Hooks{[this] { points.stopRun(); }, {}, {}}};
+};
+
+struct MotorCase {
+    const char* name;
+    int controlType;
+    int points;
+    int rows; // shown on page 0
+};
+
+void PrintTo(const MotorCase& c, std::ostream* os) { *os << c.name; }
+
+class PointTransfer : public ::testing::TestWithParam<MotorCase> {};
+
+TEST_P(PointTransfer, EditSaveReadBackAndCarryThePointsToAFreshMotor)
+{
+    const auto& p = GetParam();
+    TempDir dir;
+    const std::string file = (dir.path() / "points.txt").string();
+    std::array<sim::PointData, 32> saved{};
+
+    {
+        Bench bench(p.controlType);
+        ASSERT_TRUE(bench.enterMotionTab()) << (bench.ui.messages.empty() ? "" : bench.ui.messages.front());
+        for (int r = 0; r < p.rows; ++r)
+            EXPECT_TRUE(bench.rowShows(r, bench.motorPoint(r))) << r;
+
+        // Point 3 gets a new position and speed, point 5 a mode; SAVE to Motor.
+        bench.points.onValueEdited(3, PointRun::Position, "-4321");
+        bench.points.onValueEdited(3, PointRun::Speed, "250");
+        bench.points.onModeChanged(5, 1);
+        bench.points.onValueEdited(5, PointRun::Speed, "40");
+        bench.points.onSaveToMotor();
+        EXPECT_EQ(bench.points.hasChanges(), 0);
+        std::this_thread::sleep_for(200ms);
+        const auto stored = bench.motor.withEngine([](sim::MotorEngine& e) { return e.stored().points; });
+        EXPECT_EQ(stored[3].position, -4321);
+        EXPECT_EQ(stored[3].speed, 250);
+        EXPECT_EQ(stored[5].mode, 1);
+
+        // Read back: the page shows what the motor now holds.
+        bench.points.onPageButton(0);
+        ASSERT_TRUE(bench.readDone());
+        EXPECT_EQ(bench.points.row(3).values[0], "-4321");
+        EXPECT_EQ(bench.points.row(5).mode, 1);
+        for (int r = 0; r < p.rows; ++r)
+            EXPECT_TRUE(bench.rowShows(r, bench.motorPoint(r))) << r;
+
+        bench.ui.saveAnswers.push_back(file);
+        bench.points.onSaveToFile();
+        ASSERT_TRUE(bench.dumpDone());
+        EXPECT_EQ(bench.points.controls().message, "Run Stop");
+        const std::string text = readFile(file);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 * p.points);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 2 * p.points);
+        EXPECT_EQ(text.rfind("PN0.1=", 0), 0u);
+        EXPECT_TRUE(bench.ui.messages.empty());
+        saved = bench.motor.withEngine([](sim::MotorEngine& e) { return e.stored().points; });
+    }
+    {
+        // A fresh motor takes the file and shows the same points.
+        Bench fresh(p.controlType);
+        ASSERT_TRUE(fresh.enterMotionTab());
+        EXPECT_FALSE(fresh.rowShows(3, saved[3]));
+        fresh.ui.openAnswers.push_back(file);
+        fresh.points.onOpenFromFile();
+        ASSERT_TRUE(fresh.readDone());
+        for (int r = 0; r < p.rows; ++r)
+            EXPECT_TRUE(fresh.rowShows(r, saved[static_cast<std::size_t>(r)])) << r;
+        const auto stored = fresh.motor.withEngine([](sim::MotorEngine& e) { return e.stored().points; });
+        for (int n = 0; n < p.points; ++n)
+            EXPECT_EQ(stored[static_cast<std::size_t>(n)], saved[static_cast<std::size_t>(n)]) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PointTransfer,
+                         ::testing::Values(MotorCase{"Direct", 2, 32, 9}, MotorCase{"Io", 1, 8, 8}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+} // namespace
+} // namespace servotrim::testing
