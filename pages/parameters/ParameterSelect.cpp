@@ -28,4 +28,11 @@ void ParameterSelect::openParameterList()
     list_.show();
 }
 
+void ParameterSelect::closeParameterList()
+{
+    list_.hide();
+    entryTicks_ = 0;
+    lastSeenPage_ = -1;
+}
+
 } // namespace servotrim

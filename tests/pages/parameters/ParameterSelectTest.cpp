@@ -74,6 +74,19 @@ TEST_F(Host, AQuickChangeAwayAndBackRestartsTheCount)
     EXPECT_EQ(ticksUntilOpened(10), 4);
 }
 
+TEST_F(Host, AChangeAwayAndBackBetweenTwoTicksStillOpensItAgain)
+{
+    state.activePage = 1;
+    ASSERT_EQ(ticksUntilOpened(10), 4);
+    // Away and back before the host ticks again: only the main window's close tells.
+    state.activePage = 3;
+    state.parameterView = 0;
+    host.closeParameterList();
+    state.activePage = 1;
+    EXPECT_EQ(ticksUntilOpened(10), 4);
+    EXPECT_TRUE(host.list().controls().shown);
+}
+
 TEST_F(Host, OtherTabsNeverOpenIt)
 {
     for (int page : {0, 2, 3, 99}) {
