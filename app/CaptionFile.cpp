@@ -95,49 +95,6 @@ std::size_t lastCharacterStart(std::string_view text)
     return last;
 }
 
-// Reads the file the way text mode did (CR LF becomes LF), one piece per call.
-class PieceReader {
-public:
-    explicit PieceReader(std::string data) : data_(std::move(data)) {}
-
-    std::optional<std::string> next()
-    {
-        std::string piece;
-        while (piece.size() < kPieceBytes && pos_ < data_.size()) {
-            char c = data_[pos_++];
-            if (c == '\r' && pos_ < data_.size() && data_[pos_] == '\n')
-                c = data_[pos_++];
-            piece.push_back(c);
-            if (c == '\n')
-                return piece;
-        }
-        if (piece.empty())
-            return std::nullopt;
-        keepCharactersWhole(piece);
-        return piece;
-    }
-
-private:
-    // A piece cut inside a UTF-8 character ends before it instead, so the
-    // character is read whole with the next piece.
-    void keepCharactersWhole(std::string& piece)
-    {
-        std::size_t start = piece.size() - 1;
-        while (start > 0 && piece.size() - start < 4 && isContinuation(static_cast<unsigned char>(piece[start])))
-            --start;
-        const std::size_t have = piece.size() - start;
-        const std::size_t need = sequenceLength(static_cast<unsigned char>(piece[start]));
-        if (need > have && start > 0 && pos_ < data_.size() &&
-            isContinuation(static_cast<unsigned char>(data_[pos_]))) {
-            pos_ -= have;
-            piece.resize(start);
-        }
-    }
-
-    std::string data_;
-    std::size_t pos_ = 0;
-};
-
 // Every piece takes at most 100 bytes of the file (a CR before its LF being
 // the extra one), so this much covers all the lines a page reads.
 std::optional<std::string> readHead(const std::filesystem::path& path, std::size_t lines)
@@ -156,6 +113,43 @@ std::optional<std::string> readHead(const std::filesystem::path& path, std::size
 
 } // namespace
 
+TextPieceReader::TextPieceReader(std::string data, std::size_t pieceBytes)
+    : data_(std::move(data)), pieceBytes_(pieceBytes == 0 ? 1 : pieceBytes)
+{
+}
+
+std::optional<std::string> TextPieceReader::next()
+{
+    std::string piece;
+    while (piece.size() < pieceBytes_ && pos_ < data_.size()) {
+        char c = data_[pos_++];
+        if (c == '\r' && pos_ < data_.size() && data_[pos_] == '\n')
+            c = data_[pos_++];
+        piece.push_back(c);
+        if (c == '\n')
+            return piece;
+    }
+    if (piece.empty())
+        return std::nullopt;
+    keepCharactersWhole(piece);
+    return piece;
+}
+
+// A piece cut inside a UTF-8 character ends before it instead, so the
+// character is read whole with the next piece.
+void TextPieceReader::keepCharactersWhole(std::string& piece)
+{
+    std::size_t start = piece.size() - 1;
+    while (start > 0 && piece.size() - start < 4 && isContinuation(static_cast<unsigned char>(piece[start])))
+        --start;
+    const std::size_t have = piece.size() - start;
+    const std::size_t need = sequenceLength(static_cast<unsigned char>(piece[start]));
+    if (need > have && start > 0 && pos_ < data_.size() && isContinuation(static_cast<unsigned char>(data_[pos_]))) {
+        pos_ -= have;
+        piece.resize(start);
+    }
+}
+
 const CaptionTable& captionTable(CaptionPage page) { return kTables[static_cast<std::size_t>(page)]; }
 
 std::vector<std::string> builtInCaptions(CaptionPage page)
@@ -173,7 +167,7 @@ std::vector<std::string> loadCaptions(CaptionPage page, int language, const Data
         ui.showMessage(std::string(table.messageName) + " Open Error");
         return captions;
     }
-    PieceReader reader(*data);
+    TextPieceReader reader(*data, kPieceBytes);
     for (auto& caption : captions) {
         auto piece = reader.next();
         if (!piece) {

@@ -4,6 +4,8 @@
 #include "link/Ui.h"
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +27,23 @@ struct CaptionTable {
 };
 
 const CaptionTable& captionTable(CaptionPage page);
+
+// Reads text the way text mode did (CR LF becomes LF): one line per call, its
+// line feed kept, at most pieceBytes bytes at a time, so a longer line comes
+// out in pieces. A piece never ends inside a UTF-8 character.
+class TextPieceReader {
+public:
+    TextPieceReader(std::string data, std::size_t pieceBytes);
+    // nullopt once the text is used up.
+    std::optional<std::string> next();
+
+private:
+    void keepCharactersWhole(std::string& piece);
+
+    std::string data_;
+    std::size_t pieceBytes_;
+    std::size_t pos_ = 0;
+};
 
 std::vector<std::string> builtInCaptions(CaptionPage page);
 

@@ -1,6 +1,7 @@
 #include "app/CaptionFile.h"
 #include "app/SettingsFile.h"
 #include "link/NarrowText.h"
+#include "pages/parameters/ParameterCatalogue.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
@@ -62,6 +63,97 @@ INSTANTIATE_TEST_SUITE_P(Pages, DeliveredCaptions,
                          ::testing::Values(CaptionPage::Infomation, CaptionPage::Command, CaptionPage::GraphTool,
                                            CaptionPage::OriginSet, CaptionPage::MotionData, CaptionPage::TypeChange),
                          [](const auto& tc) { return caseName(captionTable(tc.param).files[0]); });
+
+// The seven parameter description documents, in both languages.
+class DeliveredParameterDocs : public ::testing::TestWithParam<int> {
+protected:
+    static std::vector<std::string> files(int language)
+    {
+        const auto index = static_cast<std::size_t>(language == 0 ? 0 : 1);
+        std::vector<std::string> names;
+        names.reserve(ParameterCatalogue::kGroupCount + 1);
+        for (int g = 0; g < ParameterCatalogue::kGroupCount; ++g)
+            names.emplace_back(ParameterCatalogue::group(g).files[index]);
+        names.emplace_back(ParameterCatalogue::kOtherDocFiles[index]);
+        return names;
+    }
+
+    static bool validUtf8(const std::string& text) { return utf8ToU32(text).find(U'\uFFFD') == std::u32string::npos; }
+};
+
+TEST_P(DeliveredParameterDocs, LoadWithoutMessagesAndTitleEachSlotWithItsParameter)
+{
+    ScriptedUi ui;
+    ParameterCatalogue catalogue;
+    catalogue.loadDocuments(GetParam(), kData, ui);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(catalogue.loaded());
+    for (int g = 0; g < ParameterCatalogue::kGroupCount; ++g) {
+        for (int k = 0; k <= ParameterCatalogue::group(g).slotCount; ++k) {
+            const auto& entry = catalogue.entry(g, k);
+            SCOPED_TRACE(entry.title);
+            EXPECT_FALSE(entry.title.empty());
+            EXPECT_FALSE(entry.body.empty());
+            EXPECT_TRUE(validUtf8(entry.title) && validUtf8(entry.body));
+            if (k == 0)
+                continue;
+            const std::string number = "K" + std::to_string(ParameterCatalogue::parameterNumber(g, k));
+            EXPECT_TRUE(entry.title == number || entry.title.rfind(number + " ", 0) == 0);
+        }
+    }
+    for (int i = 0; i < ParameterCatalogue::kCaptionCount; ++i) {
+        const std::string& caption = catalogue.caption(i / 6 + 1, i % 6 + 1);
+        if (GetParam() == 0) {
+            EXPECT_EQ(caption, ParameterCatalogue::builtInCaptions()[static_cast<std::size_t>(i)]);
+        } else {
+            EXPECT_FALSE(caption.empty());
+            EXPECT_NE(caption, ParameterCatalogue::builtInCaptions()[static_cast<std::size_t>(i)]);
+            EXPECT_TRUE(validUtf8(caption)) << caption;
+        }
+    }
+    EXPECT_FALSE(catalogue.note().empty());
+}
+
+TEST_P(DeliveredParameterDocs, EveryLineFitsTheLineBufferAndIsEnded)
+{
+    for (const auto& file : files(GetParam())) {
+        SCOPED_TRACE(file);
+        const auto content = readFile(kData.file(file));
+        ASSERT_FALSE(content.empty());
+        EXPECT_EQ(content.back(), '\n');
+        EXPECT_EQ(content.find('\r'), std::string::npos);
+        std::size_t start = 0;
+        for (auto end = content.find('\n'); end != std::string::npos; end = content.find('\n', start)) {
+            EXPECT_LE(end - start, 1022U) << content.substr(start, end - start);
+            start = end + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DeliveredParameterDocs, ::testing::Values(0, 1), [](const auto& tc) {
+    return tc.param == 0 ? std::string("English") : std::string("Japanese");
+});
+
+TEST(DeliveredParameterHelp, JapaneseHelpIsATranslation)
+{
+    ScriptedUi ui;
+    ParameterCatalogue english;
+    ParameterCatalogue japanese;
+    english.loadDocuments(0, kData, ui);
+    japanese.loadDocuments(1, kData, ui);
+    ASSERT_TRUE(ui.messages.empty());
+    for (int g = 0; g < ParameterCatalogue::kGroupCount; ++g) {
+        for (int k = 0; k <= ParameterCatalogue::group(g).slotCount; ++k) {
+            SCOPED_TRACE(english.entry(g, k).title);
+            EXPECT_NE(english.entry(g, k).body, japanese.entry(g, k).body);
+            // Real help in one language is real help in the other.
+            if (k > 0) {
+                EXPECT_EQ(english.entry(g, k).title.find(' ') == std::string::npos,
+                          japanese.entry(g, k).title.find(' ') == std::string::npos);
+            }
+        }
+    }
+}
 
 TEST(DeliveredSettings, FreshInstallStartsInEnglishWithDefaults)
 {
