@@ -6,11 +6,13 @@
 #include "gui/LanguageSelectDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/SoftVersionDialog.h"
-#include "sim/VirtualMotor.h"
 #include "gui/connection/ComConfigPage.h"
 #include "gui/dialogs/SaveInfoDialog.h"
+#include "gui/motion/PointRunPage.h"
 #include "gui/parameters/ParameterGainWindow.h"
+#include "gui/parameters/ParameterSelectPage.h"
 #include "gui/terminal/CommandPage.h"
+#include "sim/VirtualMotor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,18 +117,28 @@ std::optional<int> Application::start()
     comConfig_->setCaptionLoader(
         [this] { return loadCaptions(CaptionPage::Infomation, state_.language, ctx_->data, ui_); });
 
-    CTQ8SerialV1Dlg::Hooks hooks;
-    hooks.writeSettings = [this] { writeSettings(state_, ctx_->data, ui_); };
-    dlg_ = std::make_unique<CTQ8SerialV1Dlg>(*ctx_, hooks);
-
+    parameterSelect_ = std::make_unique<ParameterSelect>(*ctx_);
+    pointRun_ = std::make_unique<PointRun>(*ctx_);
     command_ = std::make_unique<Command>(*ctx_);
     gain_ = std::make_unique<ParameterGain>(*ctx_);
     command_->setGainWindowOpener([this] { gain_->openGainWindow(); });
 
+    CTQ8SerialV1Dlg::Hooks hooks;
+    hooks.writeSettings = [this] { writeSettings(state_, ctx_->data, ui_); };
+    hooks.stopPoints = [this] { pointRun_->stopRun(); };
+    hooks.closeList = [this] {
+        if (parameterPage_ != nullptr)
+            parameterPage_->closeList();
+    };
+    dlg_ = std::make_unique<CTQ8SerialV1Dlg>(*ctx_, hooks);
+
     connectionPage_ = new ComConfigPage(*comConfig_);
+    parameterPage_ = new ParameterSelectPage(*parameterSelect_);
+    motionPage_ = new PointRunPage(*pointRun_);
     commandPage_ = new CommandPage(*command_);
     window_ = std::make_unique<MainWindow>(
-        *dlg_, state_, std::array<QWidget*, MainWindow::kTabCount>{connectionPage_, nullptr, nullptr, commandPage_});
+        *dlg_, state_,
+        std::array<QWidget*, MainWindow::kTabCount>{connectionPage_, parameterPage_, motionPage_, commandPage_});
     qtUi_.setParent(window_.get());
 
     QObject::connect(window_.get(), &MainWindow::versionMenuChosen, window_.get(), [this] {
@@ -152,6 +164,12 @@ std::optional<int> Application::start()
         return -1;
     connectionPage_->refresh();
     connectionPage_->startTimer();
+    // Every page's timer runs from the start: pages load their texts on
+    // their first ticks whatever tab is shown.
+    parameterPage_->refresh();
+    parameterPage_->startTimers();
+    motionPage_->refresh();
+    motionPage_->startTimer();
     commandPage_->refresh();
     commandPage_->startTimer();
     window_->startTimer();

@@ -9,7 +9,9 @@
 #include "link/ReceiverLoop.h"
 #include "link/Trace.h"
 #include "pages/connection/ComConfig.h"
+#include "pages/motion/PointRun.h"
 #include "pages/parameters/ParameterGain.h"
+#include "pages/parameters/ParameterSelect.h"
 #include "pages/terminal/Command.h"
 
 #include <QLockFile>
@@ -22,6 +24,8 @@
 namespace servotrim {
 
 class CommandPage;
+class ParameterSelectPage;
+class PointRunPage;
 class ParameterGainWindow;
 class ComConfigPage;
 class MainWindow;
@@ -77,11 +81,15 @@ private:
     std::unique_ptr<VirtualMotor> motor_;
     std::unique_ptr<TrafficTrace> trace_;
     std::unique_ptr<ComConfig> comConfig_;
+    std::unique_ptr<ParameterSelect> parameterSelect_;
+    std::unique_ptr<PointRun> pointRun_;
     std::unique_ptr<Command> command_;
     std::unique_ptr<ParameterGain> gain_;
     std::unique_ptr<CTQ8SerialV1Dlg> dlg_;
     std::unique_ptr<MainWindow> window_;
     ComConfigPage* connectionPage_ = nullptr;
+    ParameterSelectPage* parameterPage_ = nullptr;
+    PointRunPage* motionPage_ = nullptr;
     CommandPage* commandPage_ = nullptr;
     ParameterGainWindow* gainWindow_ = nullptr; // made on first use
 };
