@@ -221,10 +221,11 @@ void BM_StreamEndToEnd(benchmark::State& bm)
     graphTimer.setInterval(GraphTool::kTickMs);
     panelTimer.setInterval(Tool::kTickMs);
     QObject::connect(&commandTimer, &QTimer::timeout, [&] {
-        if (sinceTick.isValid())
+        if (sinceTick.isValid()) {
             longestGapMs = std::max<std::int64_t>(longestGapMs, sinceTick.restart());
-        else
+        } else {
             sinceTick.start();
+        }
         command.tick();
     });
     QObject::connect(&graphTimer, &QTimer::timeout, [&] { graph.tick(); });
@@ -291,10 +292,11 @@ int main(int argc, char** argv)
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         constexpr const char* kFlag = "--stream_seconds=";
-        if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0)
+        if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0) {
             streamSeconds = std::max(1, std::atoi(argv[i] + std::strlen(kFlag)));
-        else
+        } else {
             argv[kept++] = argv[i];
+        }
     }
     argc = kept;
     benchmark::Initialize(&argc, argv);

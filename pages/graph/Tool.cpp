@@ -119,10 +119,11 @@ void Tool::setPaused(bool paused)
     if (paused == paused_)
         return;
     paused_ = paused;
-    if (paused)
+    if (paused) {
         frozen_ = samples_;
-    else
+    } else {
         requestRepaint(); // back to the live samples at once
+    }
 }
 
 std::int32_t Tool::heldAt(int channel, int index) const

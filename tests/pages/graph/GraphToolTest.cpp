@@ -308,10 +308,11 @@ TEST_P(GraphFields, TypedValueIsHeldInRange)
     state.graphSpeedScale = 20;
     auto& field = p.channel < 0 ? c().timeScale : c().channels[static_cast<std::size_t>(p.channel)].scale;
     const auto revision = field.revision;
-    if (p.channel < 0)
+    if (p.channel < 0) {
         graph.onTimeScaleEdited(p.typed);
-    else
+    } else {
         graph.onScaleEdited(p.channel, p.typed);
+    }
     EXPECT_EQ(p.channel < 0 ? state.graphTimeScale : state.graphSpeedScale, p.value);
     if (p.shown.empty()) {
         EXPECT_EQ(field.revision, revision);
