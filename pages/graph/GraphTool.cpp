@@ -4,6 +4,7 @@
 #include "link/FileWrite.h"
 #include "link/Tql.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <optional>
