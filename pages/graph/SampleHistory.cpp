@@ -23,6 +23,7 @@ std::int32_t SampleHistory::at(int channel, int index) const
 void SampleHistory::push(const std::array<std::int32_t, kChannels>& values)
 {
     newest_ = newest_ == 0 ? kDepth - 1 : newest_ - 1; // the oldest place becomes the newest
+    ++stored_;
     for (int c = 0; c < kChannels; ++c)
         values_[static_cast<std::size_t>(c)][static_cast<std::size_t>(newest_)] = values[static_cast<std::size_t>(c)];
 }

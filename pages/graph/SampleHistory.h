@@ -20,11 +20,14 @@ public:
     // Value at index (0 newest) of channel; kEmpty outside the history.
     std::int32_t at(int channel, int index) const;
     void push(const std::array<std::int32_t, kChannels>& values);
+    // Samples stored since the start; clearing does not reset it.
+    std::uint64_t storedCount() const { return stored_; }
 
 private:
     // A ring per channel instead of moving 1100 values on every sample.
     std::array<std::array<std::int32_t, kDepth>, kChannels> values_{};
     int newest_ = 0;
+    std::uint64_t stored_ = 0;
 };
 
 // Stores the four values of a complete "01," sample line; anything else

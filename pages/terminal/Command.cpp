@@ -9,7 +9,8 @@ namespace servotrim {
 namespace {
 
 constexpr int kStatusPollTicks = 20;
-constexpr int kLinesPerTick = 10;
+constexpr int kLinesPerTick = 10; // other than sample lines
+constexpr int kMostLinesPerTick = LineRing::kSlots + kLinesPerTick;
 constexpr int kMinShownLength = 3; // two characters and the CR
 constexpr int kClearAfterLines = 150;
 constexpr int kBlinkTicks = 4;
@@ -232,14 +233,19 @@ void Command::readLines()
 {
     auto& st = ctx_.state;
     RingLine line;
-    for (int i = 0; i < kLinesPerTick && ctx_.port.ring().take(line); ++i) {
-        if (line.length < kMinShownLength)
-            continue;
+    // Sample lines do not use up the tick's ten lines: at the fastest sampling
+    // they alone come ten per tick, and a late tick would leave the ring to
+    // overflow. A full ring's worth bounds the tick all the same.
+    int handled = 0;
+    for (int taken = 0; handled < kLinesPerTick && taken < kMostLinesPerTick && ctx_.port.ring().take(line); ++taken) {
         const std::string_view text = line.view();
         if (tql::isSampleLine(text)) {
             parseSampleLine(ctx_.samples, text);
             continue;
         }
+        ++handled;
+        if (line.length < kMinShownLength)
+            continue;
         if (isStatusReply(text)) {
             if (const auto status = tql::readStatusWord(text)) {
                 st.motorStatusWord = *status;

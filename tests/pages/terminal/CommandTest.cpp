@@ -263,6 +263,37 @@ TEST_F(Terminal, TakesAtMostTenLinesPerTick)
     EXPECT_EQ(page.receivedLineCount(), 12);
 }
 
+TEST_F(Terminal, SampleLinesPendingAreAllParsedBesideTheTenOtherLines)
+{
+    // A late tick at the fastest sampling: 60 samples among 12 other lines.
+    std::string burst;
+    for (int i = 1; i <= 60; ++i) {
+        burst += "01," + std::to_string(i) + ",0,0,0\r";
+        if (i % 5 == 0)
+            burst += "L" + std::to_string(i / 5) + "\r";
+    }
+    reply(burst);
+    page.tick();
+    EXPECT_EQ(page.receivedLineCount(), 10);
+    EXPECT_EQ(samples.at(0, 0), 50); // up to the tenth other line
+    page.tick();
+    EXPECT_EQ(page.receivedLineCount(), 12);
+    EXPECT_EQ(samples.at(0, 0), 60);
+    EXPECT_EQ(samples.at(0, 59), 1);
+    EXPECT_EQ(ring.droppedLines(), 0u);
+}
+
+TEST_F(Terminal, AFullRingOfSamplesIsTakenInOneTick)
+{
+    std::string burst;
+    for (int i = 1; i <= LineRing::kSlots; ++i)
+        burst += "01," + std::to_string(i) + ",0,0,0\r";
+    reply(burst);
+    page.tick();
+    EXPECT_TRUE(ring.empty());
+    EXPECT_EQ(samples.at(0, 0), LineRing::kSlots - 1); // one slot of the ring stays free
+}
+
 TEST_F(Terminal, SampleLinesGoToTheHistoryAndAreNeverShown)
 {
     for (int sampling : {0, 1}) {

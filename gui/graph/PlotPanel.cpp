@@ -1,0 +1,48 @@
+#include "gui/graph/PlotPanel.h"
+
+#include <QPainter>
+
+namespace servotrim {
+
+PlotPanel::PlotPanel(Tool& tool, QWidget* parent) : QFrame(parent), tool_(tool)
+{
+    setObjectName(QStringLiteral("plotPanel"));
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    setFixedSize(kPlotClientWidth + 2, kPlotClientHeight + 2);
+    repaintShown_ = tool_.repaintRevision();
+
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(Tool::kTickMs);
+    connect(&timer_, &QTimer::timeout, this, &PlotPanel::onTick);
+    timer_.start();
+}
+
+void PlotPanel::onTick()
+{
+    if (inTick_)
+        return;
+    inTick_ = true;
+    tool_.tick();
+    inTick_ = false;
+    if (repaintShown_ != tool_.repaintRevision()) {
+        repaintShown_ = tool_.repaintRevision();
+        update();
+    }
+}
+
+void PlotPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect client = contentsRect();
+    painter.fillRect(client, Qt::white);
+    painter.save();
+    painter.setClipRect(client);
+    painter.translate(client.topLeft());
+    tool_.computePicture(picture_);
+    paintPlot(painter, picture_);
+    painter.restore();
+    drawFrame(&painter);
+}
+
+} // namespace servotrim
