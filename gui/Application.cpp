@@ -8,6 +8,7 @@
 #include "gui/SoftVersionDialog.h"
 #include "gui/connection/ComConfigPage.h"
 #include "gui/dialogs/SaveInfoDialog.h"
+#include "gui/graph/GraphToolWindow.h"
 #include "gui/motion/PointRunPage.h"
 #include "gui/parameters/ParameterGainWindow.h"
 #include "gui/parameters/ParameterSelectPage.h"
@@ -122,6 +123,10 @@ std::optional<int> Application::start()
     command_ = std::make_unique<Command>(*ctx_);
     gain_ = std::make_unique<ParameterGain>(*ctx_);
     command_->setGainWindowOpener([this] { gain_->openGainWindow(); });
+    plot_ = std::make_unique<Tool>(state_, samples_);
+    graph_ = std::make_unique<GraphTool>(*ctx_, *plot_);
+    command_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });
+    graph_->setMotionStop([this] { pointRun_->stopRun(); });
 
     CTQ8SerialV1Dlg::Hooks hooks;
     hooks.writeSettings = [this] { writeSettings(state_, ctx_->data, ui_); };
@@ -149,6 +154,11 @@ std::optional<int> Application::start()
         LanguageSelectDialog dialog(state_, window_.get());
         dialog.exec();
         dlg_->onLanguageDialogClosed();
+    });
+    graph_->setOpenHook([this] {
+        if (graphWindow_ == nullptr)
+            graphWindow_ = new GraphToolWindow(*graph_, *plot_, window_.get());
+        graphWindow_->refresh();
     });
     gain_->setOpenHook([this] {
         if (gainWindow_ == nullptr)

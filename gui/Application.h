@@ -9,6 +9,8 @@
 #include "link/ReceiverLoop.h"
 #include "link/Trace.h"
 #include "pages/connection/ComConfig.h"
+#include "pages/graph/GraphTool.h"
+#include "pages/graph/Tool.h"
 #include "pages/motion/PointRun.h"
 #include "pages/parameters/ParameterGain.h"
 #include "pages/parameters/ParameterSelect.h"
@@ -27,6 +29,7 @@ class CommandPage;
 class ParameterSelectPage;
 class PointRunPage;
 class ParameterGainWindow;
+class GraphToolWindow;
 class ComConfigPage;
 class MainWindow;
 class VirtualMotor;
@@ -85,6 +88,8 @@ private:
     std::unique_ptr<PointRun> pointRun_;
     std::unique_ptr<Command> command_;
     std::unique_ptr<ParameterGain> gain_;
+    std::unique_ptr<Tool> plot_;
+    std::unique_ptr<GraphTool> graph_;
     std::unique_ptr<CTQ8SerialV1Dlg> dlg_;
     std::unique_ptr<MainWindow> window_;
     ComConfigPage* connectionPage_ = nullptr;
@@ -92,6 +97,7 @@ private:
     PointRunPage* motionPage_ = nullptr;
     CommandPage* commandPage_ = nullptr;
     ParameterGainWindow* gainWindow_ = nullptr; // made on first use
+    GraphToolWindow* graphWindow_ = nullptr;    // made on first use
 };
 
 // The machine's serial ports, as Qt sees them.
