@@ -53,6 +53,9 @@ struct AppState {
     // Initial setting wizard
     std::int32_t wizardStep = 0;
     std::int32_t wizardStepStatus = 0;
+    // Grows with every "Start Initial Setting": a wizard page's query-once
+    // flag holds within one run, so a new run reads the motor afresh.
+    std::int32_t wizardRun = 0;
 
     // Long operations and page coordination
     std::int32_t backupRunning = 0;

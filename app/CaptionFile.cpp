@@ -45,12 +45,13 @@ constexpr std::string_view kMotionData[] = {
 
 constexpr std::string_view kTypeChange[] = {
     "Please Select  Control Type",
-    "Control by Pulse signal",
+    // Beside the radios from the top: Direct, I/O, Pulse.
     "Control by Serial communication",
     "Control by Input / Output signal",
+    "Control by Pulse signal",
     "Initial Setting Status",
     "Changing the control type overwrites all parameters",
-    "with the default values of the new type.",
+    "with the default parameter values.",
     "Save the current settings first if you need them.",
     "Remove the motor from the machine and disconnect the I/O cable before NEXT.",
 };

@@ -192,4 +192,32 @@ QIcon quickPicture(QuickPicture which)
     return QIcon(pm);
 }
 
+QPixmap rotationPicture()
+{
+    QPixmap pm(120, 120);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(14, 14, 92, 92);
+    p.setPen(QPen(QColor(0, 70, 160), 3));
+    p.setBrush(Qt::NoBrush);
+    // Nearly the whole turn, with an arrow head where it ends.
+    p.drawArc(circle, 80 * 16, -340 * 16);
+    QPainterPath head;
+    head.moveTo(68, 8);
+    head.lineTo(68, 20);
+    head.lineTo(78, 14);
+    head.closeSubpath();
+    p.setBrush(QColor(0, 70, 160));
+    p.drawPath(head);
+    QFont f = p.font();
+    f.setPixelSize(13);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(circle.adjusted(0, 0, 0, -16), Qt::AlignCenter, QStringLiteral("One Rotation"));
+    p.drawText(circle.adjusted(0, 20, 0, 0), Qt::AlignCenter, QString::fromUtf8("360\u00b0"));
+    return pm;
+}
+
 } // namespace servotrim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 
 namespace servotrim {
 
@@ -12,5 +13,8 @@ QIcon warningPicture(bool red);
 // The quick buttons of the command and motion pages: a picture with its word.
 enum class QuickPicture { Graph, Gain, Home, HomeRunning, Zero, SaveToMotor, Stop };
 QIcon quickPicture(QuickPicture which);
+
+// The resolution page's circle: one rotation, 360 degrees.
+QPixmap rotationPicture();
 
 } // namespace servotrim

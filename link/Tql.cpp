@@ -164,6 +164,56 @@ std::optional<int> readInputState(std::string_view line)
     return (line[5] - '0') * 10 + (line[6] - '0');
 }
 
+namespace {
+
+// A value of exactly one digit at pos, ended by the line's CR (or its end).
+std::optional<int> singleDigitAt(std::string_view line, std::size_t pos)
+{
+    if (pos >= line.size() || !isDigit(line[pos]))
+        return std::nullopt;
+    if (pos + 1 < line.size() && line[pos + 1] != '\r' && line[pos + 1] != '\n')
+        return std::nullopt;
+    return line[pos] - '0';
+}
+
+} // namespace
+
+std::optional<int> readResolutionReply(std::string_view line)
+{
+    if (!startsWith(line, "K1.1="))
+        return std::nullopt;
+    return singleDigitAt(line, 5);
+}
+
+std::optional<int> readInputPulseTypeReply(std::string_view line)
+{
+    if (!startsWith(line, "K41.1="))
+        return std::nullopt;
+    return singleDigitAt(line, 6);
+}
+
+std::optional<OriginReply> readOriginReply(std::string_view line)
+{
+    if (line.size() < 6 || line[0] != 'K' || line[1] != '2' || line[5] != '=')
+        return std::nullopt;
+    OriginReply reply;
+    switch (line[2]) {
+    case '2': reply.number = 22; break;
+    case '5': reply.number = 25; break;
+    case '8': reply.number = 28; break;
+    default: return std::nullopt;
+    }
+    if (reply.number != 28) {
+        reply.value = singleDigitAt(line, 6);
+        return reply;
+    }
+    const std::string_view value = line.substr(6);
+    const std::size_t firstDigit = !value.empty() && (value[0] == '-' || value[0] == '+') ? 1 : 0;
+    if (firstDigit < value.size() && isDigit(value[firstDigit]))
+        reply.value = parseNumber(value);
+    return reply;
+}
+
 bool isParamListingLine(std::string_view line) { return !line.empty() && line[0] == '@'; }
 
 bool isPointListingLine(std::string_view line) { return startsWith(line, "PN") || startsWith(line, "ZL"); }

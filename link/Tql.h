@@ -117,6 +117,21 @@ std::optional<Identity> readIdentity(std::string_view line);
 // "IN.1=<dd>": the input state, two digits at positions 5 and 6.
 std::optional<int> readInputState(std::string_view line);
 
+// "K1.1=<d>": the resolution index, one digit.
+std::optional<int> readResolutionReply(std::string_view line);
+
+// "K41.1=<d>": the input pulse type index, one digit.
+std::optional<int> readInputPulseTypeReply(std::string_view line);
+
+// "K22.1=<d>" (origin code), "K25.1=<d>" (direction index), "K28.1=<v>"
+// (torque). value is empty when the reply holds no value of that form: one
+// digit for K22 and K25, a decimal number for K28.
+struct OriginReply {
+    int number = 0;
+    std::optional<std::int32_t> value;
+};
+std::optional<OriginReply> readOriginReply(std::string_view line);
+
 // "@K<n>.1=<v>" (parameter listing), "PN..."/"ZL..." (point listing).
 bool isParamListingLine(std::string_view line);
 bool isPointListingLine(std::string_view line);

@@ -136,7 +136,10 @@ void ComConfig::onStartInitialSetting()
         ctx_.ui.showMessage(kOpenComPlease);
         return;
     }
+    // A wizard left with a page's status still set would otherwise never start again.
     ctx_.state.wizardStep = 1;
+    ctx_.state.wizardStepStatus = 0;
+    ++ctx_.state.wizardRun;
 }
 
 void ComConfig::tick()

@@ -1,7 +1,9 @@
 #include "app/CaptionFile.h"
 #include "app/SettingsFile.h"
 #include "link/NarrowText.h"
+#include "link/ParseNumber.h"
 #include "pages/parameters/ParameterCatalogue.h"
+#include "pages/wizard/Tool1.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace servotrim::testing {
@@ -154,6 +157,39 @@ TEST(DeliveredParameterHelp, JapaneseHelpIsATranslation)
         }
     }
 }
+
+class DeliveredParameterFiles : public ::testing::TestWithParam<std::string_view> {};
+
+// The type change sends each line as it is, after the new K91 and before the
+// save: a line must be one whole parameter write that leaves the new type and
+// the program's own link options alone.
+TEST_P(DeliveredParameterFiles, EveryLineIsOneParameterWriteOtherThanTypeAndLink)
+{
+    const auto content = readFile(kData.file(GetParam()));
+    ASSERT_FALSE(content.empty());
+    EXPECT_EQ(content.back(), '\n');
+    EXPECT_EQ(content.find('\r'), std::string::npos);
+    std::set<int> written;
+    std::size_t start = 0;
+    for (auto end = content.find('\n'); end != std::string::npos; end = content.find('\n', start)) {
+        const std::string line = content.substr(start, end - start);
+        start = end + 1;
+        SCOPED_TRACE(line);
+        // Sent whole: shorter than one piece of the file reader, line feed counted.
+        EXPECT_LT(line.size() + 1, Tool1::kPieceChars);
+        const auto dot = line.find(".1=");
+        ASSERT_TRUE(line.size() > 1 && line[0] == 'K' && dot != std::string::npos);
+        const auto number = parseDecimalLine(line.substr(1, dot - 1));
+        ASSERT_TRUE(number && *number >= 1 && *number <= 99);
+        EXPECT_TRUE(parseDecimalLine(line.substr(dot + 3)));
+        EXPECT_NE(*number, 91);
+        EXPECT_NE(*number, 66);
+        EXPECT_TRUE(written.insert(*number).second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, DeliveredParameterFiles, ::testing::ValuesIn(Tool1::kParameterFiles),
+                         [](const auto& tc) { return caseName(tc.param); });
 
 TEST(DeliveredSettings, FreshInstallStartsInEnglishWithDefaults)
 {

@@ -160,6 +160,50 @@ TEST(TqlReplies, InputStateTwoDigits)
     EXPECT_FALSE(readInputState("ID.1=30\r"));
 }
 
+TEST(TqlReplies, WizardIndicesAreOneDigitAfterTheirEquals)
+{
+    EXPECT_EQ(readResolutionReply("K1.1=4\r"), 4);
+    EXPECT_EQ(readResolutionReply("K1.1=9"), 9);
+    EXPECT_FALSE(readResolutionReply("K1.1=12\r")); // beyond the list, not entry 1
+    EXPECT_FALSE(readResolutionReply("K1.1=\r"));
+    EXPECT_FALSE(readResolutionReply("K12.1=4\r"));
+    EXPECT_FALSE(readResolutionReply("K1.1\r")); // the echo of the query
+    EXPECT_EQ(readInputPulseTypeReply("K41.1=2\r"), 2);
+    EXPECT_FALSE(readInputPulseTypeReply("K41.1=x\r"));
+    EXPECT_FALSE(readInputPulseTypeReply("K4.1=1\r"));
+}
+
+struct OriginReplyCase {
+    const char* line;
+    int number; // 0: not an origin reply
+    std::optional<std::int32_t> value;
+};
+
+void PrintTo(const OriginReplyCase& c, std::ostream* os) { *os << c.line; }
+
+class TqlOriginReply : public ::testing::TestWithParam<OriginReplyCase> {};
+
+TEST_P(TqlOriginReply, Reads)
+{
+    const auto& c = GetParam();
+    const auto reply = readOriginReply(c.line);
+    ASSERT_EQ(reply.has_value(), c.number != 0);
+    if (reply) {
+        EXPECT_EQ(reply->number, c.number);
+        EXPECT_EQ(reply->value, c.value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TqlOriginReply,
+                         ::testing::Values(OriginReplyCase{"K22.1=7\r", 22, 7}, OriginReplyCase{"K25.1=1\r", 25, 1},
+                                           OriginReplyCase{"K28.1=50\r", 28, 50}, OriginReplyCase{"K28.1=-5\r", 28, -5},
+                                           OriginReplyCase{"K22.1=12\r", 22, std::nullopt},
+                                           OriginReplyCase{"K28.1=\r", 28, std::nullopt},
+                                           OriginReplyCase{"K22.1,K25.1,K28.1\r", 0, std::nullopt},
+                                           OriginReplyCase{"K20.1=3\r", 0, std::nullopt},
+                                           OriginReplyCase{"K2\r", 0, std::nullopt}),
+                         [](const auto& tc) { return servotrim::testing::caseName(tc.param.line); });
+
 TEST(TqlReplies, PointRepliesWithOneToThreeDigitPointNumbers)
 {
     auto r = readPointReply("V1.1=100\r");

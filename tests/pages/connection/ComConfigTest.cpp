@@ -357,6 +357,28 @@ TEST_F(Connection, WizardWalksItsStepsAndReconnectsInStep2)
     EXPECT_EQ(state.wizardStepStatus, 0);
 }
 
+TEST_F(Connection, StartInitialSettingRestartsAWizardLeftWithAPageOpen)
+{
+    openPage();
+    identifyAs("9", "2");
+    std::vector<int> pagesRun;
+    page.setWizardPageRunner([&](int step) {
+        pagesRun.push_back(step);
+        return true; // the page went away without reporting its step done
+    });
+    page.onStartInitialSetting();
+    ticks(page, 3);
+    ASSERT_EQ(state.wizardStepStatus, 1);
+    const int run = state.wizardRun;
+
+    page.onStartInitialSetting();
+    EXPECT_EQ(state.wizardStep, 1);
+    EXPECT_EQ(state.wizardStepStatus, 0);
+    EXPECT_EQ(state.wizardRun, run + 1);
+    ticks(page, 1);
+    EXPECT_EQ(pagesRun, (std::vector<int>{1, 1}));
+}
+
 TEST_F(Connection, WizardStepWithoutAPageEndsTheWizard)
 {
     openPage();

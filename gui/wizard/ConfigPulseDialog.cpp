@@ -1,0 +1,73 @@
+#include "gui/wizard/ConfigPulseDialog.h"
+
+#include "gui/QtUi.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace servotrim {
+
+namespace {
+
+constexpr int kTickMs = 25;
+
+} // namespace
+
+ConfigPulseDialog::ConfigPulseDialog(ConfigPulse& logic, QWidget* parent) : WizardDialog(kTickMs, parent), logic_(logic)
+{
+    setObjectName(QStringLiteral("configPulseDialog"));
+    setWindowTitle(toQt(ConfigPulse::kTitle));
+
+    group_ = new QGroupBox(this);
+    group_->setObjectName(QStringLiteral("pulseTypeGroup"));
+    auto* column = new QVBoxLayout(group_);
+    const std::array<const char*, 3> names{"cwCcwRadio", "pulseDirRadio", "abPhaseRadio"};
+    for (std::size_t i = 0; i < radios_.size(); ++i) {
+        radios_[i] = new QRadioButton(toQt(ConfigPulse::kTypes[i]), group_);
+        radios_[i]->setObjectName(QString::fromLatin1(names[i]));
+        // The logic decides which one is on.
+        radios_[i]->setAutoExclusive(false);
+        column->addWidget(radios_[i]);
+        connect(radios_[i], &QRadioButton::clicked, this, [page = this, index = static_cast<int>(i)] {
+            page->act([page, index] { page->logic_.onTypeClicked(index); });
+        });
+    }
+
+    auto* back = new QPushButton(toQt(ConfigPulse::kBackCaption), this);
+    back->setObjectName(QStringLiteral("backButton"));
+    auto* next = new QPushButton(toQt(ConfigPulse::kNextCaption), this);
+    next->setObjectName(QStringLiteral("nextButton"));
+    auto* cancel = new QPushButton(toQt(ConfigPulse::kCancelCaption), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    for (QPushButton* b : {back, next, cancel})
+        b->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(back);
+    buttons->addWidget(next);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group_);
+    layout->addLayout(buttons);
+    setMinimumWidth(360);
+
+    connect(back, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onBack(); }); });
+    connect(next, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onNext(); }); });
+    connect(cancel, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onCancel(); }); });
+}
+
+void ConfigPulseDialog::refresh(bool all)
+{
+    const auto& c = logic_.controls();
+    if (!all && shown_ == c.revision)
+        return;
+    shown_ = c.revision;
+    group_->setTitle(toQt(c.groupTitle));
+    for (std::size_t i = 0; i < radios_.size(); ++i)
+        radios_[i]->setChecked(c.checked == static_cast<int>(i));
+}
+
+} // namespace servotrim

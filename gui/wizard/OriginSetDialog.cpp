@@ -1,0 +1,143 @@
+#include "gui/wizard/OriginSetDialog.h"
+
+#include "gui/QtUi.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace servotrim {
+
+namespace {
+
+constexpr int kTickMs = 25;
+
+} // namespace
+
+OriginSetDialog::OriginSetDialog(OriginSet& logic, QWidget* parent) : WizardDialog(kTickMs, parent), logic_(logic)
+{
+    setObjectName(QStringLiteral("originSetDialog"));
+    setWindowTitle(toQt(OriginSet::kTitle));
+
+    const std::array<const char*, OriginSet::kCaptionCount> labelNames{"sourceLabel", "automaticLabel",
+                                                                       "directionLabel", "torqueLabel"};
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+        labels_[i] = new QLabel(this);
+        labels_[i]->setObjectName(QString::fromLatin1(labelNames[i]));
+    }
+
+    // Each radio group in a widget of its own; the logic decides which radio is on.
+    auto* sourceBox = new QWidget(this);
+    auto* sourceColumn = new QVBoxLayout(sourceBox);
+    sourceColumn->setContentsMargins(0, 0, 0, 0);
+    const std::array<const char*, 5> sourceNames{"stopperRadio", "sensorRadio", "zPhaseRadio", "stopperZPhaseRadio",
+                                                 "sensorZPhaseRadio"};
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+        sources_[i] = new QRadioButton(toQt(OriginSet::kSources[i]), sourceBox);
+        sources_[i]->setObjectName(QString::fromLatin1(sourceNames[i]));
+        sources_[i]->setAutoExclusive(false);
+        sourceColumn->addWidget(sources_[i]);
+        connect(sources_[i], &QRadioButton::clicked, this, [page = this, index = static_cast<int>(i)] {
+            page->act([page, index] { page->logic_.onSourceClicked(index); });
+        });
+    }
+
+    auto* automaticBox = new QWidget(this);
+    auto* automaticRow = new QHBoxLayout(automaticBox);
+    automaticRow->setContentsMargins(0, 0, 0, 0);
+    const std::array<const char*, 2> automaticNames{"automaticOnRadio", "automaticOffRadio"};
+    for (std::size_t i = 0; i < automatic_.size(); ++i) {
+        automatic_[i] = new QRadioButton(toQt(OriginSet::kAutomatic[i]), automaticBox);
+        automatic_[i]->setObjectName(QString::fromLatin1(automaticNames[i]));
+        automatic_[i]->setAutoExclusive(false);
+        automaticRow->addWidget(automatic_[i]);
+        connect(automatic_[i], &QRadioButton::clicked, this, [page = this, index = static_cast<int>(i)] {
+            page->act([page, index] { page->logic_.onAutomaticClicked(index); });
+        });
+    }
+    automaticRow->addStretch(1);
+
+    direction_ = new QComboBox(this);
+    direction_->setObjectName(QStringLiteral("directionList"));
+    for (const auto& item : logic_.controls().directionItems)
+        direction_->addItem(toQt(item));
+    torque_ = new QLineEdit(this);
+    torque_->setObjectName(QStringLiteral("torqueEdit"));
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(labels_[OriginSet::SourceLabel], 0, 0, Qt::AlignTop);
+    grid->addWidget(sourceBox, 0, 1);
+    grid->addWidget(labels_[OriginSet::AutomaticLabel], 1, 0);
+    grid->addWidget(automaticBox, 1, 1);
+    grid->addWidget(labels_[OriginSet::DirectionLabel], 2, 0);
+    grid->addWidget(direction_, 2, 1);
+    grid->addWidget(labels_[OriginSet::TorqueLabel], 3, 0);
+    grid->addWidget(torque_, 3, 1);
+    grid->setColumnStretch(1, 1);
+
+    auto* back = new QPushButton(toQt(OriginSet::kBackCaption), this);
+    back->setObjectName(QStringLiteral("backButton"));
+    auto* next = new QPushButton(toQt(OriginSet::kNextCaption), this);
+    next->setObjectName(QStringLiteral("nextButton"));
+    auto* cancel = new QPushButton(toQt(OriginSet::kCancelCaption), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    for (QPushButton* b : {back, next, cancel})
+        b->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(back);
+    buttons->addWidget(next);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    setMinimumWidth(380);
+
+    connect(direction_, &QComboBox::activated, this,
+            [page = this](int row) { page->act([page, row] { page->logic_.onDirectionSelected(row); }); });
+    // textEdited only: the torque the logic shows is no operator edit. Taken at
+    // once, even mid-tick, so the page value always matches the field.
+    connect(torque_, &QLineEdit::textEdited, this,
+            [page = this](const QString& text) { page->logic_.onTorqueEdited(text.toStdString()); });
+    connect(back, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onBack(); }); });
+    connect(next, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onNext(); }); });
+    connect(cancel, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onCancel(); }); });
+}
+
+void OriginSetDialog::refresh(bool all)
+{
+    const auto& c = logic_.controls();
+
+    if (all || labelsShown_ != c.labelsRevision) {
+        labelsShown_ = c.labelsRevision;
+        for (std::size_t i = 0; i < labels_.size(); ++i)
+            labels_[i]->setText(toQt(c.labels[i]));
+    }
+    if (all || radiosShown_ != c.radiosRevision) {
+        radiosShown_ = c.radiosRevision;
+        for (std::size_t i = 0; i < sources_.size(); ++i)
+            sources_[i]->setChecked(c.source == static_cast<int>(i));
+        for (std::size_t i = 0; i < automatic_.size(); ++i)
+            automatic_[i]->setChecked(c.automatic == static_cast<int>(i));
+    }
+    if (all || directionShown_ != c.directionRevision) {
+        directionShown_ = c.directionRevision;
+        const QSignalBlocker block(direction_);
+        direction_->setCurrentIndex(c.direction);
+    }
+    if (all || torqueShown_ != c.torqueRevision) {
+        torqueShown_ = c.torqueRevision;
+        const QString text = toQt(c.torqueText);
+        if (torque_->text() != text)
+            torque_->setText(text);
+    }
+}
+
+} // namespace servotrim

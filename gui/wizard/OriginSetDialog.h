@@ -1,0 +1,46 @@
+#pragma once
+
+#include "gui/wizard/WizardDialog.h"
+#include "pages/wizard/OriginSet.h"
+
+#include <array>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+namespace servotrim {
+
+// The origin search page of the wizard, bound to OriginSet; ticks every
+// 25 ms while open.
+class OriginSetDialog : public WizardDialog {
+    Q_OBJECT
+public:
+    explicit OriginSetDialog(OriginSet& logic, QWidget* parent = nullptr);
+
+protected:
+    void openLogic() override { logic_.onOpened(); }
+    void tickLogic() override { logic_.tick(); }
+    void escapeLogic() override { logic_.onEscape(); }
+    bool logicOpen() const override { return logic_.isOpen(); }
+    void refresh(bool all) override;
+
+private:
+    OriginSet& logic_;
+
+    static constexpr std::uint32_t kNever = ~std::uint32_t{0};
+    std::uint32_t labelsShown_ = kNever;
+    std::uint32_t radiosShown_ = kNever;
+    std::uint32_t directionShown_ = kNever;
+    std::uint32_t torqueShown_ = kNever;
+
+    std::array<QLabel*, OriginSet::kCaptionCount> labels_{};
+    std::array<QRadioButton*, 5> sources_{};
+    std::array<QRadioButton*, 2> automatic_{};
+    QComboBox* direction_;
+    QLineEdit* torque_;
+};
+
+} // namespace servotrim

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "gui/wizard/WizardDialog.h"
+#include "pages/wizard/Tool1.h"
+
+#include <array>
+#include <cstdint>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace servotrim {
+
+// The control type page of the wizard ("Initial Setting Wizard"), bound to
+// Tool1; ticks every 50 ms while open.
+class Tool1Dialog : public WizardDialog {
+    Q_OBJECT
+public:
+    explicit Tool1Dialog(Tool1& logic, QWidget* parent = nullptr);
+
+    Tool1& logic() { return logic_; }
+
+protected:
+    void openLogic() override { logic_.onOpened(); }
+    void tickLogic() override { logic_.tick(); }
+    void escapeLogic() override { logic_.onEscape(); }
+    bool logicOpen() const override { return logic_.isOpen(); }
+    void refresh(bool all) override;
+
+private:
+    Tool1& logic_;
+
+    static constexpr std::uint32_t kNever = ~std::uint32_t{0};
+    std::uint32_t captionsShown_ = kNever;
+    std::uint32_t typeShown_ = kNever;
+    std::uint32_t statusShown_ = kNever;
+    int warningShown_ = -1; // visible, enabled and red packed in bits
+
+    QGroupBox* typeGroup_;
+    std::array<QRadioButton*, 3> radios_{}; // from the top: Direct, I/O, Pulse
+    std::array<QLabel*, 3> descriptions_{};
+    QLabel* firstNote_;
+    QLabel* secondNote_;
+    QGroupBox* statusGroup_;
+    QLabel* status_;
+    QLabel* statusWarning_;
+    QPushButton* next_;
+};
+
+} // namespace servotrim

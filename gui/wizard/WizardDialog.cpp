@@ -1,0 +1,48 @@
+#include "gui/wizard/WizardDialog.h"
+
+#include <QShowEvent>
+
+namespace servotrim {
+
+WizardDialog::WizardDialog(int tickMs, QWidget* parent) : QDialog(parent)
+{
+    setModal(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(tickMs);
+    connect(&timer_, &QTimer::timeout, this, [page = this] { page->act([page] { page->tickLogic(); }); });
+}
+
+void WizardDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A window system show (a restore) is no new opening.
+    if (event->spontaneous())
+        return;
+    busy_ = true;
+    openLogic();
+    busy_ = false;
+    refresh(true);
+    timer_.start();
+}
+
+void WizardDialog::reject()
+{
+    act([this] { escapeLogic(); });
+}
+
+void WizardDialog::done(int result)
+{
+    timer_.stop();
+    QDialog::done(result);
+}
+
+void WizardDialog::afterAction()
+{
+    if (logicOpen()) {
+        refresh(false);
+    } else if (isVisible()) {
+        done(QDialog::Accepted);
+    }
+}
+
+} // namespace servotrim

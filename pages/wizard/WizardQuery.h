@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/AppState.h"
+
+#include <cstdint>
+
+namespace servotrim {
+
+// A wizard page asks the motor once for its present values. Back and Cancel
+// keep or clear the flag as each page says; a new wizard run asks again, so
+// no page offers values read from an earlier run (or another motor).
+class WizardQuery {
+public:
+    bool sent(const AppState& state) const { return sent_ && run_ == state.wizardRun; }
+    void markSent(const AppState& state)
+    {
+        sent_ = true;
+        run_ = state.wizardRun;
+    }
+    void clear() { sent_ = false; }
+
+    // The page reads the ring only while its own step is current, the
+    // connection tab is shown and the wizard has it open.
+    static bool pageMayRead(const AppState& state, int step)
+    {
+        return state.wizardStep == step && state.activePage == 0 && state.wizardStepStatus == 1;
+    }
+
+private:
+    bool sent_ = false;
+    std::int32_t run_ = 0;
+};
+
+} // namespace servotrim

@@ -1,0 +1,220 @@
+#include "app/AppContext.h"
+#include "link/PosixSerialDevice.h"
+#include "link/ReceiverLoop.h"
+#include "pages/connection/ComConfig.h"
+#include "pages/wizard/ConfigPulse.h"
+#include "pages/wizard/InitResoultion.h"
+#include "pages/wizard/OriginSet.h"
+#include "pages/wizard/Tool1.h"
+#include "sim/SimServer.h"
+#include "tests/support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace servotrim::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The connection page on the real port, receiver thread and virtual motor,
+// running the wizard with the delivered data files. Each wizard page runs as
+// the application runs it: modally, at its own tick period, until it closes;
+// the operator's clicks are a script called before every tick.
+class WizardStation {
+public:
+    WizardStation(int controlType, int inputState)
+    {
+        sim::SimOptions options;
+        options.engine.controlType = controlType;
+        options.faults.inputState = inputState;
+        if (!motor.start(options))
+            throw std::runtime_error(motor.lastError());
+        receiver.start();
+        page.setWizardPageRunner([this](int step) { return runPage(step); });
+    }
+
+    ~WizardStation()
+    {
+        receiver.stop();
+        port.close();
+        motor.stop();
+    }
+
+    bool connect()
+    {
+        if (page.onPageOpened() != ComConfig::OpenResult::Ok)
+            return false;
+        return tickUntil([&] { return page.detectState() == 4; }, 600);
+    }
+
+    // The connection page's timer; faster than its 25 ms to keep the test short.
+    bool tickUntil(const std::function<bool()>& done, int maxTicks)
+    {
+        for (int i = 0; i < maxTicks; ++i) {
+            if (done())
+                return true;
+            page.tick();
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    }
+
+    std::int32_t param(int n)
+    {
+        return motor.withEngine([n](sim::MotorEngine& e) { return e.param(n); });
+    }
+
+    template <class Page>
+    using Script = std::function<void(Page&)>;
+
+    Script<Tool1> typePage;
+    Script<InitResoultion> resolutionPage;
+    Script<ConfigPulse> pulsePage;
+    Script<OriginSet> originPage;
+    std::vector<int> pagesRun;
+
+    sim::SimServer motor;
+    AppState state;
+    LineRing ring;
+    PosixSerialDevice device;
+    RS232 port{device, ring, state};
+    ReceiverLoop receiver{port};
+    SystemClock clock;
+    ScriptedUi ui;
+    SampleHistory samples;
+    AppContext ctx{state, port, clock, ui, DataFolder(SERVOTRIM_DATA_DIR), AccessCodes{}, samples};
+    ComConfig page{ctx, [this] { return std::optional<std::vector<PortEntry>>({{motor.slavePath(), ""}}); }};
+    Tool1 tool1{ctx};
+    InitResoultion resolution{ctx};
+    ConfigPulse pulse{ctx};
+    OriginSet origin{ctx};
+
+private:
+    bool runPage(int step)
+    {
+        pagesRun.push_back(step);
+        switch (step) {
+        case 1: runModal(tool1, 50ms, typePage); return true;
+        case 3: runModal(resolution, 25ms, resolutionPage); return true;
+        case 4: runModal(pulse, 25ms, pulsePage); return true;
+        case 5: runModal(origin, 25ms, originPage); return true;
+        default: return false;
+        }
+    }
+
+    template <class Page>
+    static void runModal(Page& p, std::chrono::milliseconds period, const Script<Page>& script)
+    {
+        p.onOpened();
+        for (int i = 0; i < 400 && p.isOpen(); ++i) {
+            if (script)
+                script(p);
+            if (!p.isOpen())
+                break;
+            p.tick();
+            std::this_thread::sleep_for(period);
+        }
+        if (p.isOpen())
+            p.onEscape(); // the page never finished: leave it as the operator would
+    }
+};
+
+TEST(Wizard, TurnsADirectMotorIntoAnIoMotorOnceItsInputsAreFree)
+{
+    WizardStation station(sim::kDirect, 31);
+    ASSERT_TRUE(station.connect());
+    ASSERT_EQ(station.page.controls().typeText, "Direct Type");
+    // A parameter the default file puts back.
+    station.port.sendText("K32.1=99\r\n");
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(station.param(32), 99);
+
+    int typeTicks = 0;
+    bool heldWhileWired = false;
+    station.typePage = [&](Tool1& p) {
+        if (++typeTicks == 1) {
+            EXPECT_EQ(p.controls().checkedType, Tool1::kDirect);
+            p.onTypeClicked(Tool1::kIo);
+            p.onNext();
+        }
+        if (typeTicks == 25) {
+            // Still wired to a machine: nothing may have changed yet.
+            heldWhileWired = p.changeStep() == 1 && p.controls().status == Tool1::kDisassemble &&
+                             station.motor.withEngine([](sim::MotorEngine& e) { return e.param(91); }) == sim::kDirect;
+            station.motor.withEngine([](sim::MotorEngine& e) { e.faults().inputState = 30; });
+        }
+    };
+    station.resolutionPage = [](InitResoultion& p) {
+        // The IO defaults hold 600 pulses per revolution; choose 2000.
+        if (p.resolutionIndex() == 1) {
+            p.onSelected(4);
+            p.onNext();
+        }
+    };
+    station.originPage = [](OriginSet& p) {
+        if (p.controls().torqueText == "50") {
+            p.onSourceClicked(2); // Z-Phase
+            p.onAutomaticClicked(1);
+            p.onDirectionSelected(1);
+            p.onNext();
+        }
+    };
+
+    station.page.onStartInitialSetting();
+    ASSERT_TRUE(station.tickUntil([&] { return station.state.wizardStep == 0; }, 3000));
+    EXPECT_TRUE(heldWhileWired);
+    EXPECT_EQ(station.pagesRun, (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(station.state.motorType, 1);
+    EXPECT_EQ(station.page.controls().typeText, "IO Type");
+    EXPECT_TRUE(station.ui.messages.empty()) << station.ui.messages.front();
+
+    // Every write reached the motor, was saved and survived its restarts.
+    station.motor.withEngine([](sim::MotorEngine& e) {
+        EXPECT_EQ(e.controlType(), sim::kIo);
+        EXPECT_EQ(e.stored().params[91], 1);
+        EXPECT_EQ(e.stored().params[32], 60);
+        EXPECT_EQ(e.stored().params[1], 4);
+        EXPECT_EQ(e.stored().params[22], 8);
+        EXPECT_EQ(e.stored().params[25], 1);
+        EXPECT_EQ(e.stored().params[28], 50);
+    });
+}
+
+TEST(Wizard, TurnsAnIoMotorIntoAPulseMotorAndSetsItsInputPulseType)
+{
+    WizardStation station(sim::kIo, 30);
+    ASSERT_TRUE(station.connect());
+    station.typePage = [](Tool1& p) {
+        if (p.controls().nextEnabled && p.changeStep() == 0) {
+            p.onTypeClicked(Tool1::kPulse);
+            p.onNext();
+        }
+    };
+    // The resolution as it is; the pulse type read from the motor, then changed.
+    station.resolutionPage = [](InitResoultion& p) { p.onCancel(); };
+    int pulseTicks = 0;
+    station.pulsePage = [&](ConfigPulse& p) {
+        if (++pulseTicks == 10) {
+            EXPECT_EQ(p.controls().checked, 0); // K41 of the IO defaults
+            p.onTypeClicked(2);
+            p.onNext();
+        }
+    };
+
+    station.page.onStartInitialSetting();
+    ASSERT_TRUE(station.tickUntil([&] { return station.state.wizardStep == 0; }, 3000));
+    EXPECT_EQ(station.pagesRun, (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(station.page.controls().typeText, "Pulse Type");
+    station.motor.withEngine([](sim::MotorEngine& e) {
+        EXPECT_EQ(e.controlType(), sim::kPulse);
+        EXPECT_EQ(e.stored().params[41], 2);
+        EXPECT_EQ(e.stored().params[1], 1);
+    });
+}
+
+} // namespace
+} // namespace servotrim::testing
