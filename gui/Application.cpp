@@ -13,6 +13,10 @@
 #include "gui/parameters/ParameterGainWindow.h"
 #include "gui/parameters/ParameterSelectPage.h"
 #include "gui/terminal/CommandPage.h"
+#include "gui/wizard/ConfigPulseDialog.h"
+#include "gui/wizard/InitResoultionDialog.h"
+#include "gui/wizard/OriginSetDialog.h"
+#include "gui/wizard/Tool1Dialog.h"
 #include "sim/VirtualMotor.h"
 
 #include <QCoreApplication>
@@ -118,6 +122,10 @@ std::optional<int> Application::start()
     comConfig_->setCaptionLoader(
         [this] { return loadCaptions(CaptionPage::Infomation, state_.language, ctx_->data, ui_); });
 
+    tool1_ = std::make_unique<Tool1>(*ctx_);
+    initResoultion_ = std::make_unique<InitResoultion>(*ctx_);
+    configPulse_ = std::make_unique<ConfigPulse>(*ctx_);
+    originSet_ = std::make_unique<OriginSet>(*ctx_);
     parameterSelect_ = std::make_unique<ParameterSelect>(*ctx_);
     pointRun_ = std::make_unique<PointRun>(*ctx_);
     command_ = std::make_unique<Command>(*ctx_);
@@ -164,6 +172,20 @@ std::optional<int> Application::start()
         if (gainWindow_ == nullptr)
             gainWindow_ = new ParameterGainWindow(*gain_, window_.get());
         gainWindow_->refresh();
+    });
+    // The wizard's pages, made once; the connection page runs one per step.
+    wizardPages_ = {new Tool1Dialog(*tool1_, window_.get()), new InitResoultionDialog(*initResoultion_, window_.get()),
+                    new ConfigPulseDialog(*configPulse_, window_.get()),
+                    new OriginSetDialog(*originSet_, window_.get())};
+    comConfig_->setWizardPageRunner([this](int step) {
+        static constexpr std::array<int, 4> kSteps = {1, 3, 4, 5};
+        for (std::size_t i = 0; i < kSteps.size(); ++i) {
+            if (kSteps[i] == step) {
+                wizardPages_[i]->exec(); // returns when the page's logic closes it
+                return true;
+            }
+        }
+        return false;
     });
     qtUi_.registerModal("SaveInfo", [this] {
         SaveInfoDialog dialog(state_, window_.get());

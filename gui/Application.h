@@ -15,9 +15,15 @@
 #include "pages/parameters/ParameterGain.h"
 #include "pages/parameters/ParameterSelect.h"
 #include "pages/terminal/Command.h"
+#include "pages/wizard/ConfigPulse.h"
+#include "pages/wizard/InitResoultion.h"
+#include "pages/wizard/OriginSet.h"
+#include "pages/wizard/Tool1.h"
 
+#include <QDialog>
 #include <QLockFile>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +90,10 @@ private:
     std::unique_ptr<VirtualMotor> motor_;
     std::unique_ptr<TrafficTrace> trace_;
     std::unique_ptr<ComConfig> comConfig_;
+    std::unique_ptr<Tool1> tool1_;
+    std::unique_ptr<InitResoultion> initResoultion_;
+    std::unique_ptr<ConfigPulse> configPulse_;
+    std::unique_ptr<OriginSet> originSet_;
     std::unique_ptr<ParameterSelect> parameterSelect_;
     std::unique_ptr<PointRun> pointRun_;
     std::unique_ptr<Command> command_;
@@ -98,6 +108,7 @@ private:
     CommandPage* commandPage_ = nullptr;
     ParameterGainWindow* gainWindow_ = nullptr; // made on first use
     GraphToolWindow* graphWindow_ = nullptr;    // made on first use
+    std::array<QDialog*, 4> wizardPages_{};     // steps 1, 3, 4, 5
 };
 
 // The machine's serial ports, as Qt sees them.
