@@ -63,4 +63,35 @@ QIcon pointFilePicture(bool save, bool busy)
     return QIcon(pm);
 }
 
+QIcon playPicture(bool allPages)
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(225, 230, 240));
+    p.drawRoundedRect(QRectF(1, 1, 62, 62), 6, 6);
+    p.setBrush(QColor(0, 160, 60));
+    const int count = allPages ? 2 : 1;
+    const qreal width = allPages ? 18 : 26;
+    const qreal left = 32 - count * width / 2;
+    for (int i = 0; i < count; ++i) {
+        const qreal x = left + i * width;
+        QPainterPath triangle;
+        triangle.moveTo(x, 8);
+        triangle.lineTo(x + width, 24);
+        triangle.lineTo(x, 40);
+        triangle.closeSubpath();
+        p.drawPath(triangle);
+    }
+    QFont f = p.font();
+    f.setPixelSize(9);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(0, 44, 64, 20), Qt::AlignCenter, allPages ? QStringLiteral("PLAY ALL") : QStringLiteral("PLAY"));
+    return QIcon(pm);
+}
+
 } // namespace servotrim

@@ -8,4 +8,7 @@ namespace servotrim {
 // the button's legend; busy while a point file is saved (a red panel).
 QIcon pointFilePicture(bool save, bool busy);
 
+// PLAY (one triangle) and PLAY all pages (two), with their legends.
+QIcon playPicture(bool allPages);
+
 } // namespace servotrim

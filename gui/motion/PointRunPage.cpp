@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QVBoxLayout>
 
 namespace servotrim {
@@ -46,6 +48,25 @@ QPushButton* pictureButton(const QIcon& icon, const char* objectName, QWidget* p
     return b;
 }
 
+QString lampStyle(Rgb colour)
+{
+    return QStringLiteral(
+               "QLabel { border-radius: 8px; border: 1px solid rgb(90, 90, 90); background: rgb(%1, %2, %3); }")
+        .arg(colour.red)
+        .arg(colour.green)
+        .arg(colour.blue);
+}
+
+// The ON/OFF switches: their word on a coloured face.
+QString switchStyle(const char* kind, Rgb colour)
+{
+    return QString::fromLatin1(kind) +
+           QStringLiteral(" { color: white; font-weight: bold; background: rgb(%1, %2, %3); }")
+               .arg(colour.red)
+               .arg(colour.green)
+               .arg(colour.blue);
+}
+
 QLineEdit* valueBox(const char* objectName, bool readOnly, QWidget* parent)
 {
     auto* box = new QLineEdit(parent);
@@ -75,6 +96,8 @@ PointRunPage::PointRunPage(PointRun& logic, QWidget* parent) : QWidget(parent), 
         run->setAutoDefault(false);
         runButtons_[ur] = run;
         table->addWidget(run, r + 1, 0);
+        connect(run, &QPushButton::clicked, this,
+                [page = this, r] { page->act([page, r] { page->logic_.onRunButton(r); }); });
 
         auto* mode = new QComboBox(this);
         mode->setObjectName(name("modeBox", r));
@@ -136,6 +159,17 @@ PointRunPage::PointRunPage(PointRun& logic, QWidget* parent) : QWidget(parent), 
     files->addWidget(saveFile_);
     files->addStretch(1);
 
+    auto* quick = new QHBoxLayout;
+    quick->addWidget(quickButton(playPicture(false), "playButton", &PointRun::onPlay));
+    quick->addWidget(quickButton(playPicture(true), "playAllButton", &PointRun::onPlayAllPages));
+    quick->addWidget(quickButton(quickPicture(QuickPicture::Stop), "stopButton", &PointRun::stopRun));
+    home_ = quickButton(quickPicture(QuickPicture::Home), "homeButton", &PointRun::onHome);
+    quick->addWidget(home_);
+    quick->addWidget(quickButton(quickPicture(QuickPicture::Zero), "zeroButton", &PointRun::onZero));
+    quick->addWidget(quickButton(quickPicture(QuickPicture::Gain), "gainButton", &PointRun::onGain));
+    quick->addWidget(quickButton(quickPicture(QuickPicture::Graph), "graphButton", &PointRun::onGraph));
+    quick->addStretch(1);
+
     // The live monitor and the run settings; their boxes come alive with the run control.
     const auto& captions = logic_.controls().captions;
     for (int i = 0; i < PointRun::kCaptionCount; ++i) {
@@ -166,29 +200,6 @@ PointRunPage::PointRunPage(PointRun& logic, QWidget* parent) : QWidget(parent), 
         });
     });
 
-    auto* monitor = new QGridLayout;
-    auto place = [&](PointRun::Caption caption, QWidget* box, int row, int column) {
-        monitor->addWidget(labels_[caption], row, column);
-        monitor->addWidget(box, row, column + 1);
-    };
-    place(PointRun::RepeatLabel, repeat_, 0, 0);
-    place(PointRun::TestSpeedLabel, testSpeed_, 1, 0);
-    monitor->addWidget(new QLabel(QStringLiteral("[pulse]"), this), 2, 0);
-    monitor->addWidget(inchingStep_, 2, 1);
-    place(PointRun::StatusLabel, valueBox("statusBox", true, this), 0, 2);
-    place(PointRun::PositionLabel, valueBox("positionBox", true, this), 1, 2);
-    place(PointRun::SpeedLabel, valueBox("speedBox", true, this), 2, 2);
-    place(PointRun::TorqueLabel, valueBox("torqueBox", true, this), 3, 2);
-    auto* servo = new QLabel(this);
-    servo->setObjectName(QStringLiteral("servoSwitch"));
-    servo->setMinimumWidth(40);
-    auto* alarm = new QLabel(this);
-    alarm->setObjectName(QStringLiteral("alarmSwitch"));
-    alarm->setMinimumWidth(40);
-    place(PointRun::ServoLabel, servo, 0, 4);
-    place(PointRun::AlarmLabel, alarm, 1, 4);
-    monitor->setColumnStretch(6, 1);
-
     message_ = new QLabel(this);
     message_->setObjectName(QStringLiteral("messageLine"));
     message_->setStyleSheet(colourStyle(PointRun::kMessageColour));
@@ -196,12 +207,14 @@ PointRunPage::PointRunPage(PointRun& logic, QWidget* parent) : QWidget(parent), 
 
     auto* lower = new QHBoxLayout;
     lower->addLayout(files);
-    lower->addLayout(monitor, 1);
+    lower->addLayout(buildMonitor(), 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(table);
     layout->addLayout(pages);
+    layout->addLayout(quick);
     layout->addLayout(lower);
+    layout->addLayout(buildManual());
     layout->addStretch(1);
     layout->addWidget(message_);
 
@@ -209,6 +222,130 @@ PointRunPage::PointRunPage(PointRun& logic, QWidget* parent) : QWidget(parent), 
     timer_.setInterval(25);
     connect(&timer_, &QTimer::timeout, this, &PointRunPage::onTick);
     refresh();
+}
+
+QPushButton* PointRunPage::quickButton(const QIcon& icon, const char* objectName, void (PointRun::*action)())
+{
+    auto* b = pictureButton(icon, objectName, this);
+    connect(b, &QPushButton::clicked, this,
+            [page = this, action] { page->act([page, action] { (page->logic_.*action)(); }); });
+    return b;
+}
+
+QLayout* PointRunPage::buildMonitor()
+{
+    statusWord_ = valueBox("statusBox", true, this);
+    position_ = valueBox("positionBox", true, this);
+    speed_ = valueBox("speedBox", true, this);
+    torque_ = valueBox("torqueBox", true, this);
+    statusText_ = new QLabel(this);
+    statusText_->setObjectName(QStringLiteral("statusText"));
+    statusText_->setMinimumWidth(140);
+    servo_ = new QPushButton(this);
+    servo_->setObjectName(QStringLiteral("servoSwitch"));
+    servo_->setFixedWidth(50);
+    servo_->setAutoDefault(false);
+    connect(servo_, &QPushButton::clicked, this,
+            [page = this] { page->act([page] { page->logic_.onServoSwitch(); }); });
+    alarm_ = new QLabel(this);
+    alarm_->setObjectName(QStringLiteral("alarmSwitch"));
+    alarm_->setFixedWidth(50);
+    alarm_->setAlignment(Qt::AlignCenter);
+    auto lamp = [this](const char* objectName) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(objectName));
+        l->setFixedSize(16, 16);
+        return l;
+    };
+    busyLamp_ = lamp("busyLamp");
+    warningLamp_ = lamp("warningLamp");
+
+    auto* monitor = new QGridLayout;
+    auto place = [this, monitor](PointRun::Caption caption, QWidget* box, int row, int column) {
+        monitor->addWidget(labels_[caption], row, column);
+        monitor->addWidget(box, row, column + 1);
+    };
+    place(PointRun::RepeatLabel, repeat_, 0, 0);
+    place(PointRun::TestSpeedLabel, testSpeed_, 1, 0);
+    monitor->addWidget(new QLabel(QStringLiteral("[pulse]"), this), 2, 0);
+    monitor->addWidget(inchingStep_, 2, 1);
+    place(PointRun::StatusLabel, statusWord_, 0, 2);
+    monitor->addWidget(statusText_, 0, 4, 1, 2);
+    place(PointRun::PositionLabel, position_, 1, 2);
+    place(PointRun::SpeedLabel, speed_, 2, 2);
+    place(PointRun::TorqueLabel, torque_, 3, 2);
+    place(PointRun::ServoLabel, servo_, 1, 4);
+    place(PointRun::AlarmLabel, alarm_, 2, 4);
+    auto* lamps = new QHBoxLayout;
+    lamps->addWidget(busyLamp_);
+    lamps->addWidget(new QLabel(QStringLiteral("BUSY"), this));
+    lamps->addWidget(warningLamp_);
+    lamps->addWidget(new QLabel(QStringLiteral("WARNING"), this));
+    monitor->addLayout(lamps, 3, 4, 1, 2);
+    monitor->setColumnStretch(6, 1);
+    return monitor;
+}
+
+QLayout* PointRunPage::buildManual()
+{
+    testSpeedSlider_ = new QSlider(Qt::Horizontal, this);
+    testSpeedSlider_->setObjectName(QStringLiteral("testSpeedSlider"));
+    testSpeedSlider_->setRange(PointRun::kTestSpeedMin, PointRun::kTestSpeedMax);
+    testSpeedSlider_->setPageStep(PointRun::kTestSpeedPage);
+    testSpeedSlider_->setMinimumWidth(120);
+    // actionTriggered: only the operator moves it; sliderPosition is already the new place.
+    connect(testSpeedSlider_, &QSlider::actionTriggered, this, [page = this](int) {
+        const int position = page->testSpeedSlider_->sliderPosition();
+        page->act([page, position] { page->logic_.onTestSpeedSlider(position); });
+    });
+    jogSpeedSlider_ = new QSlider(Qt::Horizontal, this);
+    jogSpeedSlider_->setObjectName(QStringLiteral("jogSpeedSlider"));
+    jogSpeedSlider_->setMinimumWidth(160);
+    connect(jogSpeedSlider_, &QSlider::actionTriggered, this, [page = this](int) {
+        const int position = page->jogSpeedSlider_->sliderPosition();
+        page->act([page, position] { page->logic_.onJogSpeedSlider(position); });
+    });
+    jogRadio_ = new QRadioButton(QStringLiteral("JOG"), this);
+    jogRadio_->setObjectName(QStringLiteral("jogRadio"));
+    inchingRadio_ = new QRadioButton(QStringLiteral("Inching"), this);
+    inchingRadio_->setObjectName(QStringLiteral("inchingRadio"));
+    connect(jogRadio_, &QRadioButton::clicked, this,
+            [page = this] { page->act([page] { page->logic_.onJogMode(PointRun::Jog); }); });
+    connect(inchingRadio_, &QRadioButton::clicked, this,
+            [page = this] { page->act([page] { page->logic_.onJogMode(PointRun::Inching); }); });
+    // Held or not is looked at by the tick.
+    plus_ = new QPushButton(QStringLiteral("+"), this);
+    plus_->setObjectName(QStringLiteral("plusButton"));
+    plus_->setAutoDefault(false);
+    minus_ = new QPushButton(QStringLiteral("-"), this);
+    minus_->setObjectName(QStringLiteral("minusButton"));
+    minus_->setAutoDefault(false);
+    capturePoint_ = new QComboBox(this);
+    capturePoint_->setObjectName(QStringLiteral("capturePointBox"));
+    connect(capturePoint_, &QComboBox::activated, this, [page = this](int index) {
+        page->act([page, index] {
+            page->shown_.captureIndex = index;
+            page->logic_.onCapturePointChosen(index);
+        });
+    });
+    auto* capture = new QPushButton(QStringLiteral("Capture\nPosition"), this);
+    capture->setObjectName(QStringLiteral("captureButton"));
+    capture->setAutoDefault(false);
+    connect(capture, &QPushButton::clicked, this,
+            [page = this] { page->act([page] { page->logic_.onCapturePosition(); }); });
+
+    auto* manual = new QHBoxLayout;
+    manual->addWidget(testSpeedSlider_);
+    manual->addWidget(new QLabel(QStringLiteral("[rpm]"), this));
+    manual->addWidget(jogSpeedSlider_);
+    manual->addWidget(jogRadio_);
+    manual->addWidget(inchingRadio_);
+    manual->addWidget(minus_);
+    manual->addWidget(plus_);
+    manual->addWidget(capturePoint_);
+    manual->addWidget(capture);
+    manual->addStretch(1);
+    return manual;
 }
 
 template <typename Action>
@@ -226,9 +363,91 @@ void PointRunPage::onTick()
     if (busy_ != 0)
         return;
     ++busy_;
+    logic_.onJogButton(true, plus_->isDown());
+    logic_.onJogButton(false, minus_->isDown());
     logic_.tick();
     --busy_;
     refresh();
+}
+
+void PointRunPage::showMonitor()
+{
+    const auto& c = logic_.controls();
+    const bool all = !everShown_;
+    auto copy = [all](QLineEdit* box, const std::string& text, std::string& shown) {
+        if (all || shown != text) {
+            box->setText(toQt(text));
+            shown = text;
+        }
+    };
+    copy(statusWord_, c.statusWord, shown_.statusWord);
+    copy(position_, c.positionText, shown_.positionText);
+    copy(speed_, c.speedText, shown_.speedText);
+    copy(torque_, c.torqueText, shown_.torqueText);
+    if (all || shown_.statusText != c.statusText || shown_.statusColour != c.statusColour) {
+        statusText_->setText(toQt(c.statusText));
+        statusText_->setStyleSheet(colourStyle(c.statusColour));
+        shown_.statusText = c.statusText;
+        shown_.statusColour = c.statusColour;
+    }
+    if (all || shown_.servoShownOn != c.servoShownOn) {
+        servo_->setText(c.servoShownOn ? QStringLiteral("ON") : QStringLiteral("OFF"));
+        servo_->setStyleSheet(switchStyle("QPushButton", c.servoShownOn ? PointRun::kLampGreen : PointRun::kLampGrey));
+        shown_.servoShownOn = c.servoShownOn;
+    }
+    if (all || shown_.alarmShownOn != c.alarmShownOn) {
+        alarm_->setText(c.alarmShownOn ? QStringLiteral("ON") : QStringLiteral("OFF"));
+        alarm_->setStyleSheet(switchStyle("QLabel", c.alarmShownOn ? PointRun::kLampRed : PointRun::kLampGrey));
+        shown_.alarmShownOn = c.alarmShownOn;
+    }
+    if (all || shown_.busyLamp != c.busyLamp) {
+        busyLamp_->setStyleSheet(lampStyle(c.busyLamp));
+        shown_.busyLamp = c.busyLamp;
+    }
+    if (all || shown_.warningLamp != c.warningLamp) {
+        warningLamp_->setStyleSheet(lampStyle(c.warningLamp));
+        shown_.warningLamp = c.warningLamp;
+    }
+    if (all || shown_.homeImage != c.homeImage) {
+        home_->setIcon(
+            quickPicture(c.homeImage == PointRun::HomeImage::Homing ? QuickPicture::HomeRunning : QuickPicture::Home));
+        shown_.homeImage = c.homeImage;
+    }
+}
+
+void PointRunPage::showManual()
+{
+    const auto& c = logic_.controls();
+    const bool all = !everShown_;
+    if (all || shown_.testSpeedSlider != c.testSpeedSlider || testSpeedSlider_->value() != c.testSpeedSlider) {
+        testSpeedSlider_->setValue(c.testSpeedSlider);
+        shown_.testSpeedSlider = c.testSpeedSlider;
+    }
+    if (all || shown_.jogSliderMax != c.jogSliderMax || shown_.jogSliderPage != c.jogSliderPage) {
+        jogSpeedSlider_->setRange(0, c.jogSliderMax);
+        jogSpeedSlider_->setPageStep(c.jogSliderPage);
+        shown_.jogSliderMax = c.jogSliderMax;
+        shown_.jogSliderPage = c.jogSliderPage;
+    }
+    if (all || shown_.jogSlider != c.jogSlider || jogSpeedSlider_->value() != c.jogSlider) {
+        jogSpeedSlider_->setValue(c.jogSlider);
+        shown_.jogSlider = c.jogSlider;
+    }
+    if (all || shown_.jogMode != c.jogMode) {
+        (c.jogMode == PointRun::Inching ? inchingRadio_ : jogRadio_)->setChecked(true);
+        shown_.jogMode = c.jogMode;
+    }
+    if (all || shown_.capturePoints != c.capturePoints) {
+        capturePoint_->clear();
+        for (const auto& entry : c.capturePoints)
+            capturePoint_->addItem(toQt(entry));
+        shown_.capturePoints = c.capturePoints;
+        shown_.captureIndex = -1;
+    }
+    if (shown_.captureIndex != c.captureIndex) {
+        capturePoint_->setCurrentIndex(c.captureIndex);
+        shown_.captureIndex = c.captureIndex;
+    }
 }
 
 void PointRunPage::showRow(int r, const PointRun::RowControls& row)
@@ -307,6 +526,8 @@ void PointRunPage::refresh()
     copyText(inchingStep_, c.inchingStepText, shown_.inchingStepText);
     if (captionsShown_ != c.captionsRevision)
         showCaptions();
+    showMonitor();
+    showManual();
     everShown_ = true;
 }
 

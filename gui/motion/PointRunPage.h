@@ -12,6 +12,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
+class QSlider;
 
 namespace servotrim {
 
@@ -34,6 +36,11 @@ private:
     void onTick();
     void showRow(int r, const PointRun::RowControls& row);
     void showCaptions();
+    void showMonitor();
+    void showManual();
+    QPushButton* quickButton(const QIcon& icon, const char* objectName, void (PointRun::*action)());
+    QLayout* buildMonitor();
+    QLayout* buildManual();
 
     PointRun& logic_;
     QTimer timer_;
@@ -56,6 +63,27 @@ private:
     QLineEdit* repeat_;
     QLineEdit* testSpeed_;
     QLineEdit* inchingStep_;
+
+    // Runs and the live monitor.
+    QPushButton* home_ = nullptr;
+    QLineEdit* statusWord_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QLineEdit* position_ = nullptr;
+    QLineEdit* speed_ = nullptr;
+    QLineEdit* torque_ = nullptr;
+    QPushButton* servo_ = nullptr;
+    QLabel* alarm_ = nullptr;
+    QLabel* busyLamp_ = nullptr;
+    QLabel* warningLamp_ = nullptr;
+
+    // Manual operation.
+    QSlider* testSpeedSlider_ = nullptr;
+    QSlider* jogSpeedSlider_ = nullptr;
+    QRadioButton* jogRadio_ = nullptr;
+    QRadioButton* inchingRadio_ = nullptr;
+    QPushButton* plus_ = nullptr;
+    QPushButton* minus_ = nullptr;
+    QComboBox* capturePoint_ = nullptr;
 };
 
 } // namespace servotrim

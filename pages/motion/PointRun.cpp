@@ -17,6 +17,7 @@ PointRun::PointRun(AppContext& ctx) : ctx_(ctx)
     controls_.captions = builtInCaptions(CaptionPage::MotionData);
     for (std::size_t r = 0; r < kRows; ++r)
         controls_.rows[r].runCaption = r == 0 ? std::string(kRowZeroRunCaption) : std::to_string(r);
+    fillCapturePoints();
     for (int p = 0; p < kPages; ++p)
         controls_.pageButtons[static_cast<std::size_t>(p)].caption = kPageCaptions[static_cast<std::size_t>(p)];
     publish();
@@ -42,11 +43,18 @@ void PointRun::tick()
     takeLines();
     if (readPage_ != 0)
         readStep();
-    // The home step, the run button blink, the status poll and the test speed
-    // and speed unit queries come here, with the run control.
+    if (st.homingActive == 1)
+        homeStep();
+    if (allRunActive_ == 1)
+        blinkStep();
+    statusPoll();
+    queries();
     if (dumpActive_ != 0)
         dumpStep();
-    // And here the all-pages step and the jog or inching poll.
+    if (sequenceActive_ == 1)
+        sequenceStep();
+    if (st.runRow == 0 && allRunActive_ == 0 && pointZeroRun_ == 0)
+        jogPoll();
     publish();
 }
 
@@ -60,6 +68,9 @@ void PointRun::enterPage()
     if (st.motorType == 0)
         ctx_.ui.showMessage(kPulseType);
     st.motionPageEntered = 0;
+    // A standstill seen before the tab was left must not end a home run the
+    // command page started meanwhile.
+    homeStatus_ = 0;
     selectPage(0);
     k6Request_ = 1;
     k1Request_ = 1;
@@ -91,29 +102,12 @@ void PointRun::takeLine(std::string_view line)
         takeDumpLine(line);
     } else if (readPage_ != 0) {
         takePointReply(line);
+    } else {
+        takeMonitorLine(line);
+        if (line.size() >= 5 && line[0] == 'K' && line[4] == '=')
+            takeParamReply(line);
+        watchRun(line);
     }
-    // Status, monitor and K-parameter replies belong to the run control.
-}
-
-void PointRun::stopRun()
-{
-    auto& st = ctx_.state;
-    repeatDone_ = 1;
-    sequenceActive_ = 0;
-    allRunRow_ = 0;
-    st.runRow = 0;
-    allRunActive_ = 0;
-    pointZeroRun_ = 0;
-    ctx_.port.sendText(tql::kStop);
-    controls_.message = kRunStop;
-    showAll(true);
-    if (st.homingActive == 1) {
-        st.homingActive = 0;
-        st.homingTicks = 0;
-        st.homeBlinkOn = 0;
-        st.homeBlinkTicks = 0;
-    }
-    publish();
 }
 
 void PointRun::showAll(bool unlock)
@@ -139,6 +133,8 @@ void PointRun::publish()
         }
         shown.pending = static_cast<int>(r) < rowsRead && !rowRead(static_cast<int>(r));
     }
+    // The command page may have started or ended the home run both share.
+    controls_.homeImage = ctx_.state.homingActive == 1 ? HomeImage::Homing : HomeImage::Normal;
 }
 
 } // namespace servotrim

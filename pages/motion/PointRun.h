@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,9 @@ struct PointRow {
 // transfer to and from the motor and to and from point files. Everything runs
 // from tick() every 25 ms and from the operator's events. One object, its
 // parts in source files by role: PointTable.cpp (rows, marks, paging),
-// PointTransfer.cpp (page read and write), PointFiles.cpp (point files).
+// PointTransfer.cpp (page read and write), PointFiles.cpp (point files),
+// RunControl.cpp (runs, home, the status monitor), ManualOperation.cpp (jog,
+// inching, speeds, servo, capture).
 class PointRun {
 public:
     static constexpr int kPage = 2;
@@ -62,6 +65,14 @@ public:
     static constexpr std::string_view kReadError1 = "Point Read Run ERROR1 = "; // and the point number
     static constexpr std::string_view kPulseType = " Pulse Type , not Run point";
     static constexpr std::string_view kRunStop = "Run Stop";
+    static constexpr std::string_view kNoPointEnable = "No Point Enable ";
+    static constexpr std::string_view kDataError1 = "Data Error 1 !!!!";
+    static constexpr std::string_view kNoStop = "No STOP Error";
+    static constexpr std::string_view kHomeRun = "Home Run";
+    static constexpr std::string_view kRunPointFormat = "Run Point No [ %d ]";
+    static constexpr std::string_view kAllRunPointFormat = "All Run Point No [ %d ]";
+    static constexpr std::string_view kNoCapturePosition = "No position to capture";
+    static constexpr std::string_view kCapturePointFormat = "Point:%2d";
     static constexpr std::array<std::string_view, 7> kDumpProgress{"Save File Read ..",
                                                                    "Save File Read ....",
                                                                    "Save File Read ......",
@@ -79,7 +90,54 @@ public:
     static constexpr std::string_view kOpenFilter = "(*.txt)";
     static constexpr std::string_view kOpenExt = "txt";
 
+    // Status word bits.
+    static constexpr int kStandstillBit = 0x008;
+    static constexpr int kServoNotReadyMask = 0x2D7;
+    static constexpr int kWarningMask = 0x900;
+    struct StatusEntry {
+        int mask;
+        std::string_view text;
+        int statusClass;
+        Rgb colour;
+    };
+    static constexpr Rgb kErrorColour{255, 2, 2};
+    static constexpr Rgb kFreeColour{0, 200, 200};
+    // First match wins; none gives kRunningStatus.
+    static constexpr std::array<StatusEntry, 10> kStatusTable{{
+        {0x001, "overflow error", 4, kErrorColour},
+        {0x002, "Overvoltage error", 4, kErrorColour},
+        {0x004, "Overload error", 4, kErrorColour},
+        {0x040, "Overcurrent error", 3, kErrorColour},
+        {0x080, "Temperature error", 3, kErrorColour},
+        {0x200, "Low voltage error", 3, kErrorColour},
+        {0x400, "Safty Torque off", 3, kErrorColour},
+        {0x020, "Pressing operation", 2, kFreeColour},
+        {0x010, "Motor Free", 2, kFreeColour},
+        {0x008, "Stop", 0, kTextColour},
+    }};
+    static constexpr StatusEntry kRunningStatus{0, "Runing", 1, kBlue};
+    static constexpr Rgb kLampGrey{170, 170, 170};
+    static constexpr Rgb kLampGreen{0, 200, 0};
+    static constexpr Rgb kLampYellow{255, 210, 0};
+    static constexpr Rgb kLampRed{255, 0, 0};
+
+    // Manual operation: speed units and limits.
+    static constexpr std::array<int, 10> kPulsesPerRevolution{300,  600,  1000, 1200,  2000,
+                                                              3000, 5000, 6000, 10000, 12000};
+    static constexpr std::array<int, 8> kSpeedMultiplier{100, 10, 1, 1, 1, 1, 1, 1};
+    static constexpr int kJogRpmLimit = 1000;
+    static constexpr std::int32_t kJogTarget = 1000000000;
+    static constexpr int kTestSpeedMin = 1;
+    static constexpr int kTestSpeedMax = 100;
+    static constexpr int kTestSpeedPage = 10;
+    static constexpr int kJogSliderMaxRaw = 20000; // before the motor's units are known
+    static constexpr int kJogSliderPageRaw = 2000;
+    static constexpr int kJogSliderMaxRpm = 1000;
+    static constexpr int kJogSliderPageRpm = 100;
+    static constexpr int kJogSliderStart = 2000;
+
     static constexpr int kWriteWaitMs = 60;
+    static constexpr int kStartWaitMs = 25;
     static constexpr int kLoadWaitMs = 1500;
     static constexpr int kDumpTimeOutTicks = 250;
     static constexpr std::size_t kMaxPointFileBytes = 4096;
@@ -99,6 +157,8 @@ public:
     };
 
     enum class FileImage { Normal, Busy };
+    enum class HomeImage { Normal, Homing };
+    enum JogMode { Jog, Inching };
 
     // One row as the view shows it.
     struct RowControls {
@@ -134,9 +194,39 @@ public:
         std::string inchingStepText = "100";
         std::vector<std::string> captions; // kCaptionCount texts
         std::uint64_t captionsRevision = 0;
+
+        // The live monitor.
+        std::string statusWord; // "0x%04X"
+        std::string statusText;
+        Rgb statusColour = kTextColour;
+        std::string positionText;
+        std::string speedText;
+        std::string torqueText;
+        bool servoShownOn = true;  // green ON, else grey OFF
+        bool alarmShownOn = false; // red ON, else grey OFF
+        Rgb busyLamp = kLampGrey;
+        Rgb warningLamp = kLampGrey;
+        HomeImage homeImage = HomeImage::Normal;
+
+        // Manual operation.
+        int testSpeedSlider = kTestSpeedMax;
+        int jogSliderMax = kJogSliderMaxRaw;
+        int jogSliderPage = kJogSliderPageRaw;
+        int jogSlider = kJogSliderStart;
+        int jogMode = Jog;
+        std::vector<std::string> capturePoints; // "Point:%2d" entries
+        int captureIndex = 0;
     };
 
+    // The gain and graph windows belong to their own pages; the page only asks to show them.
+    using WindowOpener = std::function<void()>;
+
     explicit PointRun(AppContext& ctx);
+
+    // OpenGainWindow: unlocks, hands the ring to the gain window and shows it.
+    void setGainWindowOpener(WindowOpener opener) { openGainWindow_ = std::move(opener); }
+    // OpenGraphWindow: shows the graph window and starts the sample stream.
+    void setGraphWindowOpener(WindowOpener opener) { openGraphWindow_ = std::move(opener); }
 
     // Operator events.
     void onModeChanged(int row, int index);
@@ -148,14 +238,36 @@ public:
     void onOpenFromFile();
     // The repeat, test speed and inching step boxes: kept as typed; the run
     // control and manual operation take their numbers from here.
-    void onRepeatEdited(std::string text) { controls_.repeatText = std::move(text); }
-    void onTestSpeedEdited(std::string text) { controls_.testSpeedText = std::move(text); }
+    void onRepeatEdited(std::string text);
+    void onTestSpeedEdited(std::string text);
     void onInchingStepEdited(std::string text) { controls_.inchingStepText = std::move(text); }
     void tick();
 
-    // The stop action: also what the main window calls when the tab is left
-    // while a point runs.
+    // Runs. row 0 is the " 0" button.
+    void onRunButton(int row);
+    void onPlay();
+    void onPlayAllPages();
+    void onHome();
+    void onZero();
+    // The stop action: STOP, the end of a run, and what the main window and
+    // the graph window's STOP call.
     void stopRun();
+
+    // Manual operation.
+    void onTestSpeedSlider(int position);
+    void onJogSpeedSlider(int position);
+    void onJogMode(int mode);
+    // "+" and "-" held down or released; the tick looks at them.
+    void onJogButton(bool plus, bool held);
+    void onServoSwitch();
+    void onCapturePointChosen(int index);
+    void onCapturePosition();
+    void onGain();
+    void onGraph();
+
+    // The speed units: rpm of a table speed and the table speed of an rpm.
+    int rpmOfSpeed(std::int64_t speed) const;
+    int speedOfRpm(std::int64_t rpm) const;
 
     // Operations on the table.
     // The row's mode and six numbers, or nullopt when a value text is empty or
@@ -189,6 +301,20 @@ public:
     // The point shown in a row of the current page.
     int pointOfRow(int r) const { return r == 0 ? 0 : 8 * currentPage_ + r; }
 
+    // Run state, for the tests and the windows that ask.
+    bool allRunActive() const { return allRunActive_ != 0; }
+    bool pointZeroRunning() const { return pointZeroRun_ != 0; }
+    bool sequenceActive() const { return sequenceActive_ != 0; }
+    int sequencePage() const { return sequencePage_; }
+    bool runWatched() const { return runWatch_ != 0; }
+    int repeatDone() const { return repeatDone_; }
+    int repeatCount() const { return repeatCount_; }
+    int statusClass() const { return statusClass_; }
+    bool servoOn() const { return servoOn_ != 0; }
+    int testSpeedWanted() const { return testSpeedWanted_; }
+    int k1Value() const { return k1Value_; }
+    int k2Value() const { return k2Value_; }
+
 private:
     // Tick parts.
     void loadLabels();
@@ -201,6 +327,33 @@ private:
     void takeDumpLine(std::string_view line);
     void finishDump();
     void endDump();
+
+    // Run control.
+    void takeMonitorLine(std::string_view line);
+    void takeStatus(std::int32_t status);
+    void watchRun(std::string_view line);
+    void runRowPoint(int kind);
+    void allRunNext();
+    bool rowEnabled(int r) const { return rows_[static_cast<std::size_t>(r)].mode != kNoPoint; }
+    int firstEnabledRow(int from) const;
+    int lastEnabledRow() const;
+    void homeStep();
+    void endHome();
+    void blinkStep();
+    void statusPoll();
+    void sequenceStep();
+    void showRunPoint(std::string_view format, int point);
+
+    // Manual operation.
+    void takeParamReply(std::string_view line);
+    void queries();
+    void setTestSpeedText(std::string text);
+    void followJogSpeed();
+    void jogPoll();
+    void jog(bool plus);
+    void inch(bool plus);
+    std::int32_t limitJogSpeed(std::int32_t speed);
+    void fillCapturePoints();
 
     // Table helpers.
     bool runActive() const;
@@ -237,17 +390,51 @@ private:
     std::string pointFilePath_;
     bool dumpBusyShown_ = false;
 
-    // Run state: runs start from the run buttons; here they are only refused against.
+    WindowOpener openGainWindow_;
+    WindowOpener openGraphWindow_;
+
+    // Run state.
     int allRunActive_ = 0;
     int pointZeroRun_ = 0;
+    int runWatch_ = 0;
+    int watchPolls_ = 0;
+    int watchStatus_ = 0;
     int sequenceActive_ = 0;
+    int sequencePage_ = 0;
+    int sequenceTicks_ = 0;
     int allRunRow_ = 0;
     int repeatDone_ = 1;
+    int repeatCount_ = 1;
+    int homeStatus_ = 0;
+    int statusClass_ = 0;
+    int blinkTicks_ = 0;
+    bool blinkHidden_ = false;
+    // Status word last shown on the alarm switch and status text, the BUSY
+    // lamp and the WARNING lamp.
+    int shownAlarmStatus_ = -1; // -1: nothing shown yet, so the first word always shows
+    int shownBusyStatus_ = -1;
+    int shownWarningStatus_ = -1;
 
-    // Queries the page asks again on every entry (test speed, speed units).
-    int k6Request_ = 0;
+    // Manual operation.
+    int k1Value_ = 1;
+    int k2Value_ = 1;
+    // 1 asked, 3 answered, 4 applied to the slider.
     int k1Request_ = 0;
     int k2Request_ = 0;
+    int k6Request_ = 0;
+    // The answers, taken only when both lie inside the tables.
+    int k1Answer_ = 1;
+    int k2Answer_ = 1;
+    int testSpeedWanted_ = kTestSpeedMax;
+    int testSpeedSent_ = kTestSpeedMax;
+    int testSpeedTicks_ = 0;
+    int k6Ticks_ = 0;
+    int k1Ticks_ = 0;
+    int servoOn_ = 1;
+    int jogLatch_ = 0;
+    int inchLatch_ = 0;
+    bool plusHeld_ = false;
+    bool minusHeld_ = false;
 };
 
 } // namespace servotrim

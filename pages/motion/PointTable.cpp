@@ -102,6 +102,8 @@ void PointRun::onValueEdited(int row, Field field, std::string text)
     // speed slider follows a number typed there (manual operation).
     if (row != 0 || field != Speed || !empty)
         setMark(row, field);
+    if (row == 0 && field == Speed)
+        followJogSpeed();
     publish();
 }
 
@@ -143,8 +145,8 @@ void PointRun::selectPage(int page)
     for (int r = 1; r < kRows; ++r)
         controls_.rows[static_cast<std::size_t>(r)].runCaption = std::to_string(8 * page + r);
     readPage(page);
-    // The capture point selector follows the page (manual operation).
     layoutPage();
+    fillCapturePoints();
     clearMarks();
 }
 

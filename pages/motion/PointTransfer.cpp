@@ -75,7 +75,7 @@ void PointRun::readStep()
     if (next < 0) {
         applyReadValues(readValue_);
         endRead();
-        // The jog speed slider follows point 0's speed (manual operation).
+        followJogSpeed();
         return;
     }
     if (next == 0) {

@@ -186,5 +186,27 @@ INSTANTIATE_TEST_SUITE_P(Types, PointTransfer,
                          ::testing::Values(MotorCase{"Direct", 2, 32, 9}, MotorCase{"Io", 1, 8, 8}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
+TEST(PointRunOnTheMotor, RunsARowUntilTheMotorStandsAtItsTarget)
+{
+    Bench bench(2);
+    ASSERT_TRUE(bench.enterMotionTab());
+    auto& page = bench.points;
+    page.onModeChanged(2, 0); // PTP
+    page.onValueEdited(2, PointRun::Position, "3000");
+    page.onValueEdited(2, PointRun::Speed, "2000");
+    page.onRunButton(2);
+    ASSERT_TRUE(bench.ui.messages.empty()) << bench.ui.messages.front();
+    EXPECT_EQ(bench.state.runRow, 2);
+    const auto tick = [&] { page.tick(); };
+    ASSERT_TRUE(bench.tickUntil([&] { return bench.state.runRow == 0; }, 1000, tick));
+    EXPECT_EQ(page.controls().message, "Run Stop");
+    // The monitor keeps polling: it settles on the target at standstill.
+    const auto& c = page.controls();
+    ASSERT_TRUE(bench.tickUntil([&] { return c.positionText == "3000" && c.statusText == "Stop"; }, 200, tick));
+    EXPECT_EQ(c.busyLamp, PointRun::kLampGrey);
+    EXPECT_TRUE(c.servoShownOn);
+    EXPECT_EQ(bench.motorPoint(2).position, 3000);
+}
+
 } // namespace
 } // namespace servotrim::testing

@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace servotrim::testing {
@@ -209,6 +212,104 @@ TEST_F(MotionPageTimer, WaitsWhileTheDataChangeDialogIsOpen)
     EXPECT_EQ(ui.modalsRun, std::vector<std::string>{"SaveInfo"});
     EXPECT_EQ(duringDialog, 0u);
     EXPECT_EQ(page.currentPage(), 1);
+}
+
+TEST_F(MotionPage, RunButtonsAndQuickButtonsReachTheLogic)
+{
+    enter();
+    QTest::mouseClick(child<QPushButton>("runButton3"), Qt::LeftButton);
+    EXPECT_EQ(state.runRow, 3);
+    EXPECT_EQ(child<QLabel>("messageLine")->text(), QStringLiteral("Run Point No [ 3 ]"));
+    EXPECT_TRUE(cell("positionEdit", 3)->isReadOnly());
+    EXPECT_FALSE(child<QComboBox>("modeBox3")->isEnabled());
+    QTest::mouseClick(child<QPushButton>("stopButton"), Qt::LeftButton);
+    EXPECT_EQ(state.runRow, 0);
+    EXPECT_FALSE(cell("positionEdit", 3)->isReadOnly());
+
+    QTest::mouseClick(child<QPushButton>("homeButton"), Qt::LeftButton);
+    EXPECT_EQ(state.homingActive, 1);
+    int gain = 0;
+    int graph = 0;
+    page.setGainWindowOpener([&] { ++gain; });
+    page.setGraphWindowOpener([&] { ++graph; });
+    QTest::mouseClick(child<QPushButton>("gainButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("graphButton"), Qt::LeftButton);
+    EXPECT_EQ(gain, 1);
+    EXPECT_EQ(graph, 1);
+    transcript.clear();
+    QTest::mouseClick(child<QPushButton>("zeroButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("servoSwitch"), Qt::LeftButton);
+    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"|2.1\r\n", ").1\r\n"}));
+    child<QPushButton>("playButton");
+    child<QPushButton>("playAllButton");
+}
+
+TEST_F(MotionPage, StatusWordReachesTheMonitor)
+{
+    enter();
+    reply("Ux.1=24\rPx.1=-77\r");
+    run(1);
+    EXPECT_EQ(child<QLineEdit>("statusBox")->text(), QStringLiteral("0x0018"));
+    EXPECT_EQ(child<QLabel>("statusText")->text(), QStringLiteral("Motor Free"));
+    EXPECT_TRUE(child<QLabel>("statusText")->styleSheet().contains(QStringLiteral("rgb(0, 200, 200)")));
+    EXPECT_EQ(child<QPushButton>("servoSwitch")->text(), QStringLiteral("OFF"));
+    EXPECT_EQ(child<QLabel>("alarmSwitch")->text(), QStringLiteral("ON"));
+    EXPECT_EQ(child<QLineEdit>("positionBox")->text(), QStringLiteral("-77"));
+    EXPECT_TRUE(child<QLabel>("busyLamp")->styleSheet().contains(QStringLiteral("rgb(170, 170, 170)")));
+}
+
+TEST_F(MotionPage, HeldPlusJogsUntilReleasedThroughTheTimer)
+{
+    enter();
+    auto* plus = child<QPushButton>("plusButton");
+    plus->setDown(true);
+    view->startTimer();
+    QElapsedTimer waited;
+    waited.start();
+    auto wrote = [this](const std::string& text) {
+        const auto w = transcript.writes();
+        return std::find(w.begin(), w.end(), text) != w.end();
+    };
+    while (!wrote("^.1\r\n") && waited.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_EQ(page.row(0).values[0], "1000000000");
+    plus->setDown(false);
+    while (!wrote("].1\r\n") && waited.elapsed() < 10000)
+        QTest::qWait(10);
+    EXPECT_TRUE(wrote("].1\r\n"));
+}
+
+TEST_F(MotionPage, SlidersRadiosAndCaptureReachTheLogic)
+{
+    enter();
+    auto* testSpeed = child<QSlider>("testSpeedSlider");
+    EXPECT_EQ(testSpeed->value(), 100);
+    testSpeed->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(page.testSpeedWanted(), 90);
+    EXPECT_EQ(child<QLineEdit>("testSpeedEdit")->text(), QStringLiteral("90"));
+    QTest::keyClicks(child<QLineEdit>("testSpeedEdit"), "0"); // "900" is limited to 100
+    EXPECT_EQ(testSpeed->value(), 100);
+
+    auto* jog = child<QSlider>("jogSpeedSlider");
+    EXPECT_EQ(jog->maximum(), 20000);
+    jog->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(page.row(0).values[1], std::to_string(jog->value()));
+    EXPECT_EQ(cell("speedEdit", 0)->text(), QString::number(jog->value()));
+
+    QTest::mouseClick(child<QRadioButton>("inchingRadio"), Qt::LeftButton);
+    EXPECT_EQ(page.controls().jogMode, PointRun::Inching);
+
+    auto* points = child<QComboBox>("capturePointBox");
+    EXPECT_EQ(points->count(), 8);
+    EXPECT_EQ(points->itemText(0), QStringLiteral("Point: 1"));
+    reply("Px.1=555\r");
+    run(1);
+    points->setFocus();
+    QTest::keyClick(points, Qt::Key_Down);
+    transcript.clear();
+    QTest::mouseClick(child<QPushButton>("captureButton"), Qt::LeftButton);
+    EXPECT_EQ(transcript.writes(), std::vector<std::string>{"P2.1=555\r\n"});
+    EXPECT_EQ(cell("positionEdit", 2)->text(), QStringLiteral("555"));
 }
 
 } // namespace

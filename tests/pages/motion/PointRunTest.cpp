@@ -129,6 +129,18 @@ protected:
 
     std::array<std::string, PointRun::kValueCount> rowValues(int r) const { return page.row(r).values; }
 
+    // The transcript without the status polls and speed queries the page repeats on its own.
+    Lines ownEvents() const
+    {
+        static const std::set<std::string> repeated{"?99.1,?96.1,?97.1,?98.1\r\n", "K6.1\r\n", "K1.1,K2.1\r\n"};
+        Lines out;
+        for (const auto& e : transcript.events()) {
+            if (repeated.count(e) == 0)
+                out.push_back(e);
+        }
+        return out;
+    }
+
     const PointRun::Controls& c() const { return page.controls(); }
 
     std::map<int, Values> points;
@@ -454,7 +466,7 @@ TEST_F(Motion, PageButtonsAMotorDoesNotHaveDoNothing)
     page.onPageButton(4);
     EXPECT_EQ(page.currentPage(), 0);
     run(1);
-    EXPECT_TRUE(transcript.events().empty());
+    EXPECT_TRUE(ownEvents().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -560,7 +572,7 @@ TEST_F(Motion, ReadAsksPointZeroThenThePagesPointsEachUntilItsRowIsIn)
     EXPECT_EQ(rowValues(0), shownValues(pointValues(0)));
     transcript.clear();
     run(3);
-    EXPECT_TRUE(transcript.events().empty()); // done: nothing more asked
+    EXPECT_TRUE(ownEvents().empty()); // done: nothing more asked
 }
 
 TEST_F(Motion, SilentMotorKeepsTheSameQueryGoingAndTheRowsPending)
@@ -640,7 +652,7 @@ TEST_P(BadPointReply, EndsTheReadWithItsMessage)
     EXPECT_FALSE(c().rows[1].pending);
     transcript.clear();
     run(3);
-    EXPECT_TRUE(transcript.events().empty());
+    EXPECT_TRUE(ownEvents().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -780,9 +792,9 @@ TEST_P(PointFileSave, WritesTheListingByteForByte)
     run(3);
     reply("PN0.1=4,4,4\r"); // before the motor was asked: not part of the listing
     run(1);
-    EXPECT_EQ(transcript.events(), (Lines{"flush", "flush"}));
+    EXPECT_EQ(ownEvents(), (Lines{"flush", "flush"}));
     run(1);
-    EXPECT_EQ(transcript.events(), (Lines{"flush", "flush", "?1000\r\n"}));
+    EXPECT_EQ(ownEvents(), (Lines{"flush", "flush", "?1000\r\n"}));
     runUntilDumped();
     ASSERT_FALSE(page.dumpActive());
 
