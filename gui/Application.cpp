@@ -135,6 +135,8 @@ std::optional<int> Application::start()
     graph_ = std::make_unique<GraphTool>(*ctx_, *plot_);
     command_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });
     graph_->setMotionStop([this] { pointRun_->stopRun(); });
+    pointRun_->setGainWindowOpener([this] { gain_->openGainWindow(); });
+    pointRun_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });
 
     CTQ8SerialV1Dlg::Hooks hooks;
     hooks.writeSettings = [this] { writeSettings(state_, ctx_->data, ui_); };

@@ -227,8 +227,9 @@ PointRunPage::PointRunPage(PointRun& logic, QWidget* parent) : QWidget(parent), 
 QPushButton* PointRunPage::quickButton(const QIcon& icon, const char* objectName, void (PointRun::*action)())
 {
     auto* b = pictureButton(icon, objectName, this);
-    connect(b, &QPushButton::clicked, this,
-            [page = this, action] { page->act([page, action] { (page->logic_.*action)(); }); });
+    // A member pointer captured by a lambda inside another trips GCC's address
+    // sanitizer: the button calls a plain member instead.
+    connect(b, &QPushButton::clicked, this, [page = this, action] { page->runAction(action); });
     return b;
 }
 
@@ -346,6 +347,14 @@ QLayout* PointRunPage::buildManual()
     manual->addWidget(capture);
     manual->addStretch(1);
     return manual;
+}
+
+void PointRunPage::runAction(void (PointRun::*action)())
+{
+    ++busy_;
+    (logic_.*action)();
+    --busy_;
+    refresh();
 }
 
 template <typename Action>

@@ -31,6 +31,7 @@ public:
 private:
     // Runs an operator event on the logic; the timer waits meanwhile, since
     // the event may open a modal dialog that keeps the timer firing.
+    void runAction(void (PointRun::*action)());
     template <typename Action>
     void act(Action action);
     void onTick();

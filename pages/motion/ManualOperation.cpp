@@ -287,7 +287,7 @@ void PointRun::onCapturePosition()
 
 void PointRun::onGain()
 {
-    ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode));
+    // OpenGainWindow does the unlock, as for the command page's button.
     if (openGainWindow_)
         openGainWindow_();
 }

@@ -1,3 +1,4 @@
+#include "pages/parameters/ParameterGain.h"
 #include "pages/motion/PointRun.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PageFixture.h"
@@ -807,18 +808,19 @@ TEST_F(Runs, CapturePointsOfThePageWithoutRowEight)
               (Lines{"Point:25", "Point:26", "Point:27", "Point:28", "Point:29", "Point:30", "Point:31"}));
 }
 
-TEST_F(Runs, GainUnlocksThenOpensTheGainWindowAndGraphOpensTheGraph)
+TEST_F(Runs, GainOpensTheGainWindowWithOneUnlockAndGraphOpensTheGraph)
 {
-    int gain = 0;
+    ParameterGain gain(ctx);
+    int shown = 0;
     int graph = 0;
-    page.setGainWindowOpener([&] {
-        ++gain;
-        EXPECT_EQ(transcript.writes(), Lines{tql::writeAccess(ctx.codes.writeUnlockCode)});
-    });
+    gain.setOpenHook([&] { ++shown; });
+    page.setGainWindowOpener([&] { gain.openGainWindow(); });
     page.setGraphWindowOpener([&] { ++graph; });
     page.onGain();
     page.onGraph();
-    EXPECT_EQ(gain, 1);
+    EXPECT_EQ(transcript.writes(), Lines{tql::writeAccess(ctx.codes.writeUnlockCode)});
+    EXPECT_EQ(state.gainWindowOpen, 1);
+    EXPECT_EQ(shown, 1);
     EXPECT_EQ(graph, 1);
 }
 
