@@ -91,6 +91,12 @@ int Station::prepare()
     if (named.empty())
         lister = [] { return scanSerialPorts(); };
     page_ = std::make_unique<ComConfig>(*ctx_, lister);
+    parameters_ = std::make_unique<ParameterSelect>(*ctx_);
+    points_ = std::make_unique<PointRun>(*ctx_);
+    CTQ8SerialV1Dlg::Hooks hooks;
+    hooks.stopPoints = [this] { points_->stopRun(); };
+    hooks.closeList = [this] { parameters_->closeParameterList(); };
+    dlg_ = std::make_unique<CTQ8SerialV1Dlg>(*ctx_, hooks);
     receiver_.start();
     return kOk;
 }
@@ -111,7 +117,119 @@ int Station::connect()
         return kNoPort;
     }
     tickUntil([this] { return page_->detectState() == 4 || state_.noMotorFound == 1; }, kIdentifyTicks);
-    return state_.motorType >= 0 ? kOk : kNoMotor;
+    connected_ = state_.motorType >= 0;
+    return connected_ ? kOk : kNoMotor;
+}
+
+void Station::finish()
+{
+    if (!connected_ || !port_.isOpen())
+        return;
+    connected_ = false;
+    dlg_->onExitRequested();
+    for (int i = 0; i < 30 && !dlg_->tick(); ++i)
+        clock_.sleepMs(10);
+}
+
+void Station::enterTab(int tab) { dlg_->onTabChange(tab); }
+
+int Station::openParameter(int number)
+{
+    enterTab(ParameterOther::kPage);
+    auto& list = parameters_->list();
+    const auto ticks = [this] {
+        parameters_->tick();
+        parameters_->list().tick();
+    };
+    // The list opens after the entry and builds its tree once its documents are read.
+    if (!tickUntil([&] { return list.docsLoaded() && list.parameterItem(number) >= 0; },
+                   ParameterOther::kDocumentLoadTicks + 40, ticks)) {
+        err_ << "servotrim-cli: K" << number << " is not a parameter of this motor type\n";
+        return kUsage;
+    }
+    list.setHighlight(list.parameterItem(number));
+    const bool shown =
+        tickUntil([&] { return list.currentParameter() == number && !list.controls().value.empty(); }, 200, ticks);
+    list.setHighlight(-1);
+    if (!shown) {
+        err_ << "servotrim-cli: the motor did not answer for K" << number << '\n';
+        return kTimeOut;
+    }
+    return kOk;
+}
+
+int Station::getParameter(int number, std::string& value)
+{
+    if (const int code = openParameter(number); code != kOk)
+        return code;
+    value = parameters_->list().controls().value;
+    return kOk;
+}
+
+int Station::setParameter(int number, const std::string& value)
+{
+    if (const int code = openParameter(number); code != kOk)
+        return code;
+    auto& list = parameters_->list();
+    const auto messages = ui_.messages.size();
+    list.onValueEdited(value);
+    list.onApply();
+    if (ui_.messages.size() > messages)
+        return kUsage; // refused: "Data Error / Not Used Error"
+    const auto ticks = [this] {
+        parameters_->tick();
+        parameters_->list().tick();
+    };
+    const bool settled = tickUntil([&] { return !list.verifyPending(); }, 200, ticks);
+    if (!settled)
+        return kTimeOut;
+    for (std::size_t i = messages; i < ui_.messages.size(); ++i) {
+        if (ui_.messages[i].rfind(std::string(ParameterOther::kNoChange), 0) == 0)
+            return kVerifyFailed;
+    }
+    // The motor restarts with the new value: give it its second before leaving.
+    clock_.sleepMs(1500);
+    return kOk;
+}
+
+bool Station::settlePointRead()
+{
+    const auto ticks = [this] { points_->tick(); };
+    tickUntil([this] { return points_->readingPage() != 0; }, 10, ticks);
+    return tickUntil([this] { return points_->readingPage() == 0; }, 400, ticks);
+}
+
+bool Station::enterMotionTab()
+{
+    enterTab(2);
+    return settlePointRead(); // the tab reads page 0 on entry
+}
+
+int Station::savePoints(const std::string& path)
+{
+    if (!enterMotionTab())
+        return kTimeOut;
+    const auto ticks = [this] { points_->tick(); };
+    ui_.files = {path};
+    const auto messages = ui_.messages.size();
+    points_->onSaveToFile();
+    if (!points_->dumpActive())
+        return ui_.messages.size() > messages ? kFileError : kFailed;
+    if (!tickUntil([this] { return !points_->dumpActive(); }, 400, ticks))
+        return kTimeOut;
+    return ui_.messages.size() > messages ? kFileError : kOk;
+}
+
+int Station::loadPoints(const std::string& path)
+{
+    if (!enterMotionTab())
+        return kTimeOut;
+    ui_.files = {path};
+    const auto messages = ui_.messages.size();
+    points_->onOpenFromFile(); // one write, the wait, then the page is read back
+    if (ui_.messages.size() > messages)
+        return kFileError;
+    return settlePointRead() ? kOk : kTimeOut;
 }
 
 bool Station::tickUntil(const std::function<bool()>& done, int maxTicks, const std::function<void()>& more)

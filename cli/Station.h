@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppState.h"
+#include "app/CTQ8SerialV1Dlg.h"
 #include "cli/CliUi.h"
 #include "link/LineRing.h"
 #include "link/PosixSerialDevice.h"
@@ -10,6 +11,8 @@
 #include "link/Trace.h"
 #include "pages/connection/ComConfig.h"
 #include "pages/graph/SampleHistory.h"
+#include "pages/motion/PointRun.h"
+#include "pages/parameters/ParameterSelect.h"
 #include "sim/VirtualMotor.h"
 
 #include <functional>
@@ -59,6 +62,16 @@ public:
     int connect();
     int backup(const std::string& path);
     int restore(const std::string& path);
+    // A parameter through the parameter list, as the tab reads and applies it.
+    int getParameter(int number, std::string& value);
+    int setParameter(int number, const std::string& value);
+    // The point listing to a file and a point file into the motor, as the
+    // motion tab's SAVE to file and OPEN from file do.
+    int savePoints(const std::string& path);
+    int loadPoints(const std::string& path);
+    // Leaves the motor as the tool's exit does: sampling off and saved, the
+    // echo option as it was, write access locked.
+    void finish();
 
     const ComConfig::Controls& identity() const { return page_->controls(); }
     AppContext& context() { return *ctx_; }
@@ -67,6 +80,11 @@ public:
 
 private:
     int transferResult(bool timedOut, std::string_view what);
+    // Shows a tab as the main window does (write access, flush).
+    void enterTab(int tab);
+    int openParameter(int number);
+    bool enterMotionTab();
+    bool settlePointRead();
     void showProgress(std::string_view what);
 
     StationOptions options_;
@@ -83,6 +101,10 @@ private:
     std::unique_ptr<VirtualMotor> motor_;
     std::unique_ptr<AppContext> ctx_;
     std::unique_ptr<ComConfig> page_;
+    std::unique_ptr<ParameterSelect> parameters_;
+    std::unique_ptr<PointRun> points_;
+    std::unique_ptr<CTQ8SerialV1Dlg> dlg_;
+    bool connected_ = false;
     int progressShown_ = -1;
 };
 

@@ -1,6 +1,8 @@
 #include "cli/Station.h"
+#include "link/NarrowText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -22,6 +24,11 @@ Commands:
   identify              find the motor and show its identity and control type
   backup FILE           save all motor data (parameters and points) to FILE
   restore FILE          send a backup FILE to the motor and save it there
+  get K<n>              read parameter n
+  set K<n> VALUE        write parameter n, save, read it back and restart the
+                        motor, as the Parameter tab's Apply does
+  points save FILE      save the motor's point listing to FILE
+  points load FILE      send a point FILE to the motor and read page 0 back
 
 Options:
   --port PATH           the serial port (default: the machine's first port)
@@ -30,7 +37,7 @@ Options:
                         unknown or plus
   --data-dir DIR        folder holding set/ (access codes); default as for servotrim
   --trace FILE          write every line sent and received to FILE (codes masked)
-  --json                machine-readable output for ports and identify
+  --json                machine-readable output for ports, identify and get
   --help                show this text
 
 Exit codes: 0 done, 1 failed, 2 usage, 3 no port or it cannot be opened,
@@ -103,10 +110,52 @@ void showIdentity(Station& station, bool asJson)
     }
 }
 
+// "K20" or "20" -> 20; 0 when it is not a parameter number.
+int parameterNumber(std::string text)
+{
+    if (!text.empty() && (text[0] == 'K' || text[0] == 'k'))
+        text.erase(0, 1);
+    if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), ::isdigit))
+        return 0;
+    const int n = std::stoi(text);
+    return n >= 1 && n <= 99 ? n : 0;
+}
+
+int run(Station& station, const std::string& command, const std::vector<std::string>& words, int parameter, bool asJson)
+{
+    if (command == "identify") {
+        showIdentity(station, asJson);
+        return kOk;
+    }
+    if (command == "backup")
+        return station.backup(words[1]);
+    if (command == "restore")
+        return station.restore(words[1]);
+    if (command == "get") {
+        std::string value;
+        const int code = station.getParameter(parameter, value);
+        if (code == kOk) {
+            if (asJson)
+                std::cout << "{\"parameter\":" << parameter << ",\"value\":" << json(value) << "}\n";
+            else
+                std::cout << value << '\n';
+        }
+        return code;
+    }
+    if (command == "set") {
+        const int code = station.setParameter(parameter, words[2]);
+        if (code == kVerifyFailed)
+            std::cerr << "servotrim-cli: K" << parameter << " reads back differently; the motor was not restarted\n";
+        return code;
+    }
+    return words[1] == "save" ? station.savePoints(words[2]) : station.loadPoints(words[2]);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    setNarrowTextDiagnostics(stderr);
     StationOptions options;
     options.progress = ::isatty(STDERR_FILENO) == 1;
     bool asJson = false;
@@ -161,7 +210,18 @@ int main(int argc, char** argv)
         return usage(command + " takes no arguments");
     if ((command == "backup" || command == "restore") && !wantArgs(1))
         return usage(command + " needs a FILE");
-    if (command != "ports" && command != "identify" && command != "backup" && command != "restore")
+    int parameter = 0;
+    if (command == "get" || command == "set") {
+        if (!wantArgs(command == "get" ? 1 : 2))
+            return usage(command == "get" ? "get needs K<n>" : "set needs K<n> and a VALUE");
+        parameter = parameterNumber(words[1]);
+        if (parameter == 0)
+            return usage("'" + words[1] + "' is not a parameter (K1 to K99)");
+    }
+    if (command == "points" && (!wantArgs(2) || (words[1] != "save" && words[1] != "load")))
+        return usage("points needs save FILE or load FILE");
+    if (command != "ports" && command != "identify" && command != "backup" && command != "restore" &&
+        command != "get" && command != "set" && command != "points")
         return usage("unknown command '" + command + "'");
 
     Station station(options, std::cerr);
@@ -175,11 +235,7 @@ int main(int argc, char** argv)
                   << '\n';
         return code;
     }
-    if (command == "identify") {
-        showIdentity(station, asJson);
-        return kOk;
-    }
-    if (command == "backup")
-        return station.backup(words[1]);
-    return station.restore(words[1]);
+    const int code = run(station, command, words, parameter, asJson);
+    station.finish();
+    return code;
 }

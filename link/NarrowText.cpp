@@ -7,12 +7,16 @@ namespace servotrim {
 
 namespace {
 char narrowChar(char32_t c) { return c <= 0xFF ? static_cast<char>(static_cast<unsigned char>(c)) : '?'; }
+std::FILE* diagnostics = nullptr; // standard output unless a program says otherwise
+std::FILE* diagnosticStream() { return diagnostics != nullptr ? diagnostics : stdout; }
 } // namespace
+
+void setNarrowTextDiagnostics(std::FILE* stream) { diagnostics = stream; }
 
 int toNarrowText(std::u32string_view text, char* buffer, std::size_t capacity)
 {
     if (buffer == nullptr || capacity == 0) {
-        std::printf("wcstombs_s error!! ret=%d\n", EINVAL);
+        std::fprintf(diagnosticStream(), "wcstombs_s error!! ret=%d\n", EINVAL);
         return 1;
     }
     std::size_t n = 0;
@@ -22,7 +26,7 @@ int toNarrowText(std::u32string_view text, char* buffer, std::size_t capacity)
         buffer[n++] = narrowChar(c);
     }
     buffer[n] = '\0';
-    std::printf("wcstombs_s return value:%d\n", static_cast<int>(n + 1));
+    std::fprintf(diagnosticStream(), "wcstombs_s return value:%d\n", static_cast<int>(n + 1));
     return 0;
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <cstdio>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace servotrim {
+
+// Where the conversion's diagnostic line goes (standard output by default);
+// the command line sends it to standard error to keep its output clean.
+void setNarrowTextDiagnostics(std::FILE* stream);
 
 // Converts a control's text to the narrow character set that goes on the wire
 // (one byte per character, Latin-1; a character with no single-byte form

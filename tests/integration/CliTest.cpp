@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace servotrim::testing {
 namespace {
@@ -67,6 +71,87 @@ TEST_F(Cli, BacksUpAndRestoresWithATrace)
     EXPECT_EQ(restore.code, 0) << errors();
 }
 
+// One virtual motor for several runs of the command line: tq8sim in a child
+// process, its terminal's path read from the first line it prints.
+class Motor {
+public:
+    explicit Motor(std::vector<std::string> args)
+    {
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::vector<char*> argv{const_cast<char*>(TQ8SIM_PATH)};
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(TQ8SIM_PATH, argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        pollfd p{out[0], POLLIN, 0};
+        std::array<char, 256> buffer{};
+        while (path_.find('\n') == std::string::npos && ::poll(&p, 1, 5000) > 0) {
+            const ssize_t n = ::read(out[0], buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            path_.append(buffer.data(), static_cast<std::size_t>(n));
+        }
+        ::close(out[0]);
+        path_ = path_.substr(0, path_.find('\n'));
+    }
+    ~Motor()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Motor(const Motor&) = delete;
+    Motor& operator=(const Motor&) = delete;
+
+    std::string port() const { return "--port " + path_ + " "; }
+
+private:
+    pid_t pid_ = -1;
+    std::string path_;
+};
+
+TEST_F(Cli, SetsAndGetsAParameterAndCarriesThePoints)
+{
+    Motor motor({"--type", "direct"});
+    const CliRun set = run(motor.port() + "set K6 55");
+    ASSERT_EQ(set.code, 0) << errors();
+    const CliRun get = run(motor.port() + "--json get K6");
+    EXPECT_EQ(get.code, 0) << errors();
+    EXPECT_EQ(get.out, "{\"parameter\":6,\"value\":\"55\"}\n");
+
+    const std::string file = (dir.path() / "points.txt").string();
+    const CliRun save = run(motor.port() + "points save '" + file + "'");
+    ASSERT_EQ(save.code, 0) << errors();
+    const std::string points = readFile(file);
+    EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 64); // 32 points, two lines each
+
+    Motor fresh({"--type", "direct"});
+    EXPECT_EQ(run(fresh.port() + "points load '" + file + "'").code, 0) << errors();
+    const CliRun again = run(fresh.port() + "get K6"); // the points file carries no parameters
+    EXPECT_EQ(again.code, 0) << errors();
+}
+
+// A motor whose write code differs from ours refuses the write: the read-back
+// finds the old value, nothing is restarted, and the exit code says so.
+TEST_F(Cli, ARefusedWriteFailsItsVerify)
+{
+    Motor motor({"--type", "direct", "--strict-access", "--unlock-code", "1234"});
+    const CliRun set = run(motor.port() + "set K5 7");
+    EXPECT_EQ(set.code, 6) << errors();
+    EXPECT_NE(errors().find("reads back differently"), std::string::npos) << errors();
+}
+
 struct FailureCase {
     const char* name;
     const char* args; // "{pty}" stands for a port nobody answers on
@@ -96,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"UnknownCommand", "--simulate frobnicate", 2, "unknown command"},
                       FailureCase{"BadBaud", "--baud 1200 identify", 2, "unsupported baud rate"},
                       FailureCase{"BackupWithoutFile", "--simulate backup", 2, "needs a FILE"},
+                      FailureCase{"NotAParameter", "--simulate get K100", 2, "is not a parameter"},
+                      FailureCase{"ValueNotANumber", "--simulate set K6 fast", 2, "Data Error / Not Used Error"},
                       FailureCase{"PortCannotOpen", "--port /nonexistent/ttyUSB9 identify", 3, "Error1 Open RS232"},
                       FailureCase{"NoMotorAnswers", "--port {pty} identify", 4, "no TQ8 motor answered"},
                       FailureCase{"RestoreFileMissing", "--simulate restore /nonexistent/backup.txt", 7,
