@@ -61,10 +61,11 @@ DataHome resolveDataHome(const std::optional<std::string>& given, const fs::path
         return {workingFolder, {}};
 
     fs::path base;
-    if (xdgDataHome && !xdgDataHome->empty() && fs::path(*xdgDataHome).is_absolute())
+    if (xdgDataHome && !xdgDataHome->empty() && fs::path(*xdgDataHome).is_absolute()) {
         base = *xdgDataHome;
-    else if (home && !home->empty())
+    } else if (home && !home->empty()) {
         base = fs::path(*home) / ".local" / "share";
+    }
     if (base.empty()) // no home at all: the working folder is all there is
         return {workingFolder, {}};
 

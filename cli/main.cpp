@@ -135,10 +135,11 @@ int run(Station& station, const std::string& command, const std::vector<std::str
         std::string value;
         const int code = station.getParameter(parameter, value);
         if (code == kOk) {
-            if (asJson)
+            if (asJson) {
                 std::cout << "{\"parameter\":" << parameter << ",\"value\":" << json(value) << "}\n";
-            else
+            } else {
                 std::cout << value << '\n';
+            }
         }
         return code;
     }
@@ -195,7 +196,7 @@ int main(int argc, char** argv)
             options.dataDir = *dir;
         } else if (auto trace = value("--trace")) {
             options.traceFile = *trace;
-        } else if (arg.rfind("-", 0) == 0) {
+        } else if (!arg.empty() && arg[0] == '-') {
             return usage("unknown option '" + arg + "'");
         } else {
             words.push_back(arg);

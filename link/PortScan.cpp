@@ -26,7 +26,7 @@ std::string firstLine(const fs::path& file)
 std::string productName(const fs::path& device)
 {
     for (const char* up : {"../product", "../../product", "product"}) {
-        const std::string name = firstLine(device / up);
+        std::string name = firstLine(device / up);
         if (!name.empty())
             return name;
     }

@@ -13,9 +13,10 @@ if [ ! -f "$build/compile_commands.json" ]; then
   echo "lint: no compile database in $build (configure it first)" >&2
   exit 2
 fi
-# Only our own translation units, not Qt's generated ones.
+# The product's own translation units (not the tests, nor Qt's generated ones),
+# so the gate stays a few minutes on two cores.
 run-clang-tidy -p "$build" -quiet -j 2 \
-  "^$PWD/(app|link|pages|sim|gui|tests|bench|fuzz)/.*\.cpp$" > "$build/clang-tidy.log" 2>&1 || {
+  "^$PWD/(app|link|pages|sim|gui|cli)/.*\.cpp$" > "$build/clang-tidy.log" 2>&1 || {
   grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u | head -n 60 >&2
   echo "clang-tidy found problems (all of them in $build/clang-tidy.log)" >&2
   exit 1

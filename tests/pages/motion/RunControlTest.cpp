@@ -1,5 +1,5 @@
-#include "pages/parameters/ParameterGain.h"
 #include "pages/motion/PointRun.h"
+#include "pages/parameters/ParameterGain.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PageFixture.h"
 
