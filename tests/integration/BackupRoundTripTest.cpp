@@ -3,8 +3,8 @@
 #include "link/ReceiverLoop.h"
 #include "pages/connection/ComConfig.h"
 #include "sim/SimServer.h"
-#include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualStation.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +19,9 @@ using namespace std::chrono_literals;
 // The connection page on the real port, receiver thread and virtual motor.
 // Ticks come faster than the window's 25 ms so the test stays short; the
 // motor still answers at 38400 bits per second.
-class Station {
+class Station : public VirtualStation {
 public:
-    explicit Station(int controlType)
-    {
-        sim::SimOptions options;
-        options.engine.controlType = controlType;
-        if (!motor.start(options))
-            throw std::runtime_error(motor.lastError());
-        receiver.start();
-    }
-
-    ~Station()
-    {
-        receiver.stop();
-        port.close();
-        motor.stop();
-    }
+    explicit Station(int controlType) : VirtualStation(motorOfType(controlType)) {}
 
     bool connect()
     {
@@ -73,17 +59,7 @@ public:
         return page.controls().status.empty();
     }
 
-    sim::SimServer motor;
-    AppState state;
-    LineRing ring;
-    PosixSerialDevice device;
-    RS232 port{device, ring, state};
-    ReceiverLoop receiver{port};
-    SystemClock clock;
-    ScriptedUi ui;
-    SampleHistory samples;
-    AppContext ctx{state, port, clock, ui, DataFolder("."), AccessCodes{}, samples};
-    ComConfig page{ctx, [this] { return std::optional<std::vector<PortEntry>>({{motor.slavePath(), ""}}); }};
+    ComConfig page{ctx, motorPort()};
 };
 
 struct RoundTripCase {

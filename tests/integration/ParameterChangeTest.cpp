@@ -5,7 +5,7 @@
 #include "pages/connection/ComConfig.h"
 #include "pages/parameters/ParameterSelect.h"
 #include "sim/SimServer.h"
-#include "tests/support/Fakes.h"
+#include "tests/support/VirtualStation.h"
 
 #include <gtest/gtest.h>
 
@@ -21,23 +21,17 @@ using namespace std::chrono_literals;
 // The connection page, the main window's tab logic and the Parameter tab on
 // the real port, receiver thread and virtual motor. Ticks come every 10 ms,
 // faster than the windows' timers; the motor answers at 38400 bits per second.
-class Station {
+class Station : public VirtualStation {
 public:
-    Station(int controlType, bool strictAccess)
+    Station(int controlType, bool strictAccess) : VirtualStation(options(controlType, strictAccess), SERVOTRIM_DATA_DIR)
     {
-        sim::SimOptions options;
-        options.engine.controlType = controlType;
-        options.engine.strictAccess = strictAccess;
-        if (!motor.start(options))
-            throw std::runtime_error(motor.lastError());
-        receiver.start();
     }
 
-    ~Station()
+    static sim::SimOptions options(int controlType, bool strictAccess)
     {
-        receiver.stop();
-        port.close();
-        motor.stop();
+        auto o = motorOfType(controlType);
+        o.engine.strictAccess = strictAccess;
+        return o;
     }
 
     bool connect()
@@ -123,17 +117,7 @@ public:
 
     ParameterOther& list() { return parameters.list(); }
 
-    sim::SimServer motor;
-    AppState state;
-    LineRing ring;
-    PosixSerialDevice device;
-    RS232 port{device, ring, state};
-    ReceiverLoop receiver{port};
-    SystemClock clock;
-    ScriptedUi ui;
-    SampleHistory samples;
-    AppContext ctx{state, port, clock, ui, DataFolder(SERVOTRIM_DATA_DIR), AccessCodes{}, samples};
-    ComConfig connection{ctx, [this] { return std::optional<std::vector<PortEntry>>({{motor.slavePath(), ""}}); }};
+    ComConfig connection{ctx, motorPort()};
     CTQ8SerialV1Dlg mainWindow{ctx, {{}, [this] { parameters.closeParameterList(); }, {}}};
     ParameterSelect parameters{ctx};
 };

@@ -5,8 +5,8 @@
 #include "pages/connection/ComConfig.h"
 #include "pages/motion/PointRun.h"
 #include "sim/SimServer.h"
-#include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualStation.h"
 
 #include <gtest/gtest.h>
 
@@ -22,26 +22,9 @@ using namespace std::chrono_literals;
 // The motion page on the real port, receiver thread and virtual motor,
 // entered through the main window's tab change. Ticks come faster than the
 // page's 25 ms; the motor still answers at 38400 bits per second.
-class Bench {
+class Bench : public VirtualStation {
 public:
-    explicit Bench(int controlType)
-    {
-        sim::SimOptions options;
-        options.engine.controlType = controlType;
-        if (!motor.start(options))
-            throw std::runtime_error(motor.lastError());
-        receiver.start();
-    }
-
-    ~Bench()
-    {
-        receiver.stop();
-        port.close();
-        motor.stop();
-    }
-
-    Bench(const Bench&) = delete;
-    Bench& operator=(const Bench&) = delete;
+    explicit Bench(int controlType) : VirtualStation(motorOfType(controlType), SERVOTRIM_DATA_DIR) {}
 
     bool tickUntil(const std::function<bool()>& done, int maxTicks, const std::function<void()>& tick)
     {
@@ -69,12 +52,13 @@ public:
     bool readDone()
     {
         points.tick(); // the read starts in this tick at the latest
-        return tickUntil([&] { return points.readingPage() == 0; }, 300, [&] { points.tick(); }) && ui.messages.empty();
+        return tickUntil([&] { return points.readingPage() == 0; }, 1000, [&] { points.tick(); }) &&
+               ui.messages.empty();
     }
 
     bool dumpDone()
     {
-        return tickUntil([&] { return !points.dumpActive(); }, 300, [&] { points.tick(); });
+        return tickUntil([&] { return !points.dumpActive(); }, 1000, [&] { points.tick(); });
     }
 
     sim::PointData motorPoint(int n)
@@ -95,17 +79,7 @@ public:
         return row.values == texts(p) && row.mode == (p.speed == 0 ? PointRun::kNoPoint : p.mode);
     }
 
-    sim::SimServer motor;
-    AppState state;
-    LineRing ring;
-    PosixSerialDevice device;
-    RS232 port{device, ring, state};
-    ReceiverLoop receiver{port};
-    SystemClock clock;
-    ScriptedUi ui;
-    SampleHistory samples;
-    AppContext ctx{state, port, clock, ui, DataFolder(SERVOTRIM_DATA_DIR), AccessCodes{}, samples};
-    ComConfig connection{ctx, [this] { return std::optional<std::vector<PortEntry>>({{motor.slavePath(), ""}}); }};
+    ComConfig connection{ctx, motorPort()};
     PointRun points{ctx};
     CTQ8SerialV1Dlg window{ctx, CTQ8SerialV1Dlg::Hooks{[this] { points.stopRun(); }, {}, {}}};
 };

@@ -7,7 +7,7 @@
 #include "pages/wizard/OriginSet.h"
 #include "pages/wizard/Tool1.h"
 #include "sim/SimServer.h"
-#include "tests/support/Fakes.h"
+#include "tests/support/VirtualStation.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +24,19 @@ using namespace std::chrono_literals;
 // running the wizard with the delivered data files. Each wizard page runs as
 // the application runs it: modally, at its own tick period, until it closes;
 // the operator's clicks are a script called before every tick.
-class WizardStation {
+class WizardStation : public VirtualStation {
 public:
     WizardStation(int controlType, int inputState)
+        : VirtualStation(options(controlType, inputState), SERVOTRIM_DATA_DIR)
     {
-        sim::SimOptions options;
-        options.engine.controlType = controlType;
-        options.faults.inputState = inputState;
-        if (!motor.start(options))
-            throw std::runtime_error(motor.lastError());
-        receiver.start();
         page.setWizardPageRunner([this](int step) { return runPage(step); });
     }
 
-    ~WizardStation()
+    static sim::SimOptions options(int controlType, int inputState)
     {
-        receiver.stop();
-        port.close();
-        motor.stop();
+        auto o = motorOfType(controlType);
+        o.faults.inputState = inputState;
+        return o;
     }
 
     bool connect()
@@ -77,17 +72,7 @@ public:
     Script<OriginSet> originPage;
     std::vector<int> pagesRun;
 
-    sim::SimServer motor;
-    AppState state;
-    LineRing ring;
-    PosixSerialDevice device;
-    RS232 port{device, ring, state};
-    ReceiverLoop receiver{port};
-    SystemClock clock;
-    ScriptedUi ui;
-    SampleHistory samples;
-    AppContext ctx{state, port, clock, ui, DataFolder(SERVOTRIM_DATA_DIR), AccessCodes{}, samples};
-    ComConfig page{ctx, [this] { return std::optional<std::vector<PortEntry>>({{motor.slavePath(), ""}}); }};
+    ComConfig page{ctx, motorPort()};
     Tool1 tool1{ctx};
     InitResoultion resolution{ctx};
     ConfigPulse pulse{ctx};

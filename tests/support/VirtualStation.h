@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/AppContext.h"
+#include "app/AppState.h"
+#include "link/LineRing.h"
+#include "link/PosixSerialDevice.h"
+#include "link/RS232.h"
+#include "link/ReceiverLoop.h"
+#include "pages/graph/SampleHistory.h"
+#include "sim/SimServer.h"
+#include "tests/support/Fakes.h"
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace servotrim::testing {
+
+// The program's spine on a real pty with the receiver thread and a virtual
+// motor: what every integration bench builds its pages on. The port list
+// holds the motor's terminal only.
+class VirtualStation {
+public:
+    explicit VirtualStation(const sim::SimOptions& options, const std::filesystem::path& dataDir = ".")
+        : ctx{state, port, clock, ui, DataFolder(dataDir), AccessCodes{}, samples}
+    {
+        if (!motor.start(options))
+            throw std::runtime_error(motor.lastError());
+        receiver.start();
+    }
+
+    ~VirtualStation()
+    {
+        receiver.stop();
+        port.close();
+        motor.stop();
+    }
+
+    VirtualStation(const VirtualStation&) = delete;
+    VirtualStation& operator=(const VirtualStation&) = delete;
+
+    PortLister motorPort()
+    {
+        return [this] { return std::optional<std::vector<PortEntry>>({{motor.slavePath(), ""}}); };
+    }
+
+    static sim::SimOptions motorOfType(int controlType)
+    {
+        sim::SimOptions options;
+        options.engine.controlType = controlType;
+        return options;
+    }
+
+    sim::SimServer motor;
+    AppState state;
+    LineRing ring;
+    PosixSerialDevice device;
+    RS232 port{device, ring, state};
+    ReceiverLoop receiver{port};
+    SystemClock clock;
+    ScriptedUi ui;
+    SampleHistory samples;
+    AppContext ctx;
+};
+
+} // namespace servotrim::testing
