@@ -20,19 +20,21 @@ namespace {
 using namespace std::chrono_literals;
 
 // The motion page on the real port, receiver thread and virtual motor,
-// entered through the main window's tab change. Ticks come faster than the
-// page's 25 ms; the motor still answers at 38400 bits per second.
+// entered through the main window's tab change.
 class Bench : public VirtualStation {
 public:
     explicit Bench(int controlType) : VirtualStation(motorOfType(controlType), SERVOTRIM_DATA_DIR) {}
 
+    // At the page's own 25 ms. A page read asks for its row again on every
+    // tick; faster ticks ask more often than a motor at 38400 bits per second
+    // can answer, the answers pile up and the read drags on for seconds.
     bool tickUntil(const std::function<bool()>& done, int maxTicks, const std::function<void()>& tick)
     {
         for (int i = 0; i < maxTicks; ++i) {
             if (done())
                 return true;
             tick();
-            std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(25ms);
         }
         return done();
     }
