@@ -1,5 +1,6 @@
 # The Debian package: the tool, the command line, the virtual motor, the data
-# files under share/servotrim, a desktop entry and an icon of our own.
+# files under share/servotrim, a desktop entry, an icon of our own and the
+# manual pages.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/servotrim.desktop DESTINATION share/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/servotrim.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/servotrim)
@@ -10,6 +11,16 @@ add_custom_command(OUTPUT ${changelog_gz}
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
 add_custom_target(servotrim_changelog ALL DEPENDS ${changelog_gz})
 install(FILES ${changelog_gz} DESTINATION share/doc/servotrim)
+# Manual pages, compressed the same way.
+foreach(page servotrim servotrim-cli tq8sim)
+  set(page_gz ${CMAKE_CURRENT_BINARY_DIR}/${page}.1.gz)
+  add_custom_command(OUTPUT ${page_gz}
+    COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1 > ${page_gz}
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1)
+  list(APPEND man_pages ${page_gz})
+endforeach()
+add_custom_target(servotrim_man_pages ALL DEPENDS ${man_pages})
+install(FILES ${man_pages} DESTINATION share/man/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME servotrim)

@@ -19,6 +19,11 @@ if grep -q '^E:' build/package/lintian.txt; then
   echo "lintian reports errors" >&2
   exit 1
 fi
+# Every program has its manual page, and groff reads each without a complaint.
+if grep -Eq 'manual-page|groff-message' build/package/lintian.txt; then
+  echo "lintian finds fault with the manual pages" >&2
+  exit 1
+fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
