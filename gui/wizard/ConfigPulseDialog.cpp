@@ -3,8 +3,6 @@
 #include "gui/QtUi.h"
 
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -16,7 +14,7 @@ constexpr int kTickMs = 25;
 
 } // namespace
 
-ConfigPulseDialog::ConfigPulseDialog(ConfigPulse& logic, QWidget* parent) : WizardDialog(kTickMs, parent), logic_(logic)
+ConfigPulseDialog::ConfigPulseDialog(ConfigPulse& logic, QWidget* parent) : WizardPage(logic, kTickMs, parent)
 {
     setObjectName(QStringLiteral("configPulseDialog"));
     setWindowTitle(toQt(ConfigPulse::kTitle));
@@ -36,27 +34,10 @@ ConfigPulseDialog::ConfigPulseDialog(ConfigPulse& logic, QWidget* parent) : Wiza
         });
     }
 
-    auto* back = new QPushButton(toQt(ConfigPulse::kBackCaption), this);
-    back->setObjectName(QStringLiteral("backButton"));
-    auto* next = new QPushButton(toQt(ConfigPulse::kNextCaption), this);
-    next->setObjectName(QStringLiteral("nextButton"));
-    auto* cancel = new QPushButton(toQt(ConfigPulse::kCancelCaption), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    for (QPushButton* b : {back, next, cancel})
-        b->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(back);
-    buttons->addWidget(next);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group_);
-    layout->addLayout(buttons);
+    layout->addLayout(stepButtons());
     setMinimumWidth(360);
-
-    connect(back, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onBack(); }); });
-    connect(next, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onNext(); }); });
-    connect(cancel, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onCancel(); }); });
 }
 
 void ConfigPulseDialog::refresh(bool all)

@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -19,8 +18,7 @@ constexpr int kTickMs = 25;
 
 } // namespace
 
-InitResoultionDialog::InitResoultionDialog(InitResoultion& logic, QWidget* parent)
-    : WizardDialog(kTickMs, parent), logic_(logic)
+InitResoultionDialog::InitResoultionDialog(InitResoultion& logic, QWidget* parent) : WizardPage(logic, kTickMs, parent)
 {
     setObjectName(QStringLiteral("initResoultionDialog"));
     setWindowTitle(toQt(InitResoultion::kTitle));
@@ -44,24 +42,12 @@ InitResoultionDialog::InitResoultionDialog(InitResoultion& logic, QWidget* paren
     groupRow->addWidget(equals);
     groupRow->addWidget(list_, 1);
 
-    auto* next = new QPushButton(toQt(InitResoultion::kNextCaption), this);
-    next->setObjectName(QStringLiteral("nextButton"));
-    auto* cancel = new QPushButton(toQt(InitResoultion::kCancelCaption), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    for (QPushButton* b : {next, cancel})
-        b->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(next);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group_);
-    layout->addLayout(buttons);
+    layout->addLayout(stepButtons());
 
     connect(list_, &QComboBox::activated, this,
             [page = this](int row) { page->act([page, row] { page->logic_.onSelected(row); }); });
-    connect(next, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onNext(); }); });
-    connect(cancel, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onCancel(); }); });
 }
 
 void InitResoultionDialog::refresh(bool all)

@@ -12,20 +12,15 @@ namespace servotrim {
 
 // The resolution page of the wizard, bound to InitResoultion; ticks every
 // 25 ms while open.
-class InitResoultionDialog : public WizardDialog {
+class InitResoultionDialog : public WizardPage<InitResoultion> {
     Q_OBJECT
 public:
     explicit InitResoultionDialog(InitResoultion& logic, QWidget* parent = nullptr);
 
 protected:
-    void openLogic() override { logic_.onOpened(); }
-    void tickLogic() override { logic_.tick(); }
-    void escapeLogic() override { logic_.onEscape(); }
-    bool logicOpen() const override { return logic_.isOpen(); }
     void refresh(bool all) override;
 
 private:
-    InitResoultion& logic_;
     std::uint32_t shown_ = ~std::uint32_t{0};
 
     QGroupBox* group_;

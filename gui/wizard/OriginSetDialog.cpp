@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -21,7 +20,7 @@ constexpr int kTickMs = 25;
 
 } // namespace
 
-OriginSetDialog::OriginSetDialog(OriginSet& logic, QWidget* parent) : WizardDialog(kTickMs, parent), logic_(logic)
+OriginSetDialog::OriginSetDialog(OriginSet& logic, QWidget* parent) : WizardPage(logic, kTickMs, parent)
 {
     setObjectName(QStringLiteral("originSetDialog"));
     setWindowTitle(toQt(OriginSet::kTitle));
@@ -82,22 +81,9 @@ OriginSetDialog::OriginSetDialog(OriginSet& logic, QWidget* parent) : WizardDial
     grid->addWidget(torque_, 3, 1);
     grid->setColumnStretch(1, 1);
 
-    auto* back = new QPushButton(toQt(OriginSet::kBackCaption), this);
-    back->setObjectName(QStringLiteral("backButton"));
-    auto* next = new QPushButton(toQt(OriginSet::kNextCaption), this);
-    next->setObjectName(QStringLiteral("nextButton"));
-    auto* cancel = new QPushButton(toQt(OriginSet::kCancelCaption), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    for (QPushButton* b : {back, next, cancel})
-        b->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(back);
-    buttons->addWidget(next);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(stepButtons());
     setMinimumWidth(380);
 
     connect(direction_, &QComboBox::activated, this,
@@ -106,9 +92,6 @@ OriginSetDialog::OriginSetDialog(OriginSet& logic, QWidget* parent) : WizardDial
     // once, even mid-tick, so the page value always matches the field.
     connect(torque_, &QLineEdit::textEdited, this,
             [page = this](const QString& text) { page->logic_.onTorqueEdited(text.toStdString()); });
-    connect(back, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onBack(); }); });
-    connect(next, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onNext(); }); });
-    connect(cancel, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onCancel(); }); });
 }
 
 void OriginSetDialog::refresh(bool all)

@@ -15,21 +15,15 @@ namespace servotrim {
 
 // The origin search page of the wizard, bound to OriginSet; ticks every
 // 25 ms while open.
-class OriginSetDialog : public WizardDialog {
+class OriginSetDialog : public WizardPage<OriginSet> {
     Q_OBJECT
 public:
     explicit OriginSetDialog(OriginSet& logic, QWidget* parent = nullptr);
 
 protected:
-    void openLogic() override { logic_.onOpened(); }
-    void tickLogic() override { logic_.tick(); }
-    void escapeLogic() override { logic_.onEscape(); }
-    bool logicOpen() const override { return logic_.isOpen(); }
     void refresh(bool all) override;
 
 private:
-    OriginSet& logic_;
-
     static constexpr std::uint32_t kNever = ~std::uint32_t{0};
     std::uint32_t labelsShown_ = kNever;
     std::uint32_t radiosShown_ = kNever;

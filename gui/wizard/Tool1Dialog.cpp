@@ -31,25 +31,16 @@ QLabel* pictureLabel(bool red, QWidget* parent)
     return label;
 }
 
-QPushButton* button(std::string_view caption, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(toQt(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    // Enter presses nothing: NEXT starts a type change.
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
-Tool1Dialog::Tool1Dialog(Tool1& logic, QWidget* parent) : WizardDialog(kTickMs, parent), logic_(logic)
+Tool1Dialog::Tool1Dialog(Tool1& logic, QWidget* parent) : WizardPage(logic, kTickMs, parent)
 {
     setObjectName(QStringLiteral("tool1Dialog"));
     setWindowTitle(toQt(Tool1::kTitle));
 
-    auto* exit = button(Tool1::kExitCaption, "exitButton", this);
-    auto* cancel = button(Tool1::kCancelCaption, "cancelButton", this);
-    next_ = button(Tool1::kNextCaption, "nextButton", this);
+    auto* exit = eventButton<&Tool1::onExit>(Tool1::kExitCaption, "exitButton");
+    auto* cancel = eventButton<&Tool1::onCancel>(Tool1::kCancelCaption, "cancelButton");
+    next_ = eventButton<&Tool1::onNext>(Tool1::kNextCaption, "nextButton");
 
     typeGroup_ = new QGroupBox(this);
     typeGroup_->setObjectName(QStringLiteral("typeGroup"));
@@ -121,10 +112,6 @@ Tool1Dialog::Tool1Dialog(Tool1& logic, QWidget* parent) : WizardDialog(kTickMs, 
     layout->addWidget(statusGroup_);
     layout->addLayout(buttons);
     setMinimumWidth(560);
-
-    connect(next_, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onNext(); }); });
-    connect(cancel, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onCancel(); }); });
-    connect(exit, &QPushButton::clicked, this, [page = this] { page->act([page] { page->logic_.onExit(); }); });
 }
 
 void Tool1Dialog::refresh(bool all)

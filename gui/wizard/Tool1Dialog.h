@@ -15,23 +15,15 @@ namespace servotrim {
 
 // The control type page of the wizard ("Initial Setting Wizard"), bound to
 // Tool1; ticks every 50 ms while open.
-class Tool1Dialog : public WizardDialog {
+class Tool1Dialog : public WizardPage<Tool1> {
     Q_OBJECT
 public:
     explicit Tool1Dialog(Tool1& logic, QWidget* parent = nullptr);
 
-    Tool1& logic() { return logic_; }
-
 protected:
-    void openLogic() override { logic_.onOpened(); }
-    void tickLogic() override { logic_.tick(); }
-    void escapeLogic() override { logic_.onEscape(); }
-    bool logicOpen() const override { return logic_.isOpen(); }
     void refresh(bool all) override;
 
 private:
-    Tool1& logic_;
-
     static constexpr std::uint32_t kNever = ~std::uint32_t{0};
     std::uint32_t captionsShown_ = kNever;
     std::uint32_t typeShown_ = kNever;

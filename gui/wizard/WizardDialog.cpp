@@ -36,6 +36,14 @@ void WizardDialog::done(int result)
     QDialog::done(result);
 }
 
+QPushButton* WizardDialog::pageButton(std::string_view caption, const char* name)
+{
+    auto* b = new QPushButton(toQt(caption), this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
 void WizardDialog::afterAction()
 {
     if (logicOpen()) {

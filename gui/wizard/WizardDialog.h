@@ -1,7 +1,13 @@
 #pragma once
 
+#include "gui/QtUi.h"
+
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QTimer>
+
+#include <string_view>
 
 namespace servotrim {
 
@@ -42,11 +48,52 @@ protected:
 
     void showEvent(QShowEvent* event) override;
 
+    // Enter presses no button: NEXT may start a change in the motor.
+    QPushButton* pageButton(std::string_view caption, const char* name);
+
 private:
     void afterAction();
 
     QTimer timer_;
     bool busy_ = false;
+};
+
+// A page view bound to its page logic.
+template <class Logic>
+class WizardPage : public WizardDialog {
+public:
+    WizardPage(Logic& logic, int tickMs, QWidget* parent) : WizardDialog(tickMs, parent), logic_(logic) {}
+
+    Logic& logic() { return logic_; }
+
+protected:
+    void openLogic() override { logic_.onOpened(); }
+    void tickLogic() override { logic_.tick(); }
+    void escapeLogic() override { logic_.onEscape(); }
+    bool logicOpen() const override { return logic_.isOpen(); }
+
+    // A button that hands its click to one of the logic's events.
+    template <void (Logic::*Event)()>
+    QPushButton* eventButton(std::string_view caption, const char* name)
+    {
+        QPushButton* b = pageButton(caption, name);
+        connect(b, &QPushButton::clicked, this, [page = this] { page->act([page] { (page->logic_.*Event)(); }); });
+        return b;
+    }
+
+    // Back (on the pages that have one), NEXT and Cancel, to the right.
+    QHBoxLayout* stepButtons()
+    {
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        if constexpr (requires(Logic & l) { l.onBack(); })
+            row->addWidget(eventButton<&Logic::onBack>(Logic::kBackCaption, "backButton"));
+        row->addWidget(eventButton<&Logic::onNext>(Logic::kNextCaption, "nextButton"));
+        row->addWidget(eventButton<&Logic::onCancel>(Logic::kCancelCaption, "cancelButton"));
+        return row;
+    }
+
+    Logic& logic_;
 };
 
 } // namespace servotrim
