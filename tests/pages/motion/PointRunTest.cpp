@@ -1,6 +1,5 @@
-#include "pages/motion/PointRun.h"
+#include "tests/pages/motion/MotionFixture.h"
 #include "tests/support/CaseName.h"
-#include "tests/support/PageFixture.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,7 +10,7 @@ namespace servotrim::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
-using Values = std::array<int, PointRun::kFieldCount>;
+using Values = std::array<int, PointRun::kFieldCount>; // V P S A D M Q
 
 template <typename Case>
 std::string nameOf(const ::testing::TestParamInfo<Case>& info)
@@ -22,27 +21,6 @@ std::string nameOf(const ::testing::TestParamInfo<Case>& info)
 // The fake motor's points: every value different, the speed never 0.
 Values pointValues(int n) { return {n % 4, 1000 * n - 5, 100 + n, 200 + n, 300 + n, 50 + n, 20 + n}; }
 
-std::string replyLine(char letter, int n, int value)
-{
-    return std::string(1, letter) + std::to_string(n) + ".1=" + std::to_string(value) + "\r";
-}
-
-std::vector<std::string> pointReplies(int n, const Values& v)
-{
-    std::vector<std::string> lines;
-    for (std::size_t f = 0; f < v.size(); ++f)
-        lines.push_back(replyLine(PointRun::kWireLetters[f], n, v[f]));
-    return lines;
-}
-
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (const auto& l : lines)
-        out += l;
-    return out;
-}
-
 // The row texts a point's values give.
 std::array<std::string, PointRun::kValueCount> shownValues(const Values& v)
 {
@@ -52,31 +30,17 @@ std::array<std::string, PointRun::kValueCount> shownValues(const Values& v)
     return texts;
 }
 
-// The point a query line asks for, or -1 when the line is no point query.
-int queriedPoint(const std::string& text)
-{
-    if (text.size() < 4 || text[0] != 'V' || text.find('=') != std::string::npos)
-        return -1;
-    return std::stoi(text.substr(1));
-}
-
-// The motion page on an open port as the active tab, with a motor that
-// answers point queries (in the order V..Q unless told otherwise) and point
-// listings.
-class Motion : public PageFixture {
+// A motor that answers point queries (in the order V..Q unless told
+// otherwise) and point listings.
+class Motion : public MotionFixture {
 protected:
     void SetUp() override
     {
-        state.language = 0;
-        state.motorType = 2;
-        openPort();
-        state.activePage = PointRun::kPage;
-        dir.write("set/MotionDataDoc.txt", "1\n2\n3\n4\n5\n6\n7\n8\n");
-        device.onWrite = [this](const std::string& text) { answer(text); };
+        MotionFixture::SetUp();
         transcript.clear();
     }
 
-    void answer(const std::string& text)
+    void answer(const std::string& text) override
     {
         const int n = queriedPoint(text);
         if (n >= 0 && silent.count(n) == 0) {
@@ -89,31 +53,6 @@ protected:
         }
         if (text == "?1000\r\n" && !listing.empty())
             device.feed(listing);
-    }
-
-    // Ticks as the 25 ms timer does, the receiver taking in what came between.
-    void run(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            drain();
-            page.tick();
-        }
-    }
-
-    // Runs until the page read has ended.
-    void runUntilRead()
-    {
-        for (int i = 0; i < 50 && (i == 0 || page.readingPage() != 0); ++i)
-            run(1);
-        ASSERT_EQ(page.readingPage(), 0);
-    }
-
-    // Enters the tab as the main window does and lets the page 0 read finish.
-    void enterAndRead()
-    {
-        state.motionPageEntered = -1;
-        runUntilRead();
-        transcript.clear();
     }
 
     // The points asked for, in order.
@@ -141,14 +80,11 @@ protected:
         return out;
     }
 
-    const PointRun::Controls& c() const { return page.controls(); }
-
     std::map<int, Values> points;
     std::set<int> silent;
     std::set<int> withoutLast; // answered once without the Q line
     bool reversed = false;
     std::string listing;
-    PointRun page{ctx};
 };
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,6 @@
-#include "pages/motion/PointRun.h"
 #include "pages/parameters/ParameterGain.h"
+#include "tests/pages/motion/MotionFixture.h"
 #include "tests/support/CaseName.h"
-#include "tests/support/PageFixture.h"
 
 #include <algorithm>
 #include <map>
@@ -20,21 +19,16 @@ std::string nameOf(const ::testing::TestParamInfo<Case>& info)
     return info.param.name;
 }
 
-// The motion page on an open port as the active tab, entered and with page 0
-// read. The fake motor answers point queries (the points in `enabled` with a
-// speed, the others with speed 0, so "......."), and every status poll with
-// the monitor lines and the status word `status`.
-class Runs : public PageFixture {
+// The page entered and with page 0 read. The fake motor answers point
+// queries (the points in `enabled` with a speed, the others with speed 0, so
+// "......."), and every status poll with the monitor lines and the status
+// word `status`.
+class Runs : public MotionFixture {
 protected:
     void SetUp() override
     {
-        state.language = 0;
-        state.motorType = 2;
-        openPort();
-        state.activePage = PointRun::kPage;
-        dir.write("set/MotionDataDoc.txt", "1\n2\n3\n4\n5\n6\n7\n8\n");
-        device.onWrite = [this](const std::string& text) { answer(text); };
-        enter();
+        MotionFixture::SetUp();
+        enterAndRead();
     }
 
     static tql::PointValues valuesOf(int n, bool enabled)
@@ -42,15 +36,11 @@ protected:
         return {0, 1000 * n, enabled ? 100 + n : 0, 200 + n, 300 + n, 50 + n, 20 + n};
     }
 
-    void answer(const std::string& text)
+    void answer(const std::string& text) override
     {
-        if (text.size() > 3 && text[0] == 'V' && text.find('=') == std::string::npos) {
-            const int n = std::stoi(text.substr(1));
+        if (const int n = queriedPoint(text); n >= 0) {
             const auto v = valuesOf(n, n == 0 || enabled.count(n) != 0);
-            const std::string s = std::to_string(n) + ".1=";
-            device.feed("V" + s + std::to_string(v.v) + "\rP" + s + std::to_string(v.p) + "\rS" + s +
-                        std::to_string(v.s) + "\rA" + s + std::to_string(v.a) + "\rD" + s + std::to_string(v.d) +
-                        "\rM" + s + std::to_string(v.m) + "\rQ" + s + std::to_string(v.q) + "\r");
+            device.feed(joined(pointReplies(n, {v.v, v.p, v.s, v.a, v.d, v.m, v.q})));
         }
         if (!answerStatus)
             return;
@@ -58,15 +48,6 @@ protected:
             device.feed("Px.1=" + std::to_string(position) + "\rSx.1=0\rIx.1=3\rUx.1=" + std::to_string(status) + "\r");
         if (text == "?99.1\r\n")
             device.feed("Ux.1=" + std::to_string(status) + "\r");
-    }
-
-    // Ticks as the 25 ms timer does, the receiver taking in what came between.
-    void run(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            drain();
-            page.tick();
-        }
     }
 
     // Ticks until the page wrote `text`; the tick count, 0 when not within limit.
@@ -82,20 +63,6 @@ protected:
         return 0;
     }
 
-    void runUntilRead()
-    {
-        for (int i = 0; i < 60 && (i == 0 || page.readingPage() != 0); ++i)
-            run(1);
-        ASSERT_EQ(page.readingPage(), 0);
-    }
-
-    void enter()
-    {
-        state.motionPageEntered = -1;
-        runUntilRead();
-        transcript.clear();
-    }
-
     void showPage(int p)
     {
         page.onPageButton(p);
@@ -109,8 +76,7 @@ protected:
         static const std::set<std::string> repeated{std::string(kPoll), "?99.1\r\n", "K6.1\r\n", "K1.1,K2.1\r\n"};
         Lines out;
         for (const auto& e : transcript.events()) {
-            const bool query = e.size() > 3 && e[0] == 'V' && e.find('=') == std::string::npos;
-            if (repeated.count(e) == 0 && !query && e != "flush")
+            if (repeated.count(e) == 0 && queriedPoint(e) < 0 && e != "flush")
                 out.push_back(e);
         }
         return out;
@@ -133,13 +99,10 @@ protected:
         showPage(page.currentPage());
     }
 
-    const PointRun::Controls& c() const { return page.controls(); }
-
     std::set<int> enabled{1, 2, 3, 4, 5, 6, 7, 8, 11, 12};
     bool answerStatus = true;
     int status = 0x008;
     int position = 4321;
-    PointRun page{ctx};
 };
 
 // ---------------------------------------------------------------------------
@@ -323,7 +286,7 @@ TEST_F(Runs, PlayAllPagesWaitsForAPageReadThatIsStillRunning)
 TEST_F(Runs, PlayAllPagesOnAnIoMotorIsPlay)
 {
     state.motorType = 1;
-    enter();
+    enterAndRead();
     page.onPlayAllPages();
     EXPECT_FALSE(page.sequenceActive());
     EXPECT_TRUE(page.allRunActive());
