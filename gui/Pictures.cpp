@@ -9,30 +9,26 @@ namespace servotrim {
 
 QIcon logoPicture(int variant)
 {
-    QPixmap pm(96, 48);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(96, 48);
+    QPainter& p = canvas.painter;
     const QColor back = variant == 0 ? QColor(0, 70, 160) : QColor(255, 200, 0);
     const QColor fore = variant == 0 ? QColor(255, 255, 255) : QColor(0, 70, 160);
     p.setBrush(back);
     p.setPen(Qt::NoPen);
-    p.drawRoundedRect(pm.rect().adjusted(1, 1, -1, -1), 8, 8);
+    p.drawRoundedRect(canvas.pixmap.rect().adjusted(1, 1, -1, -1), 8, 8);
     QFont f = p.font();
     f.setPixelSize(26);
     f.setWeight(QFont::Black);
     p.setFont(f);
     p.setPen(fore);
-    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("TQ8"));
-    return QIcon(pm);
+    p.drawText(canvas.pixmap.rect(), Qt::AlignCenter, QStringLiteral("TQ8"));
+    return QIcon(canvas.take());
 }
 
 QIcon transferPicture(bool save, int image)
 {
-    QPixmap pm(40, 40);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(40, 40);
+    QPainter& p = canvas.painter;
     const QColor body = image == 0 ? QColor(60, 90, 140) : (image == 1 ? QColor(220, 120, 0) : QColor(0, 150, 0));
     p.setBrush(body);
     p.setPen(QPen(Qt::black, 1));
@@ -50,15 +46,13 @@ QIcon transferPicture(bool save, int image)
     arrow.closeSubpath();
     p.setBrush(image == 0 ? QColor(255, 255, 255) : QColor(255, 255, 0));
     p.drawPath(arrow);
-    return QIcon(pm);
+    return QIcon(canvas.take());
 }
 
 QIcon warningPicture(bool red)
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(32, 32);
+    QPainter& p = canvas.painter;
     QPainterPath tri;
     tri.moveTo(16, 2);
     tri.lineTo(30, 29);
@@ -70,15 +64,13 @@ QIcon warningPicture(bool red)
     p.setPen(QPen(red ? Qt::red : Qt::black, 3.5, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(16, 11), QPointF(16, 20));
     p.drawPoint(QPointF(16, 25));
-    return QIcon(pm);
+    return QIcon(canvas.take());
 }
 
 QIcon quickPicture(QuickPicture which)
 {
-    QPixmap pm(64, 64);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(64, 64);
+    QPainter& p = canvas.painter;
     const QRectF art(8, 4, 48, 40);
     QString word;
     switch (which) {
@@ -189,15 +181,13 @@ QIcon quickPicture(QuickPicture which)
         below = QRectF(0, 40, 64, 24);
     }
     p.drawText(below, Qt::AlignCenter | Qt::TextWordWrap, word);
-    return QIcon(pm);
+    return QIcon(canvas.take());
 }
 
 QPixmap rotationPicture()
 {
-    QPixmap pm(120, 120);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(120, 120);
+    QPainter& p = canvas.painter;
     const QRectF circle(14, 14, 92, 92);
     p.setPen(QPen(QColor(0, 70, 160), 3));
     p.setBrush(Qt::NoBrush);
@@ -217,7 +207,7 @@ QPixmap rotationPicture()
     p.setPen(Qt::black);
     p.drawText(circle.adjusted(0, 0, 0, -16), Qt::AlignCenter, QStringLiteral("One Rotation"));
     p.drawText(circle.adjusted(0, 20, 0, 0), Qt::AlignCenter, QString::fromUtf8("360\u00b0"));
-    return pm;
+    return canvas.take();
 }
 
 } // namespace servotrim

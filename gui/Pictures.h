@@ -1,9 +1,30 @@
 #pragma once
 
 #include <QIcon>
+#include <QPainter>
 #include <QPixmap>
 
 namespace servotrim {
+
+// A transparent picture with an antialiased painter on it; take() ends the
+// painting and hands the picture over.
+struct Canvas {
+    Canvas(int width, int height) : pixmap(width, height)
+    {
+        pixmap.fill(Qt::transparent);
+        painter.begin(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+    }
+
+    QPixmap take()
+    {
+        painter.end();
+        return pixmap;
+    }
+
+    QPixmap pixmap;
+    QPainter painter;
+};
 
 // The pictures are drawn here rather than shipped as files.
 QIcon logoPicture(int variant);              // the blinking logo, variants 0 and 1

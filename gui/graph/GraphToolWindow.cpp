@@ -27,17 +27,15 @@ constexpr int kRight = 690; // the controls' column right of the panel
 // left and grey when off.
 QIcon plotSwitchPicture(bool on)
 {
-    QPixmap pm(72, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(72, 32);
+    QPainter& p = canvas.painter;
     p.setPen(QPen(QColor(90, 90, 90), 1.5));
     p.setBrush(on ? QColor(200, 240, 200) : QColor(225, 225, 225));
     p.drawRoundedRect(QRectF(2, 4, 68, 24), 12, 12);
     p.setPen(QPen(QColor(60, 60, 60), 1));
     p.setBrush(on ? QColor(0, 180, 0) : QColor(150, 150, 150));
     p.drawEllipse(QRectF(on ? 42 : 4, 2, 28, 28));
-    return QIcon(pm);
+    return QIcon(canvas.take());
 }
 
 QPushButton* button(const QString& text, const char* name, QWidget* parent)

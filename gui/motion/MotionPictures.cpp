@@ -1,5 +1,7 @@
 #include "gui/motion/MotionPictures.h"
 
+#include "gui/Pictures.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -8,10 +10,8 @@ namespace servotrim {
 
 QIcon pointFilePicture(bool save, bool busy)
 {
-    QPixmap pm(64, 64);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(64, 64);
+    QPainter& p = canvas.painter;
     p.setPen(Qt::NoPen);
     p.setBrush(busy ? QColor(210, 0, 0) : QColor(225, 230, 240));
     p.drawRoundedRect(QRectF(1, 1, 62, 62), 6, 6); // the panel
@@ -60,15 +60,13 @@ QIcon pointFilePicture(bool save, bool busy)
     p.setPen(busy ? Qt::white : Qt::black);
     p.drawText(QRectF(0, 44, 64, 20), Qt::AlignCenter,
                save ? QStringLiteral("SAVE to file") : QStringLiteral("OPEN from file"));
-    return QIcon(pm);
+    return QIcon(canvas.take());
 }
 
 QIcon playPicture(bool allPages)
 {
-    QPixmap pm(64, 64);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(64, 64);
+    QPainter& p = canvas.painter;
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(225, 230, 240));
     p.drawRoundedRect(QRectF(1, 1, 62, 62), 6, 6);
@@ -91,7 +89,7 @@ QIcon playPicture(bool allPages)
     p.setFont(f);
     p.setPen(Qt::black);
     p.drawText(QRectF(0, 44, 64, 20), Qt::AlignCenter, allPages ? QStringLiteral("PLAY ALL") : QStringLiteral("PLAY"));
-    return QIcon(pm);
+    return QIcon(canvas.take());
 }
 
 } // namespace servotrim
