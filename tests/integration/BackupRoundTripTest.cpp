@@ -16,29 +16,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Faster than the window's 25 ms so the test stays short; the motor still
+// answers at 38400 bits per second, and nothing here asks again per tick.
+constexpr auto kTick = 10ms;
+
 // The connection page on the real port, receiver thread and virtual motor.
-// Ticks come faster than the window's 25 ms so the test stays short; the
-// motor still answers at 38400 bits per second.
 class Station : public VirtualStation {
 public:
     explicit Station(int controlType) : VirtualStation(motorOfType(controlType)) {}
 
-    bool connect()
-    {
-        if (page.onPageOpened() != ComConfig::OpenResult::Ok)
-            return false;
-        return tickUntil([&] { return page.detectState() == 4; }, 600);
-    }
+    bool connect() { return VirtualStation::connect(page, kTick); }
 
     bool tickUntil(const std::function<bool()>& done, int maxTicks)
     {
-        for (int i = 0; i < maxTicks; ++i) {
-            if (done())
-                return true;
-            page.tick();
-            std::this_thread::sleep_for(10ms);
-        }
-        return done();
+        return VirtualStation::tickUntil(
+            done, maxTicks, [this] { page.tick(); }, kTick);
     }
 
     bool backup(const std::string& path)

@@ -28,23 +28,15 @@ public:
     // At the page's own 25 ms. A page read asks for its row again on every
     // tick; faster ticks ask more often than a motor at 38400 bits per second
     // can answer, the answers pile up and the read drags on for seconds.
-    bool tickUntil(const std::function<bool()>& done, int maxTicks, const std::function<void()>& tick)
+    static bool tickUntil(const std::function<bool()>& done, int maxTicks, const std::function<void()>& tick)
     {
-        for (int i = 0; i < maxTicks; ++i) {
-            if (done())
-                return true;
-            tick();
-            std::this_thread::sleep_for(25ms);
-        }
-        return done();
+        return VirtualStation::tickUntil(done, maxTicks, tick, 25ms);
     }
 
     // Connects, then opens the " Motion Data " tab and waits for page 0.
     bool enterMotionTab()
     {
-        if (connection.onPageOpened() != ComConfig::OpenResult::Ok)
-            return false;
-        if (!tickUntil([&] { return connection.detectState() == 4; }, 600, [&] { connection.tick(); }))
+        if (!connect(connection, 25ms))
             return false;
         if (window.onTabChange(PointRun::kPage) != PointRun::kPage)
             return false;

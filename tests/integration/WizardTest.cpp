@@ -20,6 +20,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The connection page's timer, faster than its 25 ms to keep the test short.
+constexpr auto kTick = 10ms;
+
 // The connection page on the real port, receiver thread and virtual motor,
 // running the wizard with the delivered data files. Each wizard page runs as
 // the application runs it: modally, at its own tick period, until it closes;
@@ -39,23 +42,12 @@ public:
         return o;
     }
 
-    bool connect()
-    {
-        if (page.onPageOpened() != ComConfig::OpenResult::Ok)
-            return false;
-        return tickUntil([&] { return page.detectState() == 4; }, 600);
-    }
+    bool connect() { return VirtualStation::connect(page, kTick); }
 
-    // The connection page's timer; faster than its 25 ms to keep the test short.
     bool tickUntil(const std::function<bool()>& done, int maxTicks)
     {
-        for (int i = 0; i < maxTicks; ++i) {
-            if (done())
-                return true;
-            page.tick();
-            std::this_thread::sleep_for(10ms);
-        }
-        return done();
+        return VirtualStation::tickUntil(
+            done, maxTicks, [this] { page.tick(); }, kTick);
     }
 
     std::int32_t param(int n)

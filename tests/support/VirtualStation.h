@@ -6,13 +6,17 @@
 #include "link/PosixSerialDevice.h"
 #include "link/RS232.h"
 #include "link/ReceiverLoop.h"
+#include "pages/connection/ComConfig.h"
 #include "pages/graph/SampleHistory.h"
 #include "sim/SimServer.h"
 #include "tests/support/Fakes.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace servotrim::testing {
@@ -43,6 +47,27 @@ public:
     PortLister motorPort()
     {
         return [this] { return std::optional<std::vector<PortEntry>>({{motor.slavePath(), ""}}); };
+    }
+
+    // Ticks until done() or maxTicks have passed, `period` apart.
+    static bool tickUntil(const std::function<bool()>& done, int maxTicks, const std::function<void()>& tick,
+                          std::chrono::milliseconds period)
+    {
+        for (int i = 0; i < maxTicks; ++i) {
+            if (done())
+                return true;
+            tick();
+            std::this_thread::sleep_for(period);
+        }
+        return done();
+    }
+
+    // Opens the connection page's port and ticks the page until the motor is
+    // identified.
+    static bool connect(ComConfig& page, std::chrono::milliseconds period)
+    {
+        return page.onPageOpened() == ComConfig::OpenResult::Ok &&
+               tickUntil([&] { return page.detectState() == 4; }, 600, [&] { page.tick(); }, period);
     }
 
     static sim::SimOptions motorOfType(int controlType)
