@@ -334,6 +334,8 @@ private:
     void watchRun(std::string_view line);
     void runRowPoint(int kind);
     void allRunNext();
+    // Sends STOP and forgets every run and the home search, the rows unlocked.
+    void haltRuns();
     bool rowEnabled(int r) const { return rows_[static_cast<std::size_t>(r)].mode != kNoPoint; }
     int firstEnabledRow(int from) const;
     int lastEnabledRow() const;

@@ -194,18 +194,7 @@ void PointRun::allRunNext()
     const int last = lastEnabledRow();
     if (sequenceActive_ == 1 && st.runRow == last) {
         // This page is done; the all-pages step reads the next one.
-        watchPolls_ = 0;
-        watchStatus_ = 0;
-        allRunRow_ = 0;
-        st.runRow = 0;
-        runWatch_ = 0;
-        allRunActive_ = 0;
-        pointZeroRun_ = 0;
-        ctx_.port.sendText(tql::kStop);
-        controls_.message = kRunStop;
-        showAll(true);
-        if (st.homingActive == 1)
-            endHome();
+        haltRuns();
         ++sequencePage_;
         if (sequencePage_ == kPages) {
             if (repeatDone_ < repeatCount_) {
@@ -282,11 +271,9 @@ void PointRun::blinkStep()
         controls_.rows[static_cast<std::size_t>(r)].runShown = false;
 }
 
-void PointRun::stopRun()
+void PointRun::haltRuns()
 {
     auto& st = ctx_.state;
-    repeatDone_ = 1;
-    sequenceActive_ = 0;
     watchPolls_ = 0;
     watchStatus_ = 0;
     allRunRow_ = 0;
@@ -296,10 +283,17 @@ void PointRun::stopRun()
     pointZeroRun_ = 0;
     ctx_.port.sendText(tql::kStop);
     controls_.message = kRunStop;
-    blinkHidden_ = false;
     showAll(true);
     if (st.homingActive == 1)
         endHome();
+}
+
+void PointRun::stopRun()
+{
+    repeatDone_ = 1;
+    sequenceActive_ = 0;
+    blinkHidden_ = false;
+    haltRuns();
     publish();
 }
 
