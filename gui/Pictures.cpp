@@ -2,8 +2,8 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 
 namespace servotrim {
 
@@ -33,19 +33,10 @@ QIcon transferPicture(bool save, int image)
     p.setBrush(body);
     p.setPen(QPen(Qt::black, 1));
     p.drawRoundedRect(QRectF(6, 14, 28, 22), 3, 3); // the file
-    QPainterPath arrow;
-    if (save) { // down into the file
-        arrow.moveTo(20, 26);
-        arrow.lineTo(12, 14);
-        arrow.lineTo(28, 14);
-    } else { // up out of the file
-        arrow.moveTo(20, 2);
-        arrow.lineTo(12, 14);
-        arrow.lineTo(28, 14);
-    }
-    arrow.closeSubpath();
+    // Its tip down into the file, or up out of it.
+    const QPolygonF arrow{{20, save ? 26.0 : 2.0}, {12, 14}, {28, 14}};
     p.setBrush(image == 0 ? QColor(255, 255, 255) : QColor(255, 255, 0));
-    p.drawPath(arrow);
+    p.drawPolygon(arrow);
     return QIcon(canvas.take());
 }
 
@@ -53,14 +44,10 @@ QIcon warningPicture(bool red)
 {
     Canvas canvas(32, 32);
     QPainter& p = canvas.painter;
-    QPainterPath tri;
-    tri.moveTo(16, 2);
-    tri.lineTo(30, 29);
-    tri.lineTo(2, 29);
-    tri.closeSubpath();
+    const QPolygonF tri{{16, 2}, {30, 29}, {2, 29}};
     p.setBrush(QColor(255, 220, 0));
     p.setPen(QPen(Qt::black, 1.5));
-    p.drawPath(tri);
+    p.drawPolygon(tri);
     p.setPen(QPen(red ? Qt::red : Qt::black, 3.5, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(16, 11), QPointF(16, 20));
     p.drawPoint(QPointF(16, 25));
@@ -105,14 +92,10 @@ QIcon quickPicture(QuickPicture which)
     case QuickPicture::HomeRunning: {
         word = QStringLiteral("HOME");
         const QColor house = which == QuickPicture::Home ? Qt::black : QColor(255, 140, 0);
-        QPainterPath roof;
-        roof.moveTo(32, 6);
-        roof.lineTo(54, 24);
-        roof.lineTo(10, 24);
-        roof.closeSubpath();
+        const QPolygonF roof{{32, 6}, {54, 24}, {10, 24}};
         p.setPen(Qt::NoPen);
         p.setBrush(house);
-        p.drawPath(roof);
+        p.drawPolygon(roof);
         p.drawRect(QRectF(16, 24, 32, 18));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(28, 30, 8, 12));
@@ -127,18 +110,10 @@ QIcon quickPicture(QuickPicture which)
         p.drawArc(ring, 210 * 16, 150 * 16);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 140, 60));
-        QPainterPath head1;
-        head1.moveTo(18, 14);
-        head1.lineTo(12, 24);
-        head1.lineTo(24, 22);
-        head1.closeSubpath();
-        QPainterPath head2;
-        head2.moveTo(46, 34);
-        head2.lineTo(52, 24);
-        head2.lineTo(40, 26);
-        head2.closeSubpath();
-        p.drawPath(head1);
-        p.drawPath(head2);
+        const QPolygonF head1{{18, 14}, {12, 24}, {24, 22}};
+        const QPolygonF head2{{46, 34}, {52, 24}, {40, 26}};
+        p.drawPolygon(head1);
+        p.drawPolygon(head2);
         break;
     }
     case QuickPicture::SaveToMotor: {
@@ -149,16 +124,8 @@ QIcon quickPicture(QuickPicture which)
         p.drawRect(QRectF(54, 17, 6, 6));               // its shaft
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(220, 120, 0));
-        QPainterPath arrow;
-        arrow.moveTo(4, 16);
-        arrow.lineTo(14, 16);
-        arrow.lineTo(14, 10);
-        arrow.lineTo(24, 20);
-        arrow.lineTo(14, 30);
-        arrow.lineTo(14, 24);
-        arrow.lineTo(4, 24);
-        arrow.closeSubpath();
-        p.drawPath(arrow);
+        const QPolygonF arrow{{4, 16}, {14, 16}, {14, 10}, {24, 20}, {14, 30}, {14, 24}, {4, 24}};
+        p.drawPolygon(arrow);
         break;
     }
     case QuickPicture::Stop:
@@ -193,13 +160,9 @@ QPixmap rotationPicture()
     p.setBrush(Qt::NoBrush);
     // Nearly the whole turn, with an arrow head where it ends.
     p.drawArc(circle, 80 * 16, -340 * 16);
-    QPainterPath head;
-    head.moveTo(68, 8);
-    head.lineTo(68, 20);
-    head.lineTo(78, 14);
-    head.closeSubpath();
+    const QPolygonF head{{68, 8}, {68, 20}, {78, 14}};
     p.setBrush(QColor(0, 70, 160));
-    p.drawPath(head);
+    p.drawPolygon(head);
     QFont f = p.font();
     f.setPixelSize(13);
     f.setBold(true);

@@ -3,8 +3,8 @@
 #include "gui/Pictures.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 
 namespace servotrim {
 
@@ -16,42 +16,20 @@ QIcon pointFilePicture(bool save, bool busy)
     p.setBrush(busy ? QColor(210, 0, 0) : QColor(225, 230, 240));
     p.drawRoundedRect(QRectF(1, 1, 62, 62), 6, 6); // the panel
 
-    QPainterPath page; // a sheet with a folded corner
-    page.moveTo(20, 6);
-    page.lineTo(38, 6);
-    page.lineTo(46, 14);
-    page.lineTo(46, 40);
-    page.lineTo(20, 40);
-    page.closeSubpath();
+    const QPolygonF page{{20, 6}, {38, 6}, {46, 14}, {46, 40}, {20, 40}}; // a sheet with a folded corner
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(Qt::white);
-    p.drawPath(page);
+    p.drawPolygon(page);
     p.setPen(QPen(QColor(120, 120, 120), 1));
     for (int y = 18; y <= 34; y += 5)
         p.drawLine(QPointF(24, y), QPointF(42, y));
 
-    QPainterPath arrow;
-    if (save) { // down into the file
-        arrow.moveTo(10, 14);
-        arrow.lineTo(10, 24);
-        arrow.lineTo(5, 24);
-        arrow.lineTo(14, 34);
-        arrow.lineTo(23, 24);
-        arrow.lineTo(18, 24);
-        arrow.lineTo(18, 14);
-    } else { // out of the file
-        arrow.moveTo(50, 34);
-        arrow.lineTo(50, 24);
-        arrow.lineTo(45, 24);
-        arrow.lineTo(54, 14);
-        arrow.lineTo(63, 24);
-        arrow.lineTo(58, 24);
-        arrow.lineTo(58, 34);
-    }
-    arrow.closeSubpath();
+    const QPolygonF arrow =
+        save ? QPolygonF{{10, 14}, {10, 24}, {5, 24}, {14, 34}, {23, 24}, {18, 24}, {18, 14}}   // into the file
+             : QPolygonF{{50, 34}, {50, 24}, {45, 24}, {54, 14}, {63, 24}, {58, 24}, {58, 34}}; // out of it
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 120, 220));
-    p.drawPath(arrow);
+    p.drawPolygon(arrow);
 
     QFont f = p.font();
     f.setPixelSize(8);
@@ -76,12 +54,8 @@ QIcon playPicture(bool allPages)
     const qreal left = 32 - count * width / 2;
     for (int i = 0; i < count; ++i) {
         const qreal x = left + i * width;
-        QPainterPath triangle;
-        triangle.moveTo(x, 8);
-        triangle.lineTo(x + width, 24);
-        triangle.lineTo(x, 40);
-        triangle.closeSubpath();
-        p.drawPath(triangle);
+        const QPolygonF triangle{{x, 8}, {x + width, 24}, {x, 40}};
+        p.drawPolygon(triangle);
     }
     QFont f = p.font();
     f.setPixelSize(9);
