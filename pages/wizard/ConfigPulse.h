@@ -13,13 +13,9 @@ namespace servotrim {
 // The wizard's input pulse type page (step 4, pulse motors only): reads K41
 // once, and NEXT writes the chosen type, saves and restarts the motor. Opened
 // modally by the connection page's wizard stepping; tick() every 25 ms.
-class ConfigPulse {
+class ConfigPulse : public WizardTexts {
 public:
     static constexpr int kStep = 4;
-    static constexpr std::string_view kTitle = "Initial Setting Wizard";
-    static constexpr std::string_view kBackCaption = "Back";
-    static constexpr std::string_view kNextCaption = "NEXT";
-    static constexpr std::string_view kCancelCaption = "Cancel";
     // By language: 0 English, else Japanese (the gap is an ideographic space).
     static constexpr std::array<std::string_view, 2> kGroupTitle{
         "Input Pulse Type", "\u5165\u529b\u30d1\u30eb\u30b9\u3000\u30bf\u30a4\u30d7"};

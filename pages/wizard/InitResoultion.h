@@ -14,12 +14,9 @@ namespace servotrim {
 // The wizard's resolution page (step 3): reads K1 once, and NEXT writes the
 // chosen resolution, saves and restarts the motor. Opened modally by the
 // connection page's wizard stepping; tick() every 25 ms.
-class InitResoultion {
+class InitResoultion : public WizardTexts {
 public:
     static constexpr int kStep = 3;
-    static constexpr std::string_view kTitle = "Initial Setting Wizard";
-    static constexpr std::string_view kNextCaption = "NEXT";
-    static constexpr std::string_view kCancelCaption = "Cancel";
     // By language: 0 English, else Japanese.
     static constexpr std::array<std::string_view, 2> kGroupTitle{"Resoultion", "\u5206\u89e3\u80fd"};
     // Pulses per revolution by resolution index (K1).

@@ -16,13 +16,9 @@ namespace servotrim {
 // reads K22 (origin code), K25 (direction) and K28 (torque) once, and NEXT
 // writes them, saves and restarts the motor. Opened modally by the connection
 // page's wizard stepping; tick() every 25 ms.
-class OriginSet {
+class OriginSet : public WizardTexts {
 public:
     static constexpr int kStep = 5;
-    static constexpr std::string_view kTitle = "Initial Setting Wizard";
-    static constexpr std::string_view kBackCaption = "Back";
-    static constexpr std::string_view kNextCaption = "NEXT";
-    static constexpr std::string_view kCancelCaption = "Cancel";
     // The source radios from the top, by originSourceIndex.
     static constexpr std::array<std::string_view, 5> kSources{"Stopper", "Sensor", "Z-Phase", "Stopper + Z-Phase",
                                                               "Sensor + Z-Phase"};

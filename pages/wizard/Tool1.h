@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/Rgb.h"
+#include "pages/wizard/WizardQuery.h"
 
 #include <array>
 #include <cstdint>
@@ -18,14 +19,11 @@ namespace servotrim {
 // the default parameter file of the identified type, save and restart, all
 // from tick() every 50 ms. The page object lives for the whole program and is
 // opened modally by the connection page's wizard stepping.
-class Tool1 {
+class Tool1 : public WizardTexts {
 public:
-    static constexpr std::string_view kTitle = "Initial Setting Wizard";
     static constexpr std::string_view kDirectCaption = "Direct type";
     static constexpr std::string_view kIoCaption = "I/O type";
     static constexpr std::string_view kPulseCaption = "Pulse type";
-    static constexpr std::string_view kNextCaption = "NEXT";
-    static constexpr std::string_view kCancelCaption = "Cancel";
     static constexpr std::string_view kExitCaption = "EXIT";
 
     static constexpr std::string_view kTypeSaveWait = "Type Save! , Waits ...";

@@ -3,8 +3,17 @@
 #include "app/AppState.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace servotrim {
+
+// The texts every wizard page shows: its window title and step buttons.
+struct WizardTexts {
+    static constexpr std::string_view kTitle = "Initial Setting Wizard";
+    static constexpr std::string_view kBackCaption = "Back";
+    static constexpr std::string_view kNextCaption = "NEXT";
+    static constexpr std::string_view kCancelCaption = "Cancel";
+};
 
 // A wizard page asks the motor once for its present values. Back and Cancel
 // keep or clear the flag as each page says; a new wizard run asks again, so
