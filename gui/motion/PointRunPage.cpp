@@ -76,6 +76,16 @@ QLineEdit* valueBox(const char* objectName, bool readOnly, QWidget* parent)
     return box;
 }
 
+// Sets a box's text when it changed (or for a full refresh), so an unchanged
+// field keeps the operator's cursor and selection.
+void copyText(bool all, QLineEdit* box, const std::string& text, std::string& shown)
+{
+    if (all || shown != text) {
+        box->setText(toQt(text));
+        shown = text;
+    }
+}
+
 } // namespace
 
 PointRunPage::PointRunPage(PointRun& logic, QWidget* parent) : QWidget(parent), logic_(logic)
@@ -383,16 +393,10 @@ void PointRunPage::showMonitor()
 {
     const auto& c = logic_.controls();
     const bool all = !everShown_;
-    auto copy = [all](QLineEdit* box, const std::string& text, std::string& shown) {
-        if (all || shown != text) {
-            box->setText(toQt(text));
-            shown = text;
-        }
-    };
-    copy(statusWord_, c.statusWord, shown_.statusWord);
-    copy(position_, c.positionText, shown_.positionText);
-    copy(speed_, c.speedText, shown_.speedText);
-    copy(torque_, c.torqueText, shown_.torqueText);
+    copyText(all, statusWord_, c.statusWord, shown_.statusWord);
+    copyText(all, position_, c.positionText, shown_.positionText);
+    copyText(all, speed_, c.speedText, shown_.speedText);
+    copyText(all, torque_, c.torqueText, shown_.torqueText);
     if (all || shown_.statusText != c.statusText || shown_.statusColour != c.statusColour) {
         statusText_->setText(toQt(c.statusText));
         statusText_->setStyleSheet(colourStyle(c.statusColour));
@@ -524,15 +528,9 @@ void PointRunPage::refresh()
         saveFile_->setIcon(pointFilePicture(true, c.saveFileImage == PointRun::FileImage::Busy));
         shown_.saveFileImage = c.saveFileImage;
     }
-    auto copyText = [all](QLineEdit* box, const std::string& text, std::string& shown) {
-        if (all || shown != text) {
-            box->setText(toQt(text));
-            shown = text;
-        }
-    };
-    copyText(repeat_, c.repeatText, shown_.repeatText);
-    copyText(testSpeed_, c.testSpeedText, shown_.testSpeedText);
-    copyText(inchingStep_, c.inchingStepText, shown_.inchingStepText);
+    copyText(all, repeat_, c.repeatText, shown_.repeatText);
+    copyText(all, testSpeed_, c.testSpeedText, shown_.testSpeedText);
+    copyText(all, inchingStep_, c.inchingStepText, shown_.inchingStepText);
     if (captionsShown_ != c.captionsRevision)
         showCaptions();
     showMonitor();
