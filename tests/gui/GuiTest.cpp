@@ -1,6 +1,7 @@
 #include "gui/Application.h"
 #include "gui/MainWindow.h"
 #include "link/PosixSerialDevice.h"
+#include "tests/gui/NamedChild.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
 
@@ -84,9 +85,7 @@ protected:
     template <class W>
     static W* find(Application& app, const char* name)
     {
-        W* widget = app.window()->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return namedChild<W>(*app.window(), name);
     }
     static QTabWidget* tabs(Application& app) { return find<QTabWidget>(app, "tabs"); }
     static std::string typeText(Application& app)

@@ -1,4 +1,5 @@
 #include "gui/dialogs/SaveInfoDialog.h"
+#include "tests/gui/NamedChild.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -29,9 +30,7 @@ protected:
     template <typename T>
     T* child(const char* name) const
     {
-        T* widget = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return namedChild<T>(*dialog, name);
     }
 
     AppState state;

@@ -1,6 +1,7 @@
 #include "gui/graph/GraphToolWindow.h"
 #include "gui/QtUi.h"
 #include "gui/graph/PlotPanel.h"
+#include "tests/gui/NamedChild.h"
 #include "tests/support/PageFixture.h"
 
 #include <QComboBox>
@@ -39,9 +40,7 @@ protected:
     template <typename T>
     T* child(const char* name) const
     {
-        T* widget = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return namedChild<T>(*window, name);
     }
 
     Tool tool{state, samples};

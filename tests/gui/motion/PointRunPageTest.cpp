@@ -1,4 +1,5 @@
 #include "gui/motion/PointRunPage.h"
+#include "tests/gui/NamedChild.h"
 #include "tests/support/PageFixture.h"
 
 #include <QApplication>
@@ -65,9 +66,7 @@ protected:
     template <typename T>
     T* child(const QString& name) const
     {
-        T* widget = view->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name.toStdString();
-        return widget;
+        return namedChild<T>(*view, name);
     }
     QLineEdit* cell(const char* base, int row) const
     {

@@ -1,4 +1,5 @@
 #include "gui/parameters/ParameterGainWindow.h"
+#include "tests/gui/NamedChild.h"
 #include "tests/support/PageFixture.h"
 
 #include <QLabel>
@@ -42,9 +43,7 @@ protected:
     template <typename T>
     T* child(const char* name) const
     {
-        T* widget = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return namedChild<T>(*window, name);
     }
 
     // On the caption: a radio's click area is its indicator and text, not its whole width.

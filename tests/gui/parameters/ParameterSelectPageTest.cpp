@@ -1,5 +1,6 @@
 #include "gui/parameters/ParameterSelectPage.h"
 #include "gui/parameters/ParameterOtherPage.h"
+#include "tests/gui/NamedChild.h"
 #include "tests/support/PageFixture.h"
 
 #include <QCheckBox>
@@ -57,9 +58,7 @@ protected:
     template <typename T>
     T* child(const char* name) const
     {
-        T* widget = page->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return namedChild<T>(*page, name);
     }
 
     ParameterOtherPage* list() const { return page->listPage(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/gui/NamedChild.h"
 #include "tests/support/PageFixture.h"
 
 #include <QApplication>
@@ -47,9 +48,7 @@ protected:
     template <typename T>
     static T* child(const QWidget& parent, const char* name)
     {
-        T* widget = parent.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return namedChild<T>(parent, name);
     }
 
     // On the caption: a radio's click area is its indicator and text, not its whole width.
