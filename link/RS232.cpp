@@ -123,26 +123,29 @@ void RS232::close()
     inPos_ = inEnd_ = 0;
 }
 
-void RS232::sendText(std::string_view text)
+bool RS232::sendText(std::string_view text)
 {
-    if (!isOpen() || text.empty())
-        return;
+    if (!isOpen())
+        return false;
+    if (text.empty())
+        return true;
     bool written = true;
     {
         std::lock_guard<std::mutex> write(writeMutex_);
         if (!device_.isOpen())
-            return;
-        written = device_.write(text.data(), text.size()); // fire and forget
+            return false;
+        written = device_.write(text.data(), text.size());
         if (auto* trace = trace_.load(std::memory_order_acquire); trace != nullptr && written)
             trace->sent(text);
     }
     if (written)
-        return;
+        return true;
     // A write that cannot complete leaves a cut command on the line: the port
     // is as good as unplugged.
     WaiterLock io(ioMutex_, ioWaiters_);
     if (isOpen())
         markLost(device_.lastError());
+    return false;
 }
 
 void RS232::flushInput()

@@ -52,8 +52,9 @@ public:
     void open();
     // Sets isOpen to 0 first, then releases the device.
     void close();
-    // Fire-and-forget write of a command text; dropped while no port is open.
-    void sendText(std::string_view text);
+    // Writes a command text whole; nothing waits for an answer. False when
+    // nothing went out: no port open, or the write failed (the port is then lost).
+    bool sendText(std::string_view text);
     // Empties the ring, drops the partial line and drains up to 100 pending bytes.
     void flushInput();
 
