@@ -60,9 +60,20 @@ bool Command::narrowInput(const std::u32string& text, std::size_t limit, std::st
     return true;
 }
 
-void Command::logSent(std::string_view wire)
+void Command::logSent(std::string_view wire, bool sent)
 {
-    controls_.sentLog += wire;
+    if (sent) {
+        controls_.sentLog += wire;
+    } else {
+        // Shown as typed, but plainly not on the line.
+        std::string_view text = wire;
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+            text.remove_suffix(1);
+        controls_.sentLog += text;
+        controls_.sentLog += " ";
+        controls_.sentLog += kNotSent;
+        controls_.sentLog += "\r\n";
+    }
     ++controls_.sentRevision;
 }
 
@@ -89,8 +100,10 @@ void Command::onCommandLineEnter()
     std::string wire;
     if (!narrowInput(utf8ToU32(controls_.commandLineText), kMaxLineChars, "Command Line", wire))
         return;
-    ctx_.port.sendText(wire);
-    logSent(wire);
+    const bool sent = ctx_.port.sendText(wire);
+    logSent(wire, sent);
+    if (!sent)
+        return; // the typed line stays, to be sent again
     addHistory(controls_.commandLineText);
     setCommandLine({});
 }
@@ -119,8 +132,10 @@ void Command::onSend()
     std::string wire;
     if (!narrowInput(text, kMaxEditorChars, "TQL Editor text", wire))
         return;
-    ctx_.port.sendText(wire); // one write, whatever the number of lines
-    logSent(wire);
+    const bool sent = ctx_.port.sendText(wire); // one write, whatever the number of lines
+    logSent(wire, sent);
+    if (!sent)
+        return; // the editor keeps its text
     controls_.editorText.clear();
     ++controls_.editorRevision;
 }
@@ -136,17 +151,9 @@ void Command::onClear()
     ++controls_.sentRevision;
 }
 
-void Command::onZero()
-{
-    ctx_.port.sendText(tql::kZero);
-    logSent(tql::kZero);
-}
+void Command::onZero() { logSent(tql::kZero, ctx_.port.sendText(tql::kZero)); }
 
-void Command::onSave()
-{
-    ctx_.port.sendText(tql::kSave);
-    logSent(tql::kSave);
-}
+void Command::onSave() { logSent(tql::kSave, ctx_.port.sendText(tql::kSave)); }
 
 void Command::onStop() { ctx_.port.sendText(tql::kStop); }
 

@@ -20,6 +20,8 @@ public:
     static constexpr int kPage = 3;
     // What the send buffers hold besides CR LF and the terminator.
     static constexpr int kMaxLineChars = 253;
+    // Marks a line in the "Sent Data" log that never left: no port was open.
+    static constexpr std::string_view kNotSent = "[not sent: port closed]";
     static constexpr int kMaxEditorChars = 4093;
     // Lines sent from the command line that Up and Down can recall.
     static constexpr std::size_t kHistoryLimit = 1000;
@@ -96,7 +98,7 @@ private:
     // does not fit the send buffer.
     bool narrowInput(const std::u32string& text, std::size_t limit, std::string_view field, std::string& wire);
     void addHistory(const std::string& text);
-    void logSent(std::string_view wire);
+    void logSent(std::string_view wire, bool sent);
     void setCommandLine(std::string text);
     void readLines();
     void showLostLines();

@@ -200,6 +200,23 @@ INSTANTIATE_TEST_SUITE_P(Table, TerminalButton,
                                            ButtonCase{"GraphWithoutWindow", &Command::onGraph, {}, ""}),
                          caseName<ButtonCase>);
 
+TEST_F(Terminal, LinesThatCannotGoOutAreMarkedAndKept)
+{
+    device.hangUp();
+    drain();
+    ASSERT_FALSE(port.isOpen());
+    type("K20");
+    page.onEditorEdited("K1\nK2");
+    page.onSend();
+    page.onSave();
+    EXPECT_TRUE(transcript.writes().empty());
+    EXPECT_EQ(c().sentLog,
+              "K20 [not sent: port closed]\r\nK1\r\nK2 [not sent: port closed]\r\n$.1 [not sent: port closed]\r\n");
+    // Still there to send once the port is back.
+    EXPECT_EQ(c().commandLineText, "K20");
+    EXPECT_EQ(c().editorText, "K1\nK2");
+}
+
 TEST_F(Terminal, GainUnlocksHandsTheRingToTheGainWindowAndShowsIt)
 {
     ctx.codes.writeUnlockCode = 4711;
