@@ -319,8 +319,14 @@ void GraphToolWindow::refresh()
     if (windowShown_ != c.shownRevision) {
         windowShown_ = c.shownRevision;
         if (c.shown) {
-            const QScreen* where = screen();
-            const auto place = GraphTool::windowPosition(where != nullptr ? where->geometry().width() : 0);
+            // The screen that shows the main window.
+            const QWidget* owner = parentWidget() != nullptr ? parentWidget() : this;
+            const QScreen* where = owner->screen();
+            const QRect area = where != nullptr ? where->availableGeometry() : QRect(0, 0, 1 << 20, 1 << 20);
+            const int screenWidth = where != nullptr ? where->geometry().width() : 0;
+            const QSize outer = frameGeometry().size().expandedTo(size());
+            const auto place = GraphTool::windowPositionOn(
+                screenWidth, {area.x(), area.y(), area.width(), area.height()}, outer.width(), outer.height());
             move(place.x, place.y);
             show();
             raise();

@@ -111,6 +111,15 @@ GraphTool::Position GraphTool::windowPosition(int screenWidth)
     return screenWidth >= kWideScreen ? Position{340, 30} : Position{20, 30};
 }
 
+GraphTool::Position GraphTool::windowPositionOn(int screenWidth, const Area& screen, int width, int height)
+{
+    Position place = windowPosition(screenWidth);
+    // The Close button sits at the right edge: it must stay reachable.
+    place.x = std::max(screen.x, std::min(place.x, screen.x + screen.width - width));
+    place.y = std::max(screen.y, std::min(place.y, screen.y + screen.height - height));
+    return place;
+}
+
 GraphTool::GraphTool(AppContext& ctx, Tool& panel) : ctx_(ctx), panel_(panel)
 {
     controls_.captions = builtInCaptions(CaptionPage::GraphTool);

@@ -76,6 +76,15 @@ public:
     };
     // Where an opening puts the window (its size kept).
     static Position windowPosition(int screenWidth);
+    // The place of windowPosition, moved left and up as far as needed for a
+    // window of width x height to stay whole on the screen's usable area.
+    struct Area {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    static Position windowPositionOn(int screenWidth, const Area& usable, int width, int height);
 
     // An input field: revision grows when the logic wrote the text, so the
     // view copies it then and never over the operator's typing.

@@ -129,6 +129,35 @@ TEST_F(Graph, OpeningPlacesTheWindowByScreenWidth)
     EXPECT_EQ(GraphTool::windowPosition(1199), (GraphTool::Position{20, 30}));
 }
 
+struct PlaceCase {
+    const char* name;
+    int screenWidth;
+    GraphTool::Area usable;
+    int width;
+    int height;
+    GraphTool::Position place;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class GraphPlace : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(GraphPlace, KeepsTheWholeWindowOnTheScreen)
+{
+    const auto& p = GetParam();
+    EXPECT_EQ(GraphTool::windowPositionOn(p.screenWidth, p.usable, p.width, p.height), p.place);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, GraphPlace,
+    ::testing::Values(PlaceCase{"WideScreenKeepsTheRule", 1920, {0, 0, 1920, 1080}, 1000, 700, {340, 30}},
+                      PlaceCase{"ScreenOf1200MovesLeft", 1200, {0, 0, 1200, 900}, 1000, 700, {200, 30}},
+                      PlaceCase{"NarrowScreenKeepsTheRule", 1100, {0, 0, 1100, 900}, 1000, 700, {20, 30}},
+                      PlaceCase{"LowScreenMovesUp", 1280, {0, 0, 1280, 720}, 1000, 700, {280, 20}},
+                      PlaceCase{"TooSmallStaysAtTheTopLeft", 800, {0, 0, 800, 600}, 1000, 700, {0, 0}},
+                      PlaceCase{"SecondScreenAtAnOffset", 1280, {1920, 0, 1280, 1024}, 1000, 700, {1920, 30}}),
+    [](const ::testing::TestParamInfo<PlaceCase>& tc) { return std::string(tc.param.name); });
+
 TEST_F(Graph, MissingCaptionFileKeepsTheBuiltInLabels)
 {
     std::filesystem::remove(dir.path() / "set/GraphToolDoc.txt");
