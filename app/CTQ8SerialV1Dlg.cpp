@@ -50,6 +50,9 @@ int CTQ8SerialV1Dlg::returnToTab(int t)
 int CTQ8SerialV1Dlg::onTabChange(int a)
 {
     auto& st = ctx_.state;
+    // First of all: a jog held on the motion tab must not outlive it.
+    if (st.activePage == 2 && a != 2 && hooks_.letGoOfJog)
+        hooks_.letGoOfJog();
     if (st.exitRequest == kExitRequested && exitTicks_ >= 2)
         return st.activePage == kExitingPage ? 0 : st.activePage; // leaving: nothing more goes out
     if (a != 0 && st.motorType < 0) {
@@ -93,7 +96,12 @@ int CTQ8SerialV1Dlg::onTabChange(int a)
     return a;
 }
 
-void CTQ8SerialV1Dlg::onExitRequested() { ctx_.state.exitRequest = kExitRequested; }
+void CTQ8SerialV1Dlg::onExitRequested()
+{
+    if (hooks_.letGoOfJog)
+        hooks_.letGoOfJog();
+    ctx_.state.exitRequest = kExitRequested;
+}
 
 void CTQ8SerialV1Dlg::onLanguageDialogClosed() { afterLanguageDialog(ctx_.state); }
 

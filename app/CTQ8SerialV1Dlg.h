@@ -24,6 +24,7 @@ public:
         std::function<void()> stopPoints; // the motion page's stop action
         std::function<void()> closeList;  // close the full parameter list
         std::function<void()> writeSettings;
+        std::function<void()> letGoOfJog; // the motion page's jog buttons are out of reach
     };
 
     CTQ8SerialV1Dlg(AppContext& ctx, Hooks hooks);

@@ -13,21 +13,26 @@ void CliUi::showMessage(std::string_view text)
     err_ << "servotrim-cli: " << line << '\n';
 }
 
-std::optional<std::string> CliUi::askSaveFile(std::string_view, std::string_view)
+void CliUi::askSaveFile(std::string_view, std::string_view, FileAnswer answer)
 {
-    if (files.empty())
-        return std::nullopt;
-    std::string path = files.front();
-    files.pop_front();
-    return path;
+    std::optional<std::string> path;
+    if (!files.empty()) {
+        path = files.front();
+        files.pop_front();
+    }
+    answer(std::move(path));
 }
 
-std::optional<std::string> CliUi::askOpenFile(std::string_view filter, std::string_view defaultExt)
+void CliUi::askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer)
 {
-    return askSaveFile(filter, defaultExt);
+    askSaveFile(filter, defaultExt, std::move(answer));
 }
 
-// No windows here: a question that would need one is left as it is.
-void CliUi::runModal(std::string_view) {}
+// No windows here: a question that would need one is closed unanswered.
+void CliUi::runModal(std::string_view, std::function<void()> closed)
+{
+    if (closed)
+        closed();
+}
 
 } // namespace servotrim::cli

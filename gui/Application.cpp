@@ -57,6 +57,8 @@ Application::Application(Options options)
 {
 }
 
+void Application::showPendingDialogs() { qtUi_.showPending(); }
+
 Application::~Application()
 {
     window_.reset();
@@ -141,6 +143,7 @@ std::optional<int> Application::start()
     CTQ8SerialV1Dlg::Hooks hooks;
     hooks.writeSettings = [this] { writeSettings(state_, ctx_->data, ui_); };
     hooks.stopPoints = [this] { pointRun_->stopRun(); };
+    hooks.letGoOfJog = [this] { pointRun_->letGoOfJog(); };
     hooks.closeList = [this] {
         if (parameterPage_ != nullptr)
             parameterPage_->closeList();
@@ -155,15 +158,23 @@ std::optional<int> Application::start()
         *dlg_, state_,
         std::array<QWidget*, MainWindow::kTabCount>{connectionPage_, parameterPage_, motionPage_, commandPage_});
     qtUi_.setParent(window_.get());
+    // Any box or window takes the operator's hand off the jog buttons.
+    ui_.setBeforeDialog([this] { pointRun_->letGoOfJog(); });
+    if (&ui_ != &qtUi_)
+        qtUi_.setBeforeDialog([this] { pointRun_->letGoOfJog(); });
 
     QObject::connect(window_.get(), &MainWindow::versionMenuChosen, window_.get(), [this] {
-        SoftVersionDialog dialog(window_.get());
-        dialog.exec();
+        qtUi_.showLater([this] {
+            SoftVersionDialog dialog(window_.get());
+            dialog.exec();
+        });
     });
     QObject::connect(window_.get(), &MainWindow::languageMenuChosen, window_.get(), [this] {
-        LanguageSelectDialog dialog(state_, window_.get());
-        dialog.exec();
-        dlg_->onLanguageDialogClosed();
+        qtUi_.showLater([this] {
+            LanguageSelectDialog dialog(state_, window_.get());
+            dialog.exec();
+            dlg_->onLanguageDialogClosed();
+        });
     });
     graph_->setOpenHook([this] {
         if (graphWindow_ == nullptr)
@@ -183,7 +194,9 @@ std::optional<int> Application::start()
         static constexpr std::array<int, 4> kSteps = {1, 3, 4, 5};
         for (std::size_t i = 0; i < kSteps.size(); ++i) {
             if (kSteps[i] == step) {
-                wizardPages_[i]->exec(); // returns when the page's logic closes it
+                // Shown after the connection page's tick; the page's logic
+                // closes it and the connection page sees the step's status.
+                qtUi_.showLater([page = wizardPages_[i]] { page->exec(); });
                 return true;
             }
         }

@@ -68,6 +68,8 @@ public:
     // Runs the start-up; nullopt to go on with the event loop, or the process
     // exit code (-9 another instance runs, -1 no serial port, 2 bad options).
     std::optional<int> start();
+    // Shows the boxes asked for so far; start() may end before any event loop runs.
+    void showPendingDialogs();
 
     MainWindow* window() const { return window_.get(); }
     AppState& state() { return state_; }

@@ -1,18 +1,46 @@
 #include "gui/QtUi.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace servotrim {
 
 QString toQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+void QtUi::showLater(std::function<void()> show)
+{
+    pending_.push_back(std::move(show));
+    if (scheduled_ || showing_)
+        return; // the running queue shows it after the one that is up
+    scheduled_ = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] { showPending(); });
+}
+
+void QtUi::showPending()
+{
+    scheduled_ = false;
+    if (showing_)
+        return;
+    showing_ = true;
+    while (!pending_.empty()) {
+        auto show = std::move(pending_.front());
+        pending_.pop_front();
+        beforeDialog();
+        show();
+    }
+    showing_ = false;
+}
+
 void QtUi::showMessage(std::string_view text)
 {
     QString message = toQt(text);
     message.replace("\r\n", "\n");
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ServotrimV1"), message, QMessageBox::Ok, parent_);
-    box.exec();
+    showLater([this, message] {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ServotrimV1"), message, QMessageBox::Ok, parent_);
+        box.exec();
+    });
 }
 
 namespace {
@@ -55,21 +83,29 @@ std::optional<std::string> askFile(QWidget* parent, std::string_view filter, std
 
 } // namespace
 
-std::optional<std::string> QtUi::askSaveFile(std::string_view filter, std::string_view defaultExt)
+void QtUi::askSaveFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer)
 {
-    return askFile(parent_, filter, defaultExt, true);
+    showLater([this, f = std::string(filter), ext = std::string(defaultExt), answer = std::move(answer)] {
+        answer(askFile(parent_, f, ext, true));
+    });
 }
 
-std::optional<std::string> QtUi::askOpenFile(std::string_view filter, std::string_view defaultExt)
+void QtUi::askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer)
 {
-    return askFile(parent_, filter, defaultExt, false);
+    showLater([this, f = std::string(filter), ext = std::string(defaultExt), answer = std::move(answer)] {
+        answer(askFile(parent_, f, ext, false));
+    });
 }
 
-void QtUi::runModal(std::string_view window)
+void QtUi::runModal(std::string_view window, std::function<void()> closed)
 {
-    const auto it = modals_.find(std::string(window));
-    if (it != modals_.end() && it->second)
-        it->second();
+    showLater([this, name = std::string(window), closed = std::move(closed)] {
+        const auto it = modals_.find(name);
+        if (it != modals_.end() && it->second)
+            it->second();
+        if (closed)
+            closed();
+    });
 }
 
 QString colourStyle(Rgb colour)

@@ -70,7 +70,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("servotrim"));
     servotrim::Application application(options);
-    if (const auto code = application.start())
+    if (const auto code = application.start()) {
+        application.showPendingDialogs(); // the reason, before the program ends
         return *code;
+    }
     return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 #include "gui/QtUi.h"
 #include "gui/motion/MotionPictures.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -231,8 +232,13 @@ PointRunPage::PointRunPage(PointRun& logic, QWidget* parent) : QWidget(parent), 
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(25);
     connect(&timer_, &QTimer::timeout, this, &PointRunPage::onTick);
+    // Disconnected in the destructor: QWidget's own destructor moves the focus.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [page = this](QWidget*, QWidget* now) { page->onFocusChanged(now); });
     refresh();
 }
+
+PointRunPage::~PointRunPage() { disconnect(focusWatch_); }
 
 QPushButton* PointRunPage::quickButton(const QIcon& icon, const char* objectName, void (PointRun::*action)())
 {
@@ -361,32 +367,43 @@ QLayout* PointRunPage::buildManual()
 
 void PointRunPage::runAction(void (PointRun::*action)())
 {
-    ++busy_;
+    if (busy_)
+        return;
+    busy_ = true;
     (logic_.*action)();
-    --busy_;
+    busy_ = false;
     refresh();
 }
 
 template <typename Action>
 void PointRunPage::act(Action action)
 {
-    ++busy_;
+    if (busy_)
+        return;
+    busy_ = true;
     action();
-    --busy_;
+    busy_ = false;
     refresh();
 }
 
 void PointRunPage::onTick()
 {
-    // A message box or the "Data Change" dialog keeps the timer firing: never nest.
-    if (busy_ != 0)
+    act([this] {
+        logic_.onJogButton(true, plus_->isDown());
+        logic_.onJogButton(false, minus_->isDown());
+        logic_.tick();
+    });
+}
+
+void PointRunPage::onFocusChanged(QWidget* now)
+{
+    // Focus gone to another window (a dialog, another program) or nowhere:
+    // the operator's hand is off the jog buttons.
+    if (now != nullptr && now->window() == window())
         return;
-    ++busy_;
-    logic_.onJogButton(true, plus_->isDown());
-    logic_.onJogButton(false, minus_->isDown());
-    logic_.tick();
-    --busy_;
-    refresh();
+    plus_->setDown(false);
+    minus_->setDown(false);
+    act([this] { logic_.letGoOfJog(); });
 }
 
 void PointRunPage::showMonitor()

@@ -23,18 +23,21 @@ class PointRunPage : public QWidget {
     Q_OBJECT
 public:
     explicit PointRunPage(PointRun& logic, QWidget* parent = nullptr);
+    ~PointRunPage() override;
+    PointRunPage(const PointRunPage&) = delete;
+    PointRunPage& operator=(const PointRunPage&) = delete;
 
     void startTimer() { timer_.start(); }
     // Copies the controls that changed into the widgets.
     void refresh();
 
 private:
-    // Runs an operator event on the logic; the timer waits meanwhile, since
-    // the event may open a modal dialog that keeps the timer firing.
+    // Runs an operator event or the tick on the logic, never one inside the other.
     void runAction(void (PointRun::*action)());
     template <typename Action>
     void act(Action action);
     void onTick();
+    void onFocusChanged(QWidget* now);
     void showRow(int r, const PointRun::RowControls& row);
     void showCaptions();
     void showMonitor();
@@ -45,7 +48,10 @@ private:
 
     PointRun& logic_;
     QTimer timer_;
-    int busy_ = 0;
+    // The logic is never entered twice. Dialogs show after the event or tick
+    // has returned, so the timer never waits for one.
+    bool busy_ = false;
+    QMetaObject::Connection focusWatch_;
 
     // What the widgets show, to copy only what changed.
     PointRun::Controls shown_;

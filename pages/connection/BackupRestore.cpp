@@ -63,10 +63,16 @@ void BackupRestore::onBackupButton()
 {
     if (refuse())
         return;
-    const auto path = ctx_.ui.askSaveFile(kBackupFilter, kBackupExt);
-    if (!path || path->empty())
-        return;
-    backupPath_ = *path;
+    // The answer comes after the chooser closed; the page ticked meanwhile.
+    ctx_.ui.askSaveFile(kBackupFilter, kBackupExt, [this](std::optional<std::string> path) {
+        if (path && !path->empty() && !refuse())
+            startBackup(*path);
+    });
+}
+
+void BackupRestore::startBackup(const std::string& path)
+{
+    backupPath_ = path;
     if (ctx_.state.graphSampling == 1)
         ctx_.state.graphStopRequest = 1;
     backupText_.clear();
@@ -160,10 +166,15 @@ void BackupRestore::onRestoreButton()
 {
     if (refuse())
         return;
-    const auto path = ctx_.ui.askOpenFile(kRestoreFilter, kRestoreExt);
-    if (!path || path->empty())
-        return;
-    auto lines = readLines(*path);
+    ctx_.ui.askOpenFile(kRestoreFilter, kRestoreExt, [this](std::optional<std::string> path) {
+        if (path && !path->empty() && !refuse())
+            startRestore(*path);
+    });
+}
+
+void BackupRestore::startRestore(const std::string& path)
+{
+    auto lines = readLines(path);
     if (!lines) {
         ctx_.ui.showMessage(kRestoreOpenError);
         return;

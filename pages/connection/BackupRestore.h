@@ -60,6 +60,8 @@ public:
     static int expectedBackupLines(int motorType);
 
 private:
+    void startBackup(const std::string& path);
+    void startRestore(const std::string& path);
     bool refuse();
     void finishBackup();
     void endBackup();

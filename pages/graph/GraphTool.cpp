@@ -431,22 +431,23 @@ void GraphTool::onSaveCsv()
         ctx_.ui.showMessage(kNoSamples);
         return;
     }
-    const auto path = ctx_.ui.askSaveFile(kCsvFilter, ".csv");
-    if (!path)
-        return;
-    if (!writeFileAtomically(*path, text).ok())
-        ctx_.ui.showMessage(kCsvWriteError);
+    ctx_.ui.askSaveFile(kCsvFilter, ".csv", [this, text](std::optional<std::string> path) {
+        if (path && !writeFileAtomically(*path, text).ok())
+            ctx_.ui.showMessage(kCsvWriteError);
+    });
 }
 
 void GraphTool::onSavePng()
 {
     const Tool::Picture picture = panel_.picture();
-    const auto path = ctx_.ui.askSaveFile(kPngFilter, ".png");
-    if (!path)
-        return;
-    std::string error;
-    if (!pictureWriter_ || !pictureWriter_(*path, picture, error))
-        ctx_.ui.showMessage(error.empty() ? std::string(kPngWriteError) : std::string(kPngWriteError) + " " + error);
+    ctx_.ui.askSaveFile(kPngFilter, ".png", [this, picture](std::optional<std::string> path) {
+        if (!path)
+            return;
+        std::string error;
+        if (!pictureWriter_ || !pictureWriter_(*path, picture, error))
+            ctx_.ui.showMessage(error.empty() ? std::string(kPngWriteError)
+                                              : std::string(kPngWriteError) + " " + error);
+    });
 }
 
 } // namespace servotrim

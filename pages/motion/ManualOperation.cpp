@@ -166,9 +166,29 @@ std::int32_t PointRun::limitJogSpeed(std::int32_t speed)
     return speed < 0 ? -limited : limited;
 }
 
+void PointRun::letGoOfJog()
+{
+    if (plusHeld_ || minusHeld_ || jogLatch_ == 1)
+        waitForRelease_ = true;
+    plusHeld_ = false;
+    minusHeld_ = false;
+    inchLatch_ = 0;
+    if (jogLatch_ != 1)
+        return;
+    jogLatch_ = 0;
+    if (!ctx_.port.sendText(tql::kStop))
+        ctx_.ui.showMessage(say(kPortLostWhileJogging));
+}
+
 void PointRun::jogPoll()
 {
     const bool held = plusHeld_ || minusHeld_;
+    // After the operator's hand was taken off, a button still seen down
+    // starts nothing until it has been let go.
+    if (waitForRelease_) {
+        waitForRelease_ = held;
+        return;
+    }
     // A jog is stopped on release whatever the mode has become meanwhile.
     if (!held) {
         inchLatch_ = 0;
@@ -255,7 +275,7 @@ void PointRun::onServoSwitch()
 
 void PointRun::fillCapturePoints()
 {
-    const int count = currentPage_ == 3 || ctx_.state.motorType == 1 ? 7 : 8;
+    const int count = rowShown(8) ? 8 : 7;
     controls_.capturePoints.clear();
     for (int i = 1; i <= count; ++i) {
         char buffer[32];
@@ -287,7 +307,8 @@ void PointRun::onCapturePosition()
 
 void PointRun::onGain()
 {
-    // OpenGainWindow does the unlock, as for the command page's button.
+    // Unlocked here and again by the opener, as the command page's button does.
+    ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode));
     if (openGainWindow_)
         openGainWindow_();
 }

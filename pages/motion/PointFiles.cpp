@@ -44,21 +44,33 @@ bool PointRun::refuseWhileRunning()
     return true;
 }
 
-int PointRun::expectedDumpLines() const
-{
-    // Two lines per point: 32 points on a Direct motor (and on the types that
-    // list as many), 8 on Pulse and IO motors.
-    return ctx_.state.motorType >= 2 ? 64 : 16;
-}
+// Two lines per point the page offers.
+int PointRun::expectedDumpLines() const { return 2 * pointCount(); }
 
 void PointRun::onSaveToFile()
 {
     if (refuseWhileRunning())
         return;
-    const auto path = ctx_.ui.askSaveFile(kSaveFilter, kSaveExt);
-    if (!path || path->empty())
+    // The read's queries would go on every tick and the dump would take their answers.
+    if (readPage_ != 0) {
+        ctx_.ui.showMessage(say(kReadingWait));
         return;
-    pointFilePath_ = *path;
+    }
+    ctx_.ui.askSaveFile(kSaveFilter, kSaveExt, [this](std::optional<std::string> path) {
+        // The page kept ticking while the chooser was up.
+        if (!path || path->empty() || refuseWhileRunning())
+            return;
+        if (readPage_ != 0) {
+            ctx_.ui.showMessage(say(kReadingWait));
+            return;
+        }
+        startDump(*path);
+    });
+}
+
+void PointRun::startDump(const std::string& path)
+{
+    pointFilePath_ = path;
     if (ctx_.state.graphSampling == 1)
         ctx_.state.graphStopRequest = 1;
     dumpText_.clear();
@@ -126,27 +138,37 @@ void PointRun::onOpenFromFile()
 {
     if (refuseWhileRunning())
         return;
-    const auto path = ctx_.ui.askOpenFile(kOpenFilter, kOpenExt);
-    if (!path || path->empty())
-        return;
-    auto bytes = readHead(*path, kPointFileReadBytes);
+    ctx_.ui.askOpenFile(kOpenFilter, kOpenExt, [this](std::optional<std::string> path) {
+        if (!path || path->empty() || refuseWhileRunning())
+            return;
+        loadPointFile(*path);
+        publish();
+    });
+}
+
+void PointRun::loadPointFile(const std::string& path)
+{
+    auto bytes = readHead(path, kPointFileReadBytes);
     if (!bytes) {
-        ctx_.ui.showMessage(std::string(kPointFileOpenError) + *path);
+        ctx_.ui.showMessage(std::string(kPointFileOpenError) + path);
         return;
     }
     if (bytes->size() > kMaxPointFileBytes) {
         ctx_.ui.showMessage(kFileTooBig);
         return;
     }
-    clearMarks();
     bytes->append(tql::kSave);
-    ctx_.port.sendText(*bytes);
+    // On a lost port the edits and their marks stay: nothing reached the motor.
+    if (!ctx_.port.sendText(*bytes)) {
+        ctx_.ui.showMessage(say(kPortLostNothingSent));
+        return;
+    }
+    clearMarks();
     ctx_.clock.sleepMs(kLoadWaitMs);
     // Answers to queries sent before the file (an unfinished page read) hold
     // the old points: the read that follows must not take them.
     ctx_.port.flushInput();
     selectPage(currentPage_);
-    publish();
 }
 
 } // namespace servotrim

@@ -35,8 +35,17 @@ void PointRun::tick()
     auto& st = ctx_.state;
     if (!labelsLoaded_)
         loadLabels();
-    if (st.activePage != kPage || st.motionPageEntered > 1 || st.gainWindowOpen != 0)
+    if (jogLatch_ == 1 && !ctx_.port.isOpen()) {
+        // Nothing can reach the motor now: say so, and start nothing more.
+        jogLatch_ = 0;
+        waitForRelease_ = true;
+        ctx_.ui.showMessage(say(kPortLostWhileJogging));
+    }
+    if (st.activePage != kPage || st.motionPageEntered > 1 || st.gainWindowOpen != 0) {
+        // The buttons are out of the operator's reach: a jog must not outlive them.
+        letGoOfJog();
         return;
+    }
     if (st.motionPageEntered == -1)
         enterPage();
 
@@ -61,10 +70,8 @@ void PointRun::tick()
 void PointRun::enterPage()
 {
     auto& st = ctx_.state;
-    if (st.motorType == 1) {
+    if (st.motorType == 1)
         ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
-        controls_.rows[8].visible = false;
-    }
     if (st.motorType == 0)
         ctx_.ui.showMessage(kPulseType);
     st.motionPageEntered = 0;

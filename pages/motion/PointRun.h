@@ -85,6 +85,25 @@ public:
     static constexpr std::string_view kDumpWriteError = "File Write Error-001";
     static constexpr std::string_view kFileTooBig = "File too Big !!! Errpr ...";
     static constexpr std::string_view kPointFileOpenError = "Point file cannot be read: ";
+    // Texts of ours, English and Japanese.
+    using Bilingual = std::array<std::string_view, 2>;
+    static constexpr Bilingual kReadingWait{"Reading the motor's points, please wait",
+                                            "モーターのポイントを読み込み中です。お待ちください"};
+    static constexpr Bilingual kPortLostNothingSent{"COM Port lost: nothing was sent",
+                                                    "COMポートが使えません: 何も送信していません"};
+    static constexpr Bilingual kPortLostNotSaved{
+        "COM Port lost: the points were not saved in the motor (the edits stay on the page)",
+        "COMポートが使えません: ポイントはモーターに保存されていません (編集内容はそのまま残ります)"};
+    static constexpr Bilingual kPortLostWhileJogging{
+        "COM Port lost during a jog: the motor may still be moving",
+        "ジョグ中にCOMポートが使えなくなりました: モーターがまだ動いている可能性があります"};
+    // "%d" the point asked for, then the point that answered instead.
+    static constexpr Bilingual kNoAnswerFormat{"Point %d: no answer from the motor",
+                                               "ポイント%d: モーターから応答がありません"};
+    static constexpr Bilingual kOtherPointFormat{"Point %d: the motor answered for point %d",
+                                                 "ポイント%d: モーターはポイント%dの応答を返しました"};
+    // Asks for one row before a page read gives up on it.
+    static constexpr int kReadAsksPerRow = 40;
     static constexpr std::string_view kSaveFilter = "Text File (*.txt)";
     static constexpr std::string_view kSaveExt = ".txt";
     static constexpr std::string_view kOpenFilter = "(*.txt)";
@@ -264,6 +283,10 @@ public:
     void onCapturePosition();
     void onGain();
     void onGraph();
+    // The operator's hand is off the jog and inching buttons (tab change, a
+    // dialog, focus left the window, exit): a running jog stops at once, and
+    // a button still seen held starts nothing until it has been let go.
+    void letGoOfJog();
 
     // The speed units: rpm of a table speed and the table speed of an rpm.
     int rpmOfSpeed(std::int64_t speed) const;
@@ -283,6 +306,11 @@ public:
     void applyReadValues(const std::array<std::array<std::int32_t, kFieldCount>, kRows>& values);
     void selectPage(int page);
     void layoutPage();
+    // Points the motor's type offers on the page: 32 on a Direct motor, else 8
+    // (points 0..7); a row beyond them is hidden and never written or run.
+    int pointCount() const { return ctx_.state.motorType == 2 ? 32 : 8; }
+    int pageCount() const { return pointCount() / 8; }
+    bool rowShown(int r) const { return r == 0 || 8 * currentPage_ + r < pointCount(); }
     // Writes point 0 and the shown points of the page, then saves them in the
     // motor; false (after its message) when a row does not parse.
     bool writePage();
@@ -298,6 +326,9 @@ public:
     // 0 no read running, else the page being read plus 1.
     int readingPage() const { return readPage_; }
     bool dumpActive() const { return dumpActive_ != 0; }
+    bool jogRunning() const { return jogLatch_ != 0; }
+    // The "Data Change" question of a page switch is up.
+    bool questionOpen() const { return questionOpen_; }
     // The point shown in a row of the current page.
     int pointOfRow(int r) const { return r == 0 ? 0 : 8 * currentPage_ + r; }
 
@@ -323,6 +354,16 @@ private:
     void takeLine(std::string_view line);
     void takePointReply(std::string_view line);
     void readStep();
+    // Ends a page read that cannot complete: its message, and an all-pages
+    // run waiting for it stops.
+    void failRead(const std::string& message);
+    int readAskIntervalTicks() const;
+    void showPage(int page);
+    std::string_view say(const Bilingual& text) const { return text[ctx_.state.language == 0 ? 0 : 1]; }
+    // False (after saying so) when no port is open to write to.
+    bool portReady();
+    void startDump(const std::string& path);
+    void loadPointFile(const std::string& path);
     void dumpStep();
     void takeDumpLine(std::string_view line);
     void finishDump();
@@ -362,7 +403,6 @@ private:
     bool refuseWhileRunning();
     void clearMarks();
     void setMark(int r, Field field) { marks_[static_cast<std::size_t>(r)][static_cast<std::size_t>(field)] = 1; }
-    bool row8Hidden() const { return !controls_.rows[8].visible; }
     int rowsToRead() const;
     bool rowRead(int r) const;
     void endRead();
@@ -383,6 +423,13 @@ private:
     std::array<std::array<std::int32_t, kFieldCount>, kRows> readValue_{};
     std::array<std::array<int, kFieldCount>, kRows> readHave_{};
     int readRowsComplete_ = 0;
+    // Asking for the first row not yet in: which row, how often, ticks since
+    // the last ask, and the point of an answer that came for another point.
+    int askRow_ = -1;
+    int asks_ = 0;
+    int ticksSinceAsk_ = 0;
+    int foreignPoint_ = -1;
+    bool questionOpen_ = false;
 
     // The point dump for a point file.
     int dumpActive_ = 0;
@@ -437,6 +484,7 @@ private:
     int inchLatch_ = 0;
     bool plusHeld_ = false;
     bool minusHeld_ = false;
+    bool waitForRelease_ = false;
 };
 
 } // namespace servotrim

@@ -120,16 +120,24 @@ bool PointRun::runActive() const { return ctx_.state.runRow != 0 || allRunActive
 void PointRun::selectPage(int page)
 {
     auto& st = ctx_.state;
+    if (questionOpen_)
+        return; // the open question decides first
     if (runActive()) {
         ctx_.ui.showMessage(kRunActive);
         return;
     }
-    if (hasChanges() > 0) {
-        st.dataChangeMessage = kDataChangeQuestion;
-        st.dataChangeChoice = 0; // an old answer must not decide this question
-        ctx_.ui.runModal(kDataChangeWindow);
-        const int choice = st.dataChangeChoice;
-        st.dataChangeChoice = 0;
+    if (hasChanges() == 0) {
+        showPage(page);
+        return;
+    }
+    st.dataChangeMessage = kDataChangeQuestion;
+    st.dataChangeChoice = 0; // an old answer must not decide this question
+    questionOpen_ = true;
+    // The page keeps ticking while the question is up; the answer decides later.
+    ctx_.ui.runModal(kDataChangeWindow, [this, page] {
+        questionOpen_ = false;
+        const int choice = ctx_.state.dataChangeChoice;
+        ctx_.state.dataChangeChoice = 0;
         if (choice == 2) {
             // Edits the motor did not take stay on the page, marked.
             if (!writePage())
@@ -138,8 +146,13 @@ void PointRun::selectPage(int page)
         } else if (choice != 3) {
             return; // "Return ", or closed without an answer
         }
-    }
+        showPage(page);
+        publish();
+    });
+}
 
+void PointRun::showPage(int page)
+{
     currentPage_ = page;
     blankCells();
     for (int r = 1; r < kRows; ++r)
@@ -159,7 +172,7 @@ void PointRun::layoutPage()
         button.enabled = direct || p == 0;
     }
     controls_.pageButtons[0].caption = direct ? kFirstPageDirect : kFirstPageOther;
-    controls_.rows[8].visible = currentPage_ == 1 || currentPage_ == 2 || (currentPage_ == 0 && direct);
+    controls_.rows[8].visible = rowShown(8);
 }
 
 } // namespace servotrim

@@ -125,7 +125,7 @@ void PointRun::runRowPoint(int kind)
 int PointRun::firstEnabledRow(int from) const
 {
     for (int r = from < 1 ? 1 : from; r < kRows; ++r) {
-        if (rowEnabled(r))
+        if (rowShown(r) && rowEnabled(r))
             return r;
     }
     return 0;
@@ -134,7 +134,7 @@ int PointRun::firstEnabledRow(int from) const
 int PointRun::lastEnabledRow() const
 {
     for (int r = kRows - 1; r >= 1; --r) {
-        if (rowEnabled(r))
+        if (rowShown(r) && rowEnabled(r))
             return r;
     }
     return 0;
@@ -143,7 +143,7 @@ int PointRun::lastEnabledRow() const
 void PointRun::onRunButton(int row)
 {
     auto& st = ctx_.state;
-    if (row < 0 || row >= kRows || !controls_.rows[static_cast<std::size_t>(row)].visible)
+    if (row < 0 || row >= kRows || !rowShown(row))
         return;
     if (runActive()) {
         ctx_.ui.showMessage(kRunActive);
@@ -196,7 +196,7 @@ void PointRun::allRunNext()
         // This page is done; the all-pages step reads the next one.
         haltRuns();
         ++sequencePage_;
-        if (sequencePage_ == kPages) {
+        if (sequencePage_ >= pageCount()) {
             if (repeatDone_ < repeatCount_) {
                 ++repeatDone_;
                 sequencePage_ = 0;
@@ -245,6 +245,8 @@ void PointRun::onPlayAllPages()
 
 void PointRun::sequenceStep()
 {
+    if (questionOpen_)
+        return; // the page switch waits for the operator's answer
     ++sequenceTicks_;
     if (sequenceTicks_ == kSequenceSelectTick) {
         selectPage(sequencePage_);

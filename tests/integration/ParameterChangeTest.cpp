@@ -118,7 +118,7 @@ public:
     ParameterOther& list() { return parameters.list(); }
 
     ComConfig connection{ctx, motorPort()};
-    CTQ8SerialV1Dlg mainWindow{ctx, {{}, [this] { parameters.closeParameterList(); }, {}}};
+    CTQ8SerialV1Dlg mainWindow{ctx, {{}, [this] { parameters.closeParameterList(); }, {}, {}}};
     ParameterSelect parameters{ctx};
 };
 

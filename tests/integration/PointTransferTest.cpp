@@ -75,7 +75,8 @@ public:
 
     ComConfig connection{ctx, motorPort()};
     PointRun points{ctx};
-    CTQ8SerialV1Dlg window{ctx, CTQ8SerialV1Dlg::Hooks{[this] { points.stopRun(); }, {}, {}}};
+    CTQ8SerialV1Dlg window{
+        ctx, CTQ8SerialV1Dlg::Hooks{[this] { points.stopRun(); }, {}, {}, [this] { points.letGoOfJog(); }}};
 };
 
 struct MotorCase {

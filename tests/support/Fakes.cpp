@@ -125,36 +125,66 @@ void FakeClock::sleepMs(int ms)
 
 void ScriptedUi::showMessage(std::string_view text)
 {
+    beforeDialog();
     messages.emplace_back(text);
     if (onMessage)
         onMessage(text);
 }
 
-std::optional<std::string> ScriptedUi::askSaveFile(std::string_view filter, std::string_view)
+void ScriptedUi::ask(std::function<void()> question)
 {
-    fileFilters.emplace_back(filter);
-    if (saveAnswers.empty())
+    beforeDialog();
+    if (deferAnswers) {
+        pending_.push_back(std::move(question));
+    } else {
+        question();
+    }
+}
+
+bool ScriptedUi::answerNext()
+{
+    if (pending_.empty())
+        return false;
+    auto question = std::move(pending_.front());
+    pending_.pop_front();
+    question();
+    return true;
+}
+
+namespace {
+
+std::optional<std::string> nextAnswer(std::deque<std::optional<std::string>>& answers)
+{
+    if (answers.empty())
         return std::nullopt;
-    auto answer = saveAnswers.front();
-    saveAnswers.pop_front();
+    auto answer = answers.front();
+    answers.pop_front();
     return answer;
 }
 
-std::optional<std::string> ScriptedUi::askOpenFile(std::string_view filter, std::string_view)
+} // namespace
+
+void ScriptedUi::askSaveFile(std::string_view filter, std::string_view, FileAnswer answer)
 {
     fileFilters.emplace_back(filter);
-    if (openAnswers.empty())
-        return std::nullopt;
-    auto answer = openAnswers.front();
-    openAnswers.pop_front();
-    return answer;
+    ask([this, answer = std::move(answer)] { answer(nextAnswer(saveAnswers)); });
 }
 
-void ScriptedUi::runModal(std::string_view window)
+void ScriptedUi::askOpenFile(std::string_view filter, std::string_view, FileAnswer answer)
+{
+    fileFilters.emplace_back(filter);
+    ask([this, answer = std::move(answer)] { answer(nextAnswer(openAnswers)); });
+}
+
+void ScriptedUi::runModal(std::string_view window, std::function<void()> closed)
 {
     modalsRun.emplace_back(window);
-    if (onModal)
-        onModal(window);
+    ask([this, name = std::string(window), closed = std::move(closed)] {
+        if (onModal)
+            onModal(name);
+        if (closed)
+            closed();
+    });
 }
 
 } // namespace servotrim::testing

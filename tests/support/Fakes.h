@@ -71,12 +71,19 @@ private:
 };
 
 // Answers the operator's questions from queues and records every message.
+// By default a question is answered inside the call; with deferAnswers the
+// questions wait, as behind a real dialog, until answerNext() closes the
+// oldest one (the page's ticks go on meanwhile).
 class ScriptedUi final : public Ui {
 public:
     void showMessage(std::string_view text) override;
-    std::optional<std::string> askSaveFile(std::string_view filter, std::string_view defaultExt) override;
-    std::optional<std::string> askOpenFile(std::string_view filter, std::string_view defaultExt) override;
-    void runModal(std::string_view window) override;
+    void askSaveFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
+    void askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
+    void runModal(std::string_view window, std::function<void()> closed) override;
+
+    // Closes the oldest open question with its scripted answer; false when none is open.
+    bool answerNext();
+    std::size_t openQuestions() const { return pending_.size(); }
 
     std::vector<std::string> messages;
     std::vector<std::string> modalsRun;
@@ -89,6 +96,12 @@ public:
     std::function<void(std::string_view)> onMessage;
     // What a modal window does while it is "open".
     std::function<void(std::string_view)> onModal;
+    bool deferAnswers = false;
+
+private:
+    void ask(std::function<void()> question);
+
+    std::deque<std::function<void()>> pending_;
 };
 
 } // namespace servotrim::testing

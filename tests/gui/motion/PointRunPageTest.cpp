@@ -278,6 +278,36 @@ TEST_F(MotionPage, HeldPlusJogsUntilReleasedThroughTheTimer)
     EXPECT_TRUE(wrote("].1\r\n"));
 }
 
+TEST_F(MotionPage, FocusGoingToAnotherWindowStopsAHeldJog)
+{
+    enter();
+    auto* plus = child<QPushButton>("plusButton");
+    plus->setFocus();
+    plus->setDown(true);
+    view->startTimer();
+    QElapsedTimer waited;
+    waited.start();
+    while (!page.jogRunning() && waited.elapsed() < 5000)
+        QTest::qWait(10);
+    ASSERT_TRUE(page.jogRunning());
+    transcript.clear();
+
+    // A dialog takes the focus while the button is still held down.
+    QWidget dialog;
+    auto* field = new QLineEdit(&dialog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(&dialog);
+    field->setFocus();
+    QApplication::processEvents();
+    plus->setDown(true); // still seen down, as under a mouse that never let go
+    QTest::qWait(200);   // the timer ticks on
+    const auto writes = transcript.writes();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "].1\r\n"), 1);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "^.1\r\n"), 0); // no new jog
+    EXPECT_FALSE(page.jogRunning());
+}
+
 TEST_F(MotionPage, SlidersRadiosAndCaptureReachTheLogic)
 {
     enter();

@@ -42,8 +42,9 @@ protected:
 
     void answer(const std::string& text) override
     {
-        const int n = queriedPoint(text);
-        if (n >= 0 && silent.count(n) == 0) {
+        const int asked = queriedPoint(text);
+        if (asked >= 0 && silent.count(asked) == 0) {
+            const int n = answeredAs.count(asked) != 0 ? answeredAs[asked] : asked;
             auto lines = pointReplies(n, points.count(n) != 0 ? points[n] : pointValues(n));
             if (reversed)
                 std::reverse(lines.begin(), lines.end());
@@ -82,7 +83,8 @@ protected:
 
     std::map<int, Values> points;
     std::set<int> silent;
-    std::set<int> withoutLast; // answered once without the Q line
+    std::map<int, int> answeredAs; // a query answered with another point's lines
+    std::set<int> withoutLast;     // answered once without the Q line
     bool reversed = false;
     std::string listing;
 };
@@ -300,10 +302,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 -- 7",
                   {true, false, false, false},
                   {" Pulse Type , not Run point"},
-                  kPageZero},
-        // Row 8 is hidden, yet read as on any motor but an IO one.
+                  kPageZeroShort},
+        // A hidden row is never read: the page offers points 0..7.
         EntryCase{
-            "Plus", 4, {"V0,P0,S0,A0,D0,M0,Q0\r\n"}, false, "1 -- 7", {true, false, false, false}, {}, kPageZero}),
+            "Plus", 4, {"V0,P0,S0,A0,D0,M0,Q0\r\n"}, false, "1 -- 7", {true, false, false, false}, {}, kPageZeroShort}),
     nameOf<EntryCase>);
 
 TEST_F(Motion, DoesNothingWhileAnotherTabOrTheGainWindowHasTheLine)
@@ -745,7 +747,7 @@ TEST_P(PointFileSave, WritesTheListingByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, PointFileSave,
-                         ::testing::Values(DumpCase{"Direct", 2, 32}, DumpCase{"Io", 1, 8}, DumpCase{"Plus", 4, 32}),
+                         ::testing::Values(DumpCase{"Direct", 2, 32}, DumpCase{"Io", 1, 8}, DumpCase{"Plus", 4, 8}),
                          nameOf<DumpCase>);
 
 TEST_F(PointFile, SaveShowsProgressBlinksAndTimesOutAfter250Ticks)
@@ -914,6 +916,226 @@ TEST_P(PointFileBusy, SaveAndLoadAreRefused)
 INSTANTIATE_TEST_SUITE_P(Table, PointFileBusy,
                          ::testing::Values(BusyCase{"PointRunning", true, false}, BusyCase{"SaveRunning", false, true}),
                          nameOf<BusyCase>);
+
+// ---------------------------------------------------------------------------
+// A read that cannot complete ends; the points a type offers
+
+struct GiveUpCase {
+    std::string name;
+    std::set<int> silent;
+    std::map<int, int> answeredAs;
+    int page;
+    std::string message;
+};
+
+void PrintTo(const GiveUpCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadGivesUp : public Motion, public ::testing::WithParamInterface<GiveUpCase> {};
+
+TEST_P(ReadGivesUp, AfterFortyAsksForARowWithItsMessageAndThePollsResume)
+{
+    const auto& p = GetParam();
+    enterAndRead();
+    silent = p.silent;
+    answeredAs = p.answeredAs;
+    if (p.page != 0) {
+        page.onPageButton(p.page);
+    } else {
+        page.onPageButton(0);
+    }
+    run(60);
+    EXPECT_EQ(page.readingPage(), 0);
+    EXPECT_EQ(ui.messages, Lines{p.message});
+    const auto asked = queries();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), asked.back()), PointRun::kReadAsksPerRow);
+    // The status polls are back once the read has ended.
+    const Lines writes = transcript.writes();
+    EXPECT_GE(std::count(writes.end() - 6, writes.end(), "?99.1,?96.1,?97.1,?98.1\r\n"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReadGivesUp,
+    ::testing::Values(GiveUpCase{"SilentMotor", {0}, {}, 0, "Point 0: no answer from the motor"},
+                      GiveUpCase{
+                          "AnswersForAnotherPoint", {}, {{4, 12}}, 0, "Point 4: the motor answered for point 12"},
+                      GiveUpCase{"SilentOnPageTwo", {19}, {}, 2, "Point 19: no answer from the motor"}),
+    nameOf<GiveUpCase>);
+
+TEST_F(Motion, ReadGivesUpInJapaneseToo)
+{
+    state.language = 1;
+    enterAndRead();
+    silent = {0};
+    page.onPageButton(0);
+    run(45);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back(), "ポイント0: モーターから応答がありません");
+}
+
+struct PaceCase {
+    std::string name;
+    int baudIndex;
+    int ticksBetweenAsks;
+};
+
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadPace : public Motion, public ::testing::WithParamInterface<PaceCase> {};
+
+TEST_P(ReadPace, AsksAgainOnlyWhenTheAnswerHadTimeOnTheLine)
+{
+    enterAndRead();
+    port.baudIndex = GetParam().baudIndex;
+    silent = {0};
+    page.onPageButton(0);
+    const int ticks = 4 * GetParam().ticksBetweenAsks;
+    run(ticks);
+    // The first ask goes at once, then one every interval.
+    EXPECT_EQ(queries().size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ReadPace,
+                         ::testing::Values(PaceCase{"Baud38400", 0, 1}, PaceCase{"Baud9600", 1, 4},
+                                           PaceCase{"Baud19200", 2, 2}, PaceCase{"Baud57600", 3, 1},
+                                           PaceCase{"Baud230400", 5, 1}),
+                         nameOf<PaceCase>);
+
+TEST_F(Motion, SaveToFileDuringAPageReadIsRefused)
+{
+    enterAndRead();
+    silent = {0};
+    page.onPageButton(0);
+    run(2);
+    ui.saveAnswers.push_back((dir.path() / "p.txt").string());
+    page.onSaveToFile();
+    EXPECT_EQ(ui.messages, Lines{"Reading the motor's points, please wait"});
+    EXPECT_FALSE(page.dumpActive());
+    EXPECT_EQ(ui.saveAnswers.size(), 1u); // never asked
+}
+
+TEST_F(Motion, HiddenRowIsNeverWrittenOrRun)
+{
+    state.motorType = 4; // the table offers points 0..7
+    enterAndRead();
+    ASSERT_FALSE(c().rows[8].visible);
+    ASSERT_FALSE(page.rowShown(8));
+    page.onSaveToMotor();
+    for (const auto& w : transcript.writes())
+        EXPECT_NE(w.substr(0, 3), "V8.") << w;
+    transcript.clear();
+    page.onRunButton(8);
+    EXPECT_TRUE(transcript.writes().empty());
+    // Only the hidden row has a point to run: PLAY finds none.
+    for (int r = 1; r <= 7; ++r)
+        page.onModeChanged(r, PointRun::kNoPoint);
+    page.onModeChanged(8, 0);
+    page.onPlay();
+    EXPECT_EQ(ui.messages, Lines{"No Point Enable "});
+    EXPECT_TRUE(transcript.writes().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Writes on a lost port
+
+enum class Write { SaveToMotor, DataSave, OpenFile };
+
+struct LostCase {
+    std::string name;
+    Write what;
+};
+
+void PrintTo(const LostCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteOnLostPort : public Motion, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(WriteOnLostPort, SendsNothingKeepsTheEditsAndSaysSo)
+{
+    enterAndRead();
+    page.onValueEdited(3, PointRun::Speed, "333");
+    device.hangUp();
+    drain();
+    ASSERT_FALSE(port.isOpen());
+    transcript.clear();
+    switch (GetParam().what) {
+    case Write::SaveToMotor: page.onSaveToMotor(); break;
+    case Write::DataSave:
+        ui.onModal = [this](std::string_view) { state.dataChangeChoice = 2; };
+        page.onPageButton(1);
+        break;
+    case Write::OpenFile:
+        ui.openAnswers.push_back(dir.write("points.txt", "PN0.1=0,0,0\r\n").string());
+        page.onOpenFromFile();
+        break;
+    }
+    EXPECT_TRUE(transcript.writes().empty());
+    EXPECT_EQ(ui.messages, Lines{"COM Port lost: nothing was sent"});
+    EXPECT_EQ(page.row(3).values[PointRun::Speed - 1], "333");
+    EXPECT_TRUE(page.marked(3, PointRun::Speed));
+    EXPECT_EQ(page.currentPage(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, WriteOnLostPort,
+                         ::testing::Values(LostCase{"SaveToMotor", Write::SaveToMotor},
+                                           LostCase{"DataSave", Write::DataSave},
+                                           LostCase{"OpenFromFile", Write::OpenFile}),
+                         nameOf<LostCase>);
+
+TEST_F(Motion, PortLostInTheMiddleOfAWriteKeepsTheMarks)
+{
+    enterAndRead();
+    page.onValueEdited(5, PointRun::Speed, "55");
+    int writes = 0;
+    device.onWrite = [&](const std::string&) {
+        if (++writes == 3)
+            device.failWrites = true;
+    };
+    page.onSaveToMotor();
+    EXPECT_EQ(ui.messages, Lines{"COM Port lost: the points were not saved in the motor (the edits stay on the page)"});
+    EXPECT_TRUE(page.marked(5, PointRun::Speed));
+    for (const auto& w : transcript.writes())
+        EXPECT_NE(w, "$.1\r\n");
+}
+
+// ---------------------------------------------------------------------------
+// The page ticks on while a question is open
+
+TEST_F(PointFile, StatusPollsGoOnWhileTheFileChooserIsOpen)
+{
+    enterAndRead();
+    ui.deferAnswers = true;
+    ui.saveAnswers.push_back((dir.path() / "later.txt").string());
+    page.onSaveToFile();
+    EXPECT_EQ(ui.openQuestions(), 1u);
+    transcript.clear();
+    run(4);
+    const Lines writes = transcript.writes();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "?99.1,?96.1,?97.1,?98.1\r\n"), 4);
+    EXPECT_FALSE(page.dumpActive());
+    ASSERT_TRUE(ui.answerNext()); // the operator chose the file
+    EXPECT_TRUE(page.dumpActive());
+}
+
+TEST_F(Motion, PageSwitchWaitsForTheDataChangeAnswerWhileTheTicksGoOn)
+{
+    enterAndRead();
+    ui.deferAnswers = true;
+    page.onValueEdited(2, PointRun::Position, "777");
+    page.onPageButton(1);
+    EXPECT_TRUE(page.questionOpen());
+    transcript.clear();
+    run(3);
+    EXPECT_EQ(page.currentPage(), 0);
+    const Lines writes = transcript.writes();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "?99.1,?96.1,?97.1,?98.1\r\n"), 3);
+    page.onPageButton(2); // a second switch waits for the first answer
+    ui.onModal = [this](std::string_view) { state.dataChangeChoice = 3; };
+    ASSERT_TRUE(ui.answerNext());
+    EXPECT_FALSE(ui.answerNext());
+    EXPECT_FALSE(page.questionOpen());
+    EXPECT_EQ(page.currentPage(), 1);
+    EXPECT_EQ(page.hasChanges(), 0);
+}
 
 } // namespace
 } // namespace servotrim::testing

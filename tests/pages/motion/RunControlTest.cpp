@@ -1,3 +1,4 @@
+#include "app/CTQ8SerialV1Dlg.h"
 #include "pages/parameters/ParameterGain.h"
 #include "tests/pages/motion/MotionFixture.h"
 #include "tests/support/CaseName.h"
@@ -274,13 +275,26 @@ TEST_F(Runs, PlayAllPagesWaitsForAPageReadThatIsStillRunning)
 {
     enabled = {1};
     page.onPlayAllPages();
-    run(3); // page 0 is being read: keep it from ever finishing
+    run(3); // page 0 is being read: keep it from finishing for a while
     device.onWrite = [](const std::string&) {};
-    run(50);
+    run(30); // past tick 35, fewer than the asks a read allows a row
     EXPECT_TRUE(starts().empty());
     EXPECT_TRUE(ui.messages.empty());
     device.onWrite = [this](const std::string& text) { answer(text); };
     EXPECT_GT(runUntil("^1.1\r\n", 20), 0);
+}
+
+TEST_F(Runs, PlayAllPagesGivesUpWithAReadThatCannotComplete)
+{
+    enabled = {1};
+    page.onPlayAllPages();
+    run(3);
+    device.onWrite = [](const std::string&) {};
+    run(60);
+    EXPECT_FALSE(page.sequenceActive());
+    EXPECT_EQ(ui.messages, Lines{"Point 0: no answer from the motor"});
+    EXPECT_TRUE(starts().empty());
+    EXPECT_EQ(c().message, "Run Stop");
 }
 
 TEST_F(Runs, PlayAllPagesOnAnIoMotorIsPlay)
@@ -771,7 +785,134 @@ TEST_F(Runs, CapturePointsOfThePageWithoutRowEight)
               (Lines{"Point:25", "Point:26", "Point:27", "Point:28", "Point:29", "Point:30", "Point:31"}));
 }
 
-TEST_F(Runs, GainOpensTheGainWindowWithOneUnlockAndGraphOpensTheGraph)
+// ---------------------------------------------------------------------------
+// Whatever takes the operator's hand off a held jog button stops the jog
+
+enum class LetGo { TabToCommand, TabToParameters, Exit, MessageBox, FileChooser, FocusLost, GainWindow, TabLeft };
+
+struct LetGoCase {
+    std::string name;
+    LetGo how;
+};
+
+void PrintTo(const LetGoCase& c, std::ostream* os) { *os << c.name; }
+
+class JogLetGo : public Runs, public ::testing::WithParamInterface<LetGoCase> {
+protected:
+    CTQ8SerialV1Dlg::Hooks hooks()
+    {
+        CTQ8SerialV1Dlg::Hooks h;
+        h.letGoOfJog = [this] { page.letGoOfJog(); };
+        return h;
+    }
+
+    // Takes the operator's hand off while "+" is held and the jog runs.
+    void leave(LetGo how)
+    {
+        switch (how) {
+        case LetGo::TabToCommand: window.onTabChange(3); break;
+        case LetGo::TabToParameters: window.onTabChange(1); break;
+        case LetGo::Exit: window.onExitRequested(); break;
+        case LetGo::MessageBox: ui.showMessage("box"); break;
+        case LetGo::FileChooser: ui.askSaveFile("(*.txt)", "txt", [](std::optional<std::string>) {}); break;
+        case LetGo::FocusLost:
+            page.letGoOfJog();
+            break; // what the view calls
+        // A page that stops ticking lets go on its next tick.
+        case LetGo::GainWindow:
+            state.gainWindowOpen = 1;
+            page.tick();
+            break;
+        case LetGo::TabLeft:
+            state.activePage = 0;
+            page.tick();
+            break;
+        }
+    }
+
+    CTQ8SerialV1Dlg window{ctx, hooks()};
+};
+
+TEST_P(JogLetGo, StopsTheJogAtOnceAndStartsNoOtherWhileTheButtonStaysDown)
+{
+    answerStatus = false;
+    ui.setBeforeDialog([this] { page.letGoOfJog(); });
+    page.onJogButton(true, true);
+    run(1);
+    ASSERT_TRUE(page.jogRunning());
+    transcript.clear();
+
+    leave(GetParam().how);
+    const Lines writes = transcript.writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front(), "].1\r\n"); // before anything else goes out
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "].1\r\n"), 1);
+    EXPECT_FALSE(page.jogRunning());
+
+    // Back on the page with the button still seen down: nothing starts.
+    state.activePage = PointRun::kPage;
+    state.motionPageEntered = 0;
+    state.exitRequest = 0;
+    state.gainWindowOpen = 0;
+    transcript.clear();
+    page.onJogButton(true, true);
+    run(3);
+    EXPECT_TRUE(moves().empty());
+    // Let go and press again: a new jog.
+    page.onJogButton(true, false);
+    run(1);
+    page.onJogButton(true, true);
+    run(1);
+    EXPECT_EQ(starts(), std::vector<int>{0});
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, JogLetGo,
+                         ::testing::Values(LetGoCase{"TabChangeToCommand", LetGo::TabToCommand},
+                                           LetGoCase{"TabChangeToParameters", LetGo::TabToParameters},
+                                           LetGoCase{"Exit", LetGo::Exit}, LetGoCase{"MessageBox", LetGo::MessageBox},
+                                           LetGoCase{"FileChooser", LetGo::FileChooser},
+                                           LetGoCase{"FocusLeftTheWindow", LetGo::FocusLost},
+                                           LetGoCase{"GainWindowOpened", LetGo::GainWindow},
+                                           LetGoCase{"TabLeftWithoutTheMainWindow", LetGo::TabLeft}),
+                         nameOf<LetGoCase>);
+
+TEST_F(Runs, InchingButtonHeldThroughADialogStepsOnlyAfterANewPress)
+{
+    answerStatus = false;
+    page.onJogMode(PointRun::Inching);
+    page.onJogButton(false, true);
+    run(1);
+    ASSERT_EQ(starts(), std::vector<int>{0});
+    transcript.clear();
+    page.letGoOfJog();
+    page.onJogButton(false, true);
+    run(3);
+    EXPECT_TRUE(starts().empty());
+    page.onJogButton(false, false);
+    run(1);
+    page.onJogButton(false, true);
+    run(1);
+    EXPECT_EQ(starts(), std::vector<int>{0});
+}
+
+TEST_F(Runs, LostPortDuringAJogSaysTheMotorMayStillMove)
+{
+    answerStatus = false;
+    page.onJogButton(true, true);
+    run(1);
+    ASSERT_TRUE(page.jogRunning());
+    device.hangUp();
+    drain();
+    ASSERT_FALSE(port.isOpen());
+    run(1);
+    EXPECT_FALSE(page.jogRunning());
+    EXPECT_EQ(ui.messages, Lines{std::string(PointRun::kPortLostWhileJogging[0])});
+    page.onJogButton(true, false);
+    run(2);
+    EXPECT_EQ(ui.messages.size(), 1u); // said once
+}
+
+TEST_F(Runs, GainOpensTheGainWindowWithTwoUnlocksAndGraphOpensTheGraph)
 {
     ParameterGain gain(ctx);
     int shown = 0;
@@ -781,7 +922,9 @@ TEST_F(Runs, GainOpensTheGainWindowWithOneUnlockAndGraphOpensTheGraph)
     page.setGraphWindowOpener([&] { ++graph; });
     page.onGain();
     page.onGraph();
-    EXPECT_EQ(transcript.writes(), Lines{tql::writeAccess(ctx.codes.writeUnlockCode)});
+    // The page's own unlock, then the gain window's.
+    const std::string unlock = tql::writeAccess(ctx.codes.writeUnlockCode);
+    EXPECT_EQ(transcript.writes(), (Lines{unlock, unlock}));
     EXPECT_EQ(state.gainWindowOpen, 1);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(graph, 1);
