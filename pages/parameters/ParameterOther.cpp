@@ -21,6 +21,8 @@ constexpr int kRestartWaitMs = 200;
 constexpr std::size_t kValueCutWindow = 12;
 constexpr int kK66 = 66;
 constexpr std::int32_t kEchoBit = 8;
+// K66 is shown as its low 16 bits without the echo bit.
+constexpr std::int32_t kK66ShownBits = 0xFFF7;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -324,7 +326,7 @@ void ParameterOther::showReply(std::string_view line)
             if (ctx_.state.k66EchoBitWasSet == 1 || !value) {
                 setValue(reply->text);
             } else {
-                setValue(formatInt("%d", *value & ~kEchoBit));
+                setValue(formatInt("%d", *value & kK66ShownBits));
             }
             break;
         default: setValue(reply->text); break;

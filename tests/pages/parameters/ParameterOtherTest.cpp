@@ -278,7 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"K43NotANumber", 43, 0, "K43.1=abc\r", "abc", 0, {}},
                       ReplyCase{"K66OurEchoBitHidden", 66, 0, "K66.1=12\r", "4", 3, {3}},
                       ReplyCase{"K66EchoBitTheMotors", 66, 1, "K66.1=12\r", "12", 3, {3, 4}},
-                      ReplyCase{"K66AllSix", 66, 1, "K66.1=63\r", "63", 3, {1, 2, 3, 4, 5, 6}}),
+                      ReplyCase{"K66AllSix", 66, 1, "K66.1=63\r", "63", 3, {1, 2, 3, 4, 5, 6}},
+                      // Shown as the low 16 bits without the echo bit.
+                      ReplyCase{"K66Above16Bits", 66, 0, "K66.1=65548\r", "4", 3, {3}},
+                      ReplyCase{"K66MinusOne", 66, 0, "K66.1=-1\r", "65527", 3, {1, 2, 3, 5, 6}}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(List, K53ShowsOnlyItsThreeBoxesWithTheirCaptions)
