@@ -422,20 +422,24 @@ void ParameterOther::applyValue()
     ctx_.port.sendText(tql::kSave);
     ctx_.clock.sleepMs(kSecondAccessWaitMs);
     ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
+    const std::int64_t accessSentAt = ctx_.clock.nowMs();
+    // Only an answer to the read-back may confirm the write: not an echo of
+    // the write itself nor an answer to an earlier query. The flush is part
+    // of the wait, so the query still leaves 50 ms after the access code.
+    ctx_.port.flushInput();
     if (n == kK66) {
         // The exit puts back the operator's value from now on, echo bit included.
         st.k66AtConnect = *v;
         st.k66EchoBitWasSet = (*v & kEchoBit) != 0 ? 1 : 0;
         st.k66Read = 1;
     }
-    ctx_.clock.sleepMs(kReadBackWaitMs);
+    const std::int64_t waited = ctx_.clock.nowMs() - accessSentAt;
+    if (waited < kReadBackWaitMs)
+        ctx_.clock.sleepMs(static_cast<int>(kReadBackWaitMs - waited));
     verifyValue_ = *v;
     verifyParameter_ = n;
     verifyPending_ = true;
     setValue({});
-    // Only an answer to the read-back may confirm the write: not an echo of
-    // the write itself nor an answer to an earlier query.
-    ctx_.port.flushInput();
     ctx_.port.sendText(tql::queryParam(n));
     setIndicator("Read back K" + std::to_string(n) + " ...");
 }

@@ -2,6 +2,8 @@
 #include "tests/pages/parameters/ParameterDocs.h"
 #include "tests/support/PageFixture.h"
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace servotrim::testing {
@@ -424,8 +426,9 @@ TEST_F(List, ApplyAfterAGroupWasHighlightedIsRefused)
     EXPECT_TRUE(transcript.events().empty());
 }
 
+// The flush runs inside the 50 ms before the read-back query.
 const Events kApplyK15 = {"K15.1=50\r\n", "wait 20", "$.1\r\n", "wait 100",
-                          "W.1=358\r\n",  "wait 50", "flush",   "K15\r\n"};
+                          "W.1=358\r\n",  "flush",   "wait 50", "K15\r\n"};
 
 struct ReadBackCase {
     const char* name;
@@ -473,6 +476,44 @@ INSTANTIATE_TEST_SUITE_P(
                                    {},
                                    {"Warning :: No data change!\r\n\r\nSet Data = 50  <---> Read Data = 49 \r\n"}}),
     [](const auto& tc) { return std::string(tc.param.name); });
+
+struct FlushTimeCase {
+    const char* name;
+    int flushMs; // how long the flush after "W.1=358" takes
+    Events tail; // what follows "W.1=358"
+    int queryAfter;
+};
+
+void PrintTo(const FlushTimeCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadBackQueryTime : public List, public ::testing::WithParamInterface<FlushTimeCase> {};
+
+TEST_P(ReadBackQueryTime, LeavesFiftyMillisecondsAfterTheSecondAccess)
+{
+    const auto& p = GetParam();
+    loadAndOpen();
+    choose(15);
+    port.flushObserver = [&] {
+        transcript.add("flush");
+        clock.advance(p.flushMs);
+    };
+    std::map<std::string, std::int64_t> sentAt;
+    device.onWrite = [&](const std::string& text) { sentAt[text] = clock.nowMs(); };
+    type("50");
+    list.onApply();
+    const auto events = transcript.events();
+    const auto second = std::find(events.begin(), events.end(), "W.1=358\r\n");
+    ASSERT_NE(second, events.end());
+    EXPECT_EQ(Events(second + 1, events.end()), p.tail);
+    EXPECT_EQ(sentAt["K15\r\n"] - sentAt["W.1=358\r\n"], p.queryAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadBackQueryTime,
+                         ::testing::Values(FlushTimeCase{"InstantFlush", 0, {"flush", "wait 50", "K15\r\n"}, 50},
+                                           FlushTimeCase{"SlowFlush", 7, {"flush", "wait 43", "K15\r\n"}, 50},
+                                           FlushTimeCase{"FlushTakesItAll", 50, {"flush", "K15\r\n"}, 50},
+                                           FlushTimeCase{"FlushOverruns", 60, {"flush", "K15\r\n"}, 60}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(List, OnlyTheWrittenParametersAnswerSettlesTheReadBack)
 {
