@@ -127,8 +127,17 @@ void ParameterOther::pageTick()
         catalogue_.loadDocuments(st.language, ctx_.data, ctx_.ui);
         relabel();
     }
-    if (!listOpen())
-        return;
+    if (listOpen())
+        readList();
+    // Counted on every tab: a read-back whose answer is lost must not settle
+    // (and restart the motor) whenever the parameter is read again.
+    if (verifyPending_ && ++verifyTicks_ >= kReadBackTicks)
+        endReadBackUnconfirmed();
+}
+
+void ParameterOther::readList()
+{
+    auto& st = ctx_.state;
     if (st.graphSampling == 1)
         st.graphStopRequest = 1;
     if (st.parameterListRebuild == -1)
@@ -139,6 +148,15 @@ void ParameterOther::pageTick()
         return;
     if (line.text[0] == 'K')
         showReply(line.view());
+}
+
+void ParameterOther::endReadBackUnconfirmed()
+{
+    verifyPending_ = false;
+    setIndicator({});
+    const int language = ctx_.state.language == 0 ? 0 : 1;
+    ctx_.ui.showMessage(std::string(kNoChange) + "K" + std::to_string(verifyParameter_) + ": " +
+                        std::string(kNoReadBack[static_cast<std::size_t>(language)]));
 }
 
 void ParameterOther::rebuild()
@@ -157,10 +175,8 @@ void ParameterOther::rebuild()
     }
     ++controls_.treeRevision;
     // The flush took the reply of a read-back still due: it can no longer come.
-    if (verifyPending_) {
-        verifyPending_ = false;
-        setIndicator({});
-    }
+    if (verifyPending_)
+        endReadBackUnconfirmed();
     setDescription({});
     setValue({});
     setTitle({});
@@ -439,6 +455,7 @@ void ParameterOther::applyValue()
     verifyValue_ = *v;
     verifyParameter_ = n;
     verifyPending_ = true;
+    verifyTicks_ = 0;
     setValue({});
     ctx_.port.sendText(tql::queryParam(n));
     setIndicator("Read back K" + std::to_string(n) + " ...");

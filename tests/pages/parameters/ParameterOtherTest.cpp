@@ -534,7 +534,72 @@ TEST_F(List, OnlyTheWrittenParametersAnswerSettlesTheReadBack)
     EXPECT_EQ(transcript.events(), (Events{"|4.1\r\n", "wait 200"}));
 }
 
-TEST_F(List, ARebuildDropsAReadBackWhoseAnswerWasFlushed)
+struct SilentReadBackCase {
+    const char* name;
+    int language;
+    int activePage;   // while the read-back waits
+    int answerOnTick; // 0: no answer at all
+    bool restarts;
+};
+
+void PrintTo(const SilentReadBackCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadBackBound : public List, public ::testing::WithParamInterface<SilentReadBackCase> {};
+
+TEST_P(ReadBackBound, SettlesWithinFortyTicksOrEndsWithAWarning)
+{
+    const auto& p = GetParam();
+    loadAndOpen();
+    state.language = p.language;
+    choose(15);
+    type("50");
+    list.onApply();
+    state.activePage = p.activePage;
+    transcript.clear();
+    for (int tick = 1; tick <= ParameterOther::kReadBackTicks + 1; ++tick) {
+        if (tick == p.answerOnTick)
+            reply("K15.1=50\r");
+        list.tick();
+        if (tick < ParameterOther::kReadBackTicks) {
+            ASSERT_EQ(list.verifyPending(), p.answerOnTick == 0 || tick < p.answerOnTick) << "tick " << tick;
+        }
+    }
+    EXPECT_FALSE(list.verifyPending());
+    EXPECT_EQ(c().indicator, "");
+    if (p.restarts) {
+        EXPECT_EQ(transcript.events(), (Events{"|4.1\r\n", "wait 200"}));
+        EXPECT_TRUE(ui.messages.empty());
+    } else {
+        EXPECT_TRUE(transcript.events().empty());
+        const std::string warning =
+            p.language == 0
+                ? "Warning :: No data change!\r\n\r\nK15: the motor did not answer the read-back.\r\n"
+                  "It was not restarted; read the value again to check it.\r\n"
+                : std::string(ParameterOther::kNoChange) + "K15: " + std::string(ParameterOther::kNoReadBack[1]);
+        EXPECT_EQ(ui.messages, std::vector<std::string>{warning});
+    }
+
+    // Much later the operator picks the parameter again: its value shows, and
+    // the motor is not restarted by an answer nobody waits for.
+    state.activePage = 1;
+    ticks(list, 100);
+    transcript.clear();
+    choose(15);
+    answer("K15.1=50\r");
+    EXPECT_EQ(c().value, "50");
+    EXPECT_EQ(transcript.events(), Events{});
+    EXPECT_EQ(ui.messages.size(), p.restarts ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadBackBound,
+                         ::testing::Values(SilentReadBackCase{"AnswerOnTheLastTick", 0, 1, 40, true},
+                                           SilentReadBackCase{"AnswerOneTickLate", 0, 1, 41, false},
+                                           SilentReadBackCase{"NoAnswerEnglish", 0, 1, 0, false},
+                                           SilentReadBackCase{"NoAnswerJapanese", 1, 1, 0, false},
+                                           SilentReadBackCase{"TabLeftMeanwhile", 0, 3, 0, false}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(List, ARebuildEndsAReadBackWhoseAnswerWasFlushedWithTheWarning)
 {
     loadAndOpen();
     choose(15);
@@ -544,10 +609,13 @@ TEST_F(List, ARebuildDropsAReadBackWhoseAnswerWasFlushed)
     list.tick();
     EXPECT_FALSE(list.verifyPending());
     EXPECT_EQ(c().indicator, "");
+    const std::vector<std::string> warning{std::string(ParameterOther::kNoChange) +
+                                           "K15: " + std::string(ParameterOther::kNoReadBack[0])};
+    EXPECT_EQ(ui.messages, warning);
     transcript.clear();
     answer("K15.1=50\r");
     EXPECT_TRUE(transcript.events().empty());
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.messages, warning);
 }
 
 struct K66Case {
