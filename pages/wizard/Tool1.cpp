@@ -55,6 +55,8 @@ void Tool1::onOpened()
     selectedType_ = ctx_.state.motorType;
     controls_.checkedType = selectedType_;
     ++controls_.typeRevision;
+    // A motor of no listed type preselects no radio: nothing to write yet.
+    controls_.nextEnabled = typeChosen();
 
     setStatus("");
     controls_.warningVisible = false;
@@ -69,23 +71,30 @@ void Tool1::resetProcedure()
     changeTicks_ = 0;
     inputState_ = -1;
     failedChecks_ = 0;
+    typeWritten_ = false;
     setAlert(false);
     controls_.nextEnabled = true;
     if (parameterFile_.is_open())
         parameterFile_.close();
 }
 
+bool Tool1::typeChosen() const { return selectedType_ == kPulse || selectedType_ == kIo || selectedType_ == kDirect; }
+
 void Tool1::onTypeClicked(int type)
 {
-    if (type == kPulse || type == kIo || type == kDirect)
+    if (type == kPulse || type == kIo || type == kDirect) {
         selectedType_ = type;
+        // Not while the change runs, nor after it failed with the type written.
+        if (changeStep_ == 0 && !typeWritten_)
+            controls_.nextEnabled = true;
+    }
     controls_.checkedType = selectedType_;
     ++controls_.typeRevision;
 }
 
 void Tool1::onNext()
 {
-    if (!open_ || changeStep_ != 0 || !controls_.nextEnabled)
+    if (!open_ || changeStep_ != 0 || !controls_.nextEnabled || !typeChosen())
         return;
     // Checked before anything is written: a missing file would otherwise leave
     // the motor with a new type and none of its parameters.
@@ -172,6 +181,7 @@ void Tool1::stepChange()
     case 2:
         if (changeTicks_ == 1) {
             controls_.warningEnabled = false;
+            typeWritten_ = true;
             ctx_.port.sendText(tql::writeControlType(ctx_.codes.writeUnlockCode, selectedType_));
         } else if (changeTicks_ == kTypeWrittenTicks) {
             changeStep_ = 3;

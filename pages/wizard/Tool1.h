@@ -111,6 +111,8 @@ public:
     int selectedType() const { return selectedType_; }
 
 private:
+    // One of the three radios is on.
+    bool typeChosen() const;
     void stepChange();
     void safetyCheck();
     void sendParameterLines();
@@ -133,6 +135,7 @@ private:
     int changeTicks_ = 0;
     int inputState_ = -1;
     int failedChecks_ = 0;
+    bool typeWritten_ = false; // K91 went out in this run of the change
     std::ifstream parameterFile_;
 };
 

@@ -218,9 +218,36 @@ TEST_F(TypeChange, UnlistedAndPlusTypesCheckNoRadioAndClicksOutsideTheThreeChang
     }
 }
 
+class TypeChangeNoChoice : public TypeChange, public ::testing::WithParamInterface<int> {};
+
+// A motor of no listed type preselects no radio: NEXT waits for a choice.
+TEST_P(TypeChangeNoChoice, NextStaysDisabledUntilATypeIsChosen)
+{
+    state.motorType = GetParam();
+    dir.write("Parameter/PulseTypePara.txt", parameterLines(1, "P"));
+    dir.write("Parameter/PluseTypePara.txt", parameterLines(1, "X"));
+    open();
+    EXPECT_FALSE(c().nextEnabled);
+    page.onNext();
+    EXPECT_EQ(page.changeStep(), 0);
+    ticks(page, 20);
+    EXPECT_TRUE(transcript.events().empty());
+    EXPECT_TRUE(ui.messages.empty());
+
+    page.onTypeClicked(7); // not a type
+    EXPECT_FALSE(c().nextEnabled);
+    page.onTypeClicked(Tool1::kPulse);
+    EXPECT_TRUE(c().nextEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TypeChangeNoChoice, ::testing::Values(3, 4, -1), [](const auto& tc) {
+    return tc.param == 3 ? "Unlisted" : tc.param == 4 ? "Tq8Plus" : "NoMotor";
+});
+
 struct NoFileCase {
     const char* name;
     int motorType;
+    int chosen;       // the radio clicked; -1: the one preselected
     const char* file; // written as a folder where the file should be; nullptr: no file at all
 };
 
@@ -236,6 +263,8 @@ TEST_P(TypeChangeNoFile, NextRefusesBeforeWritingAnything)
     if (p.file != nullptr)
         std::filesystem::create_directories(dir.path() / p.file);
     open();
+    if (p.chosen >= 0)
+        page.onTypeClicked(p.chosen);
     page.onNext();
     EXPECT_EQ(ui.messages, std::vector<std::string>{"DefaultParaFile Open Error"});
     EXPECT_EQ(page.changeStep(), 0);
@@ -245,9 +274,11 @@ TEST_P(TypeChangeNoFile, NextRefusesBeforeWritingAnything)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TypeChangeNoFile,
-                         ::testing::Values(NoFileCase{"Missing", Tool1::kDirect, nullptr},
-                                           NoFileCase{"Folder", Tool1::kDirect, "Parameter/DirectTypePara.txt"},
-                                           NoFileCase{"Tq8Plus", 4, nullptr}, NoFileCase{"NoMotor", -1, nullptr}),
+                         ::testing::Values(NoFileCase{"Missing", Tool1::kDirect, -1, nullptr},
+                                           NoFileCase{"Folder", Tool1::kDirect, -1, "Parameter/DirectTypePara.txt"},
+                                           // A TQ8Plus has no default file, whatever type is chosen.
+                                           NoFileCase{"Tq8Plus", 4, Tool1::kDirect, nullptr},
+                                           NoFileCase{"NoMotor", -1, Tool1::kDirect, nullptr}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(TypeChange, FileGoneAfterTheTypeWriteEndsTheChangeWithNextDisabled)
@@ -259,6 +290,8 @@ TEST_F(TypeChange, FileGoneAfterTheTypeWriteEndsTheChangeWithNextDisabled)
     ticks(page, 10);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"DefaultParaFile Open Error"});
     EXPECT_EQ(page.changeStep(), 0);
+    EXPECT_FALSE(c().nextEnabled);
+    page.onTypeClicked(Tool1::kPulse); // a new choice does not bring NEXT back
     EXPECT_FALSE(c().nextEnabled);
     // The procedure is over: Cancel goes on with the resolution page.
     page.onCancel();
