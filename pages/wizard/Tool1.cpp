@@ -71,7 +71,7 @@ void Tool1::resetProcedure()
     changeTicks_ = 0;
     inputState_ = -1;
     failedChecks_ = 0;
-    typeWritten_ = false;
+    writtenType_ = -1;
     setAlert(false);
     controls_.nextEnabled = true;
     if (parameterFile_.is_open())
@@ -85,7 +85,7 @@ void Tool1::onTypeClicked(int type)
     if (type == kPulse || type == kIo || type == kDirect) {
         selectedType_ = type;
         // Not while the change runs, nor after it failed with the type written.
-        if (changeStep_ == 0 && !typeWritten_)
+        if (changeStep_ == 0 && writtenType_ < 0)
             controls_.nextEnabled = true;
     }
     controls_.checkedType = selectedType_;
@@ -98,7 +98,7 @@ void Tool1::onNext()
         return;
     // Checked before anything is written: a missing file would otherwise leave
     // the motor with a new type and none of its parameters.
-    const auto path = parameterFile(ctx_.data, ctx_.state.motorType);
+    const auto path = defaultFile(selectedType_);
     std::error_code ec;
     if (!path || std::filesystem::is_directory(*path, ec) || !std::ifstream(*path)) {
         ctx_.ui.showMessage(kFileOpenError);
@@ -181,8 +181,8 @@ void Tool1::stepChange()
     case 2:
         if (changeTicks_ == 1) {
             controls_.warningEnabled = false;
-            typeWritten_ = true;
-            ctx_.port.sendText(tql::writeControlType(ctx_.codes.writeUnlockCode, selectedType_));
+            writtenType_ = selectedType_;
+            ctx_.port.sendText(tql::writeControlType(ctx_.codes.writeUnlockCode, writtenType_));
         } else if (changeTicks_ == kTypeWrittenTicks) {
             changeStep_ = 3;
             changeTicks_ = 0;
@@ -251,9 +251,19 @@ void Tool1::safetyCheck()
     }
 }
 
+std::optional<std::filesystem::path> Tool1::defaultFile(int type) const
+{
+    // The defaults are for the TQ8 types; a TQ8Plus (or no motor) has none.
+    const int motorType = ctx_.state.motorType;
+    if (motorType < 0 || motorType >= static_cast<int>(kParameterFiles.size()))
+        return std::nullopt;
+    return parameterFile(ctx_.data, type);
+}
+
 bool Tool1::openParameterFile()
 {
-    const auto path = parameterFile(ctx_.data, ctx_.state.motorType);
+    // The type just written, not the one found at connection: the motor is that type now.
+    const auto path = defaultFile(writtenType_);
     std::error_code ec;
     if (!path || std::filesystem::is_directory(*path, ec))
         return false;
