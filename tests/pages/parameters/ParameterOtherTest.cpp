@@ -371,6 +371,48 @@ INSTANTIATE_TEST_SUITE_P(
                       ComposeCase{"K66HighBitsDropped", 66, 1, "K66.1=72\r", {{1, true}}, "9"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
+struct FlagBoxCase {
+    int parameter;
+    int box;
+    std::string value;
+};
+
+void PrintTo(const FlagBoxCase& c, std::ostream* os) { *os << "K" << c.parameter << " box " << c.box; }
+
+// Every box of every flag parameter, each ticked alone on a value of 0.
+std::vector<FlagBoxCase> eachFlagBox()
+{
+    std::vector<FlagBoxCase> cases;
+    const char* k53[] = {"001", "010", "100"};
+    for (int j = 1; j <= 3; ++j)
+        cases.push_back({53, j, k53[j - 1]});
+    for (int j = 1; j <= ParameterOther::kFlagBoxCount; ++j) {
+        std::string digits(6, '0');
+        digits[static_cast<std::size_t>(6 - j)] = '1';
+        cases.push_back({43, j, digits});
+        cases.push_back({66, j, std::to_string(1 << (j - 1))});
+    }
+    return cases;
+}
+
+class FlagBox : public List, public ::testing::WithParamInterface<FlagBoxCase> {};
+
+TEST_P(FlagBox, AloneComposesItsOwnBit)
+{
+    const auto& p = GetParam();
+    loadAndOpen(4);
+    choose(p.parameter);
+    answer("K" + std::to_string(p.parameter) + ".1=0\r");
+    ASSERT_EQ(checkedBoxes(), std::vector<int>{});
+    list.onFlagToggled(p.box, true);
+    EXPECT_EQ(c().value, p.value);
+    EXPECT_EQ(checkedBoxes(), std::vector<int>{p.box});
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, FlagBox, ::testing::ValuesIn(eachFlagBox()), [](const auto& tc) {
+    return "K" + std::to_string(tc.param.parameter) + "Box" + std::to_string(tc.param.box);
+});
+
 TEST_F(List, BoxesWithoutAFlagParameterChangeNothing)
 {
     loadAndOpen();
