@@ -158,6 +158,9 @@ void ParameterGain::chooseMethod(int method)
     if (ctx_.state.gainReadState < 0)
         setStatus("");
     ctx_.state.gainReadState = method;
+    // The window reads no more: the Command and Motion Data pages, paused
+    // while it read, take their lines again.
+    ctx_.state.gainWindowOpen = 0;
     tuningMethod_ = method;
     selectMethod(method, true);
 }

@@ -21,6 +21,8 @@ constexpr int kRestartWaitMs = 200;
 constexpr std::size_t kValueCutWindow = 12;
 constexpr int kK66 = 66;
 constexpr std::int32_t kEchoBit = 8;
+// K66 is shown as its low 16 bits without the echo bit.
+constexpr std::int32_t kK66ShownBits = 0xFFF7;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -125,8 +127,17 @@ void ParameterOther::pageTick()
         catalogue_.loadDocuments(st.language, ctx_.data, ctx_.ui);
         relabel();
     }
-    if (!listOpen())
-        return;
+    if (listOpen())
+        readList();
+    // Counted on every tab: a read-back whose answer is lost must not settle
+    // (and restart the motor) whenever the parameter is read again.
+    if (verifyPending_ && ++verifyTicks_ >= kReadBackTicks)
+        endReadBackUnconfirmed();
+}
+
+void ParameterOther::readList()
+{
+    auto& st = ctx_.state;
     if (st.graphSampling == 1)
         st.graphStopRequest = 1;
     if (st.parameterListRebuild == -1)
@@ -137,6 +148,15 @@ void ParameterOther::pageTick()
         return;
     if (line.text[0] == 'K')
         showReply(line.view());
+}
+
+void ParameterOther::endReadBackUnconfirmed()
+{
+    verifyPending_ = false;
+    setIndicator({});
+    const int language = ctx_.state.language == 0 ? 0 : 1;
+    ctx_.ui.showMessage(std::string(kNoChange) + "K" + std::to_string(verifyParameter_) + ": " +
+                        std::string(kNoReadBack[static_cast<std::size_t>(language)]));
 }
 
 void ParameterOther::rebuild()
@@ -155,10 +175,8 @@ void ParameterOther::rebuild()
     }
     ++controls_.treeRevision;
     // The flush took the reply of a read-back still due: it can no longer come.
-    if (verifyPending_) {
-        verifyPending_ = false;
-        setIndicator({});
-    }
+    if (verifyPending_)
+        endReadBackUnconfirmed();
     setDescription({});
     setValue({});
     setTitle({});
@@ -324,7 +342,7 @@ void ParameterOther::showReply(std::string_view line)
             if (ctx_.state.k66EchoBitWasSet == 1 || !value) {
                 setValue(reply->text);
             } else {
-                setValue(formatInt("%d", *value & ~kEchoBit));
+                setValue(formatInt("%d", *value & kK66ShownBits));
             }
             break;
         default: setValue(reply->text); break;
@@ -420,20 +438,25 @@ void ParameterOther::applyValue()
     ctx_.port.sendText(tql::kSave);
     ctx_.clock.sleepMs(kSecondAccessWaitMs);
     ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
+    const std::int64_t accessSentAt = ctx_.clock.nowMs();
+    // Only an answer to the read-back may confirm the write: not an echo of
+    // the write itself nor an answer to an earlier query. The flush is part
+    // of the wait, so the query still leaves 50 ms after the access code.
+    ctx_.port.flushInput();
     if (n == kK66) {
         // The exit puts back the operator's value from now on, echo bit included.
         st.k66AtConnect = *v;
         st.k66EchoBitWasSet = (*v & kEchoBit) != 0 ? 1 : 0;
         st.k66Read = 1;
     }
-    ctx_.clock.sleepMs(kReadBackWaitMs);
+    const std::int64_t waited = ctx_.clock.nowMs() - accessSentAt;
+    if (waited < kReadBackWaitMs)
+        ctx_.clock.sleepMs(static_cast<int>(kReadBackWaitMs - waited));
     verifyValue_ = *v;
     verifyParameter_ = n;
     verifyPending_ = true;
+    verifyTicks_ = 0;
     setValue({});
-    // Only an answer to the read-back may confirm the write: not an echo of
-    // the write itself nor an answer to an earlier query.
-    ctx_.port.flushInput();
     ctx_.port.sendText(tql::queryParam(n));
     setIndicator("Read back K" + std::to_string(n) + " ...");
 }

@@ -32,6 +32,15 @@ public:
     static constexpr std::string_view kCancelCaption = "Cancel";
     static constexpr std::string_view kNotUsed = "Data Error / Not Used Error";
     static constexpr std::string_view kNoChange = "Warning :: No data change!\r\n\r\n";
+    // A read-back is settled within this many ticks (1 s) or ends unconfirmed.
+    static constexpr int kReadBackTicks = 40;
+    // After kNoChange and "K<n>: ", by language (0 English, else Japanese).
+    static constexpr std::array<std::string_view, 2> kNoReadBack{
+        "the motor did not answer the read-back.\r\nIt was not restarted; read the value again to check it.\r\n",
+        "\u30e2\u30fc\u30bf\u30fc\u304b\u3089\u8aad\u307f\u8fd4\u3057\u306e\u5fdc\u7b54\u304c\u3042\u308a\u307e"
+        "\u305b\u3093\u3002\r\n\u30e2\u30fc\u30bf\u30fc\u306f\u518d\u8d77\u52d5\u3057\u3066\u3044\u307e\u305b"
+        "\u3093\u3002\u5024\u3092\u8aad\u307f\u76f4\u3057\u3066\u78ba\u8a8d\u3057\u3066\u304f\u3060\u3055\u3044"
+        "\u3002\r\n"};
 
     static constexpr Rgb kTreeText = kBlue;
     static constexpr Rgb kTreeBackground{255, 251, 255};
@@ -122,6 +131,7 @@ private:
     static std::optional<Reply> readReply(std::string_view line);
 
     void pageTick();
+    void readList();
     void watchHighlight();
     void rebuild();
     void buildTree();
@@ -130,6 +140,7 @@ private:
     std::string parameterLabel(int group, int slot) const;
     void showReply(std::string_view line);
     void settleReadBack(const Reply& reply);
+    void endReadBackUnconfirmed();
     void showFlags(int mode, std::int32_t value);
     void composeFlags();
     void applyValue();
@@ -156,6 +167,7 @@ private:
     bool verifyPending_ = false;
     std::int32_t verifyValue_ = 0;
     int verifyParameter_ = 0;
+    int verifyTicks_ = 0;
 };
 
 } // namespace servotrim

@@ -55,6 +55,8 @@ void Tool1::onOpened()
     selectedType_ = ctx_.state.motorType;
     controls_.checkedType = selectedType_;
     ++controls_.typeRevision;
+    // A motor of no listed type preselects no radio: nothing to write yet.
+    controls_.nextEnabled = typeChosen();
 
     setStatus("");
     controls_.warningVisible = false;
@@ -69,27 +71,34 @@ void Tool1::resetProcedure()
     changeTicks_ = 0;
     inputState_ = -1;
     failedChecks_ = 0;
+    writtenType_ = -1;
     setAlert(false);
     controls_.nextEnabled = true;
     if (parameterFile_.is_open())
         parameterFile_.close();
 }
 
+bool Tool1::typeChosen() const { return selectedType_ == kPulse || selectedType_ == kIo || selectedType_ == kDirect; }
+
 void Tool1::onTypeClicked(int type)
 {
-    if (type == kPulse || type == kIo || type == kDirect)
+    if (type == kPulse || type == kIo || type == kDirect) {
         selectedType_ = type;
+        // Not while the change runs, nor after it failed with the type written.
+        if (changeStep_ == 0 && writtenType_ < 0)
+            controls_.nextEnabled = true;
+    }
     controls_.checkedType = selectedType_;
     ++controls_.typeRevision;
 }
 
 void Tool1::onNext()
 {
-    if (!open_ || changeStep_ != 0 || !controls_.nextEnabled)
+    if (!open_ || changeStep_ != 0 || !controls_.nextEnabled || !typeChosen())
         return;
     // Checked before anything is written: a missing file would otherwise leave
     // the motor with a new type and none of its parameters.
-    const auto path = parameterFile(ctx_.data, ctx_.state.motorType);
+    const auto path = defaultFile(selectedType_);
     std::error_code ec;
     if (!path || std::filesystem::is_directory(*path, ec) || !std::ifstream(*path)) {
         ctx_.ui.showMessage(kFileOpenError);
@@ -172,7 +181,8 @@ void Tool1::stepChange()
     case 2:
         if (changeTicks_ == 1) {
             controls_.warningEnabled = false;
-            ctx_.port.sendText(tql::writeControlType(ctx_.codes.writeUnlockCode, selectedType_));
+            writtenType_ = selectedType_;
+            ctx_.port.sendText(tql::writeControlType(ctx_.codes.writeUnlockCode, writtenType_));
         } else if (changeTicks_ == kTypeWrittenTicks) {
             changeStep_ = 3;
             changeTicks_ = 0;
@@ -241,9 +251,19 @@ void Tool1::safetyCheck()
     }
 }
 
+std::optional<std::filesystem::path> Tool1::defaultFile(int type) const
+{
+    // The defaults are for the TQ8 types; a TQ8Plus (or no motor) has none.
+    const int motorType = ctx_.state.motorType;
+    if (motorType < 0 || motorType >= static_cast<int>(kParameterFiles.size()))
+        return std::nullopt;
+    return parameterFile(ctx_.data, type);
+}
+
 bool Tool1::openParameterFile()
 {
-    const auto path = parameterFile(ctx_.data, ctx_.state.motorType);
+    // The type just written, not the one found at connection: the motor is that type now.
+    const auto path = defaultFile(writtenType_);
     std::error_code ec;
     if (!path || std::filesystem::is_directory(*path, ec))
         return false;

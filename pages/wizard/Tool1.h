@@ -16,7 +16,7 @@ namespace servotrim {
 
 // The "Initial Setting Wizard" control type page, the wizard's step 1. NEXT
 // runs the type change: a safety check of the motor's inputs, the K91 write,
-// the default parameter file of the identified type, save and restart, all
+// the default parameter file of the chosen type, save and restart, all
 // from tick() every 50 ms. The page object lives for the whole program and is
 // opened modally by the connection page's wizard stepping.
 class Tool1 : public WizardTexts {
@@ -49,7 +49,7 @@ public:
     static constexpr std::size_t kPieceChars = 119;
     static constexpr int kLinesPerTick = 4;
 
-    // Default parameter files by the identified motor type 0..3; a TQ8Plus has none.
+    // Default parameter files by control type 0..3; a TQ8Plus has none.
     static constexpr std::array<std::string_view, 4> kParameterFiles{
         "Parameter/PulseTypePara.txt", "Parameter/IoTypePara.txt", "Parameter/DirectTypePara.txt",
         "Parameter/PluseTypePara.txt"};
@@ -111,9 +111,13 @@ public:
     int selectedType() const { return selectedType_; }
 
 private:
+    // One of the three radios is on.
+    bool typeChosen() const;
     void stepChange();
     void safetyCheck();
     void sendParameterLines();
+    // The default file of a type, for the connected motor.
+    std::optional<std::filesystem::path> defaultFile(int type) const;
     bool openParameterFile();
     std::optional<std::string> nextPiece();
     void finish();
@@ -133,6 +137,7 @@ private:
     int changeTicks_ = 0;
     int inputState_ = -1;
     int failedChecks_ = 0;
+    int writtenType_ = -1; // K91 as written in this run of the change, -1 before
     std::ifstream parameterFile_;
 };
 

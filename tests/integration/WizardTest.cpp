@@ -176,7 +176,7 @@ TEST(Wizard, TurnsAnIoMotorIntoAPulseMotorAndSetsItsInputPulseType)
     int pulseTicks = 0;
     station.pulsePage = [&](ConfigPulse& p) {
         if (++pulseTicks == 10) {
-            EXPECT_EQ(p.controls().checked, 0); // K41 of the IO defaults
+            EXPECT_EQ(p.controls().checked, 1); // K41 of the Pulse defaults
             p.onTypeClicked(2);
             p.onNext();
         }
@@ -189,7 +189,7 @@ TEST(Wizard, TurnsAnIoMotorIntoAPulseMotorAndSetsItsInputPulseType)
     station.motor.withEngine([](sim::MotorEngine& e) {
         EXPECT_EQ(e.controlType(), sim::kPulse);
         EXPECT_EQ(e.stored().params[41], 2);
-        EXPECT_EQ(e.stored().params[1], 1);
+        EXPECT_EQ(e.stored().params[1], 4); // the Pulse defaults' resolution, kept
     });
 }
 

@@ -141,6 +141,43 @@ TEST_F(BackupRestoreTest, IoBackupEndsAtZL7NotAtZL31)
     EXPECT_EQ(file, asFile(listing(30, 0) + "ZL31.1=0\r" + listing(0, 8)));
 }
 
+struct EndLineCase {
+    const char* name;
+    int motorType;
+    std::string lines; // through the end line: all of them go into the file
+};
+
+void PrintTo(const EndLineCase& c, std::ostream* os) { *os << c.name; }
+
+class BackupEndLine : public BackupRestoreTest, public ::testing::WithParamInterface<EndLineCase> {};
+
+TEST_P(BackupEndLine, EndsAtTheFirstEndLineFromTheTwentiethLineOn)
+{
+    const auto& p = GetParam();
+    connect(p.motorType);
+    startBackup();
+    ticks(page, 5);
+    replyWhileTicking(p.lines + "@K99.1=1\r");
+    ticks(page, 5);
+    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_EQ(readFile(backupPath()), asFile(p.lines));
+}
+
+// Nineteen parameter lines: the end line that follows is the 20th.
+const std::string kNineteenLines = "@K1.1=3\r@K2.1=6\r@K3.1=9\r@K4.1=12\r@K5.1=15\r@K6.1=18\r@K7.1=21\r"
+                                   "@K8.1=24\r@K9.1=27\r@K10.1=30\r@K11.1=33\r@K12.1=36\r@K13.1=39\r"
+                                   "@K14.1=42\r@K15.1=45\r@K16.1=48\r@K17.1=51\r@K18.1=54\r@K19.1=57\r";
+const std::string kEighteenLines = kNineteenLines.substr(0, kNineteenLines.find("@K19"));
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BackupEndLine,
+    ::testing::Values(EndLineCase{"DirectAtLine20", 2, kNineteenLines + "ZL31.1=5\r"},
+                      EndLineCase{"IoAtLine20", 1, kNineteenLines + "ZL7.1=5\r"},
+                      // An end line at line 19 is too early: the next one ends it.
+                      EndLineCase{"DirectNotAtLine19", 2, kEighteenLines + "ZL31.1=5\rPN1.1=1\rZL31.1=6\r"},
+                      EndLineCase{"IoNotAtLine19", 1, kEighteenLines + "ZL7.1=5\rPN1.1=1\rZL7.1=6\r"}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
 TEST_F(BackupRestoreTest, LoneCrLinesAreNotCollected)
 {
     connect(2);

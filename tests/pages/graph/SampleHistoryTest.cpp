@@ -48,7 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"FieldsPastTheCrDoNotCount", "01,1,2\r3,4\r", false, {}},
         // Only the first 50 characters are examined.
         SampleCase{"CutAtFifty", "01," + std::string(45, '1') + ",2,3,4\r", false, {}},
-        SampleCase{"FourthFieldCutAtFifty", "01,1,2,3," + std::string(60, '4') + "\r", true, {1, 2, 3, 2147483647}}),
+        SampleCase{"FourthFieldCutAtFifty", "01,1,2,3," + std::string(60, '4') + "\r", true, {1, 2, 3, 2147483647}},
+        // The 50th character is the last one read: a field, a comma or the CR.
+        SampleCase{
+            "FourthFieldIsTheFiftiethCharacter", "01,1,2," + std::string(40, '0') + "3,789\r", true, {1, 2, 3, 7}},
+        SampleCase{"FourthFieldAfterTheFiftiethCharacter", "01,1,2," + std::string(41, '0') + "3,4\r", false, {}},
+        SampleCase{"CrIsTheFiftiethCharacter", "01,1,2,3," + std::string(39, '0') + "4\r", true, {1, 2, 3, 4}}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(SampleHistory, NewestFirstAndOldestDroppedAfter1100)

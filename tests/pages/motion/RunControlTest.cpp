@@ -590,6 +590,18 @@ TEST_F(Units, ConvertBetweenTableSpeedAndRpm)
     EXPECT_EQ(c().jogSlider, 300);
 }
 
+// R 1000, M 1: only multiplying first keeps the small values. Dividing first
+// gives 0 rpm for 50 and 112 or 0 for 7 rpm.
+TEST_F(Units, MultiplyBeforeDividing)
+{
+    EXPECT_EQ(page.rpmOfSpeed(50), 3);
+    EXPECT_EQ(page.speedOfRpm(7), 116);
+    page.onJogSpeedSlider(7);
+    EXPECT_EQ(page.row(0).values[PointRun::Speed - 1], "116");
+    page.onValueEdited(0, PointRun::Speed, "50");
+    EXPECT_EQ(c().jogSlider, 3);
+}
+
 TEST_F(Runs, UnitsOutsideTheTablesLeaveSliderAndConversionsAlone)
 {
     answerStatus = false;

@@ -1,4 +1,5 @@
 #include "pages/parameters/ParameterGain.h"
+#include "pages/terminal/Command.h"
 #include "tests/support/PageFixture.h"
 
 #include <algorithm>
@@ -334,10 +335,59 @@ TEST_F(Gain, MethodClickDuringTheReadEndsIt)
     EXPECT_EQ(transcript.events(), (std::vector<std::string>{"K31.1=0\r\n", "wait 25", kSave}));
     EXPECT_EQ(c().status, "");
     EXPECT_TRUE(c().ppiChecked);
-    // The window stays the reader until it is closed, but reads no more.
-    EXPECT_EQ(state.gainWindowOpen, 1);
+    // The read is over: the window reads no more, and the pages read again.
+    EXPECT_EQ(state.gainWindowOpen, 0);
     EXPECT_EQ(takeAll().size(), 5u);
 }
+
+enum class ReadEnd { Complete, Ppi, Tuningless, Ok, Cancel, CloseBox };
+
+struct ReadEndCase {
+    const char* name;
+    ReadEnd how;
+};
+
+void PrintTo(const ReadEndCase& c, std::ostream* os) { *os << c.name; }
+
+class GainReadEnd : public Gain, public ::testing::WithParamInterface<ReadEndCase> {};
+
+// The Command page (and the motion page alike) reads nothing while the gain
+// window reads: however the read ends, it must get its lines back.
+TEST_P(GainReadEnd, HandsTheLinesBackToThePage)
+{
+    Command page{ctx};
+    gain.openGainWindow();
+    ticks(gain, 2);
+    reply("Ux.1=1\r");
+    page.tick();
+    ASSERT_EQ(page.controls().receivedLog, "");
+
+    switch (GetParam().how) {
+    case ReadEnd::Complete:
+        reply(replies("0", {"100", "200", "300", "40"}));
+        gain.tick();
+        break;
+    case ReadEnd::Ppi: gain.onPpiClicked(); break;
+    case ReadEnd::Tuningless: gain.onTuninglessClicked(); break;
+    case ReadEnd::Ok: gain.onOk(); break;
+    case ReadEnd::Cancel: gain.onCancel(); break;
+    case ReadEnd::CloseBox: gain.onCloseBox(); break;
+    }
+    EXPECT_EQ(state.gainWindowOpen, 0);
+    reply("Uy.1=2\r");
+    transcript.clear();
+    gain.tick();
+    page.tick();
+    EXPECT_NE(page.controls().receivedLog.find("Uy.1=2"), std::string::npos) << page.controls().receivedLog;
+    EXPECT_TRUE(transcript.writes().empty()); // and the window asks no more
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GainReadEnd,
+                         ::testing::Values(ReadEndCase{"Complete", ReadEnd::Complete}, ReadEndCase{"Ppi", ReadEnd::Ppi},
+                                           ReadEndCase{"Tuningless", ReadEnd::Tuningless},
+                                           ReadEndCase{"Ok", ReadEnd::Ok}, ReadEndCase{"Cancel", ReadEnd::Cancel},
+                                           ReadEndCase{"CloseBox", ReadEnd::CloseBox}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 struct ApplyCase {
     const char* name;

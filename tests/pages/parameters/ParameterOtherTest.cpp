@@ -2,6 +2,8 @@
 #include "tests/pages/parameters/ParameterDocs.h"
 #include "tests/support/PageFixture.h"
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace servotrim::testing {
@@ -278,7 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"K43NotANumber", 43, 0, "K43.1=abc\r", "abc", 0, {}},
                       ReplyCase{"K66OurEchoBitHidden", 66, 0, "K66.1=12\r", "4", 3, {3}},
                       ReplyCase{"K66EchoBitTheMotors", 66, 1, "K66.1=12\r", "12", 3, {3, 4}},
-                      ReplyCase{"K66AllSix", 66, 1, "K66.1=63\r", "63", 3, {1, 2, 3, 4, 5, 6}}),
+                      ReplyCase{"K66AllSix", 66, 1, "K66.1=63\r", "63", 3, {1, 2, 3, 4, 5, 6}},
+                      // Shown as the low 16 bits without the echo bit.
+                      ReplyCase{"K66Above16Bits", 66, 0, "K66.1=65548\r", "4", 3, {3}},
+                      ReplyCase{"K66MinusOne", 66, 0, "K66.1=-1\r", "65527", 3, {1, 2, 3, 5, 6}}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(List, K53ShowsOnlyItsThreeBoxesWithTheirCaptions)
@@ -366,6 +371,48 @@ INSTANTIATE_TEST_SUITE_P(
                       ComposeCase{"K66HighBitsDropped", 66, 1, "K66.1=72\r", {{1, true}}, "9"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
+struct FlagBoxCase {
+    int parameter;
+    int box;
+    std::string value;
+};
+
+void PrintTo(const FlagBoxCase& c, std::ostream* os) { *os << "K" << c.parameter << " box " << c.box; }
+
+// Every box of every flag parameter, each ticked alone on a value of 0.
+std::vector<FlagBoxCase> eachFlagBox()
+{
+    std::vector<FlagBoxCase> cases;
+    const char* k53[] = {"001", "010", "100"};
+    for (int j = 1; j <= 3; ++j)
+        cases.push_back({53, j, k53[j - 1]});
+    for (int j = 1; j <= ParameterOther::kFlagBoxCount; ++j) {
+        std::string digits(6, '0');
+        digits[static_cast<std::size_t>(6 - j)] = '1';
+        cases.push_back({43, j, digits});
+        cases.push_back({66, j, std::to_string(1 << (j - 1))});
+    }
+    return cases;
+}
+
+class FlagBox : public List, public ::testing::WithParamInterface<FlagBoxCase> {};
+
+TEST_P(FlagBox, AloneComposesItsOwnBit)
+{
+    const auto& p = GetParam();
+    loadAndOpen(4);
+    choose(p.parameter);
+    answer("K" + std::to_string(p.parameter) + ".1=0\r");
+    ASSERT_EQ(checkedBoxes(), std::vector<int>{});
+    list.onFlagToggled(p.box, true);
+    EXPECT_EQ(c().value, p.value);
+    EXPECT_EQ(checkedBoxes(), std::vector<int>{p.box});
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, FlagBox, ::testing::ValuesIn(eachFlagBox()), [](const auto& tc) {
+    return "K" + std::to_string(tc.param.parameter) + "Box" + std::to_string(tc.param.box);
+});
+
 TEST_F(List, BoxesWithoutAFlagParameterChangeNothing)
 {
     loadAndOpen();
@@ -421,8 +468,9 @@ TEST_F(List, ApplyAfterAGroupWasHighlightedIsRefused)
     EXPECT_TRUE(transcript.events().empty());
 }
 
+// The flush runs inside the 50 ms before the read-back query.
 const Events kApplyK15 = {"K15.1=50\r\n", "wait 20", "$.1\r\n", "wait 100",
-                          "W.1=358\r\n",  "wait 50", "flush",   "K15\r\n"};
+                          "W.1=358\r\n",  "flush",   "wait 50", "K15\r\n"};
 
 struct ReadBackCase {
     const char* name;
@@ -471,6 +519,44 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"Warning :: No data change!\r\n\r\nSet Data = 50  <---> Read Data = 49 \r\n"}}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
+struct FlushTimeCase {
+    const char* name;
+    int flushMs; // how long the flush after "W.1=358" takes
+    Events tail; // what follows "W.1=358"
+    int queryAfter;
+};
+
+void PrintTo(const FlushTimeCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadBackQueryTime : public List, public ::testing::WithParamInterface<FlushTimeCase> {};
+
+TEST_P(ReadBackQueryTime, LeavesFiftyMillisecondsAfterTheSecondAccess)
+{
+    const auto& p = GetParam();
+    loadAndOpen();
+    choose(15);
+    port.flushObserver = [&] {
+        transcript.add("flush");
+        clock.advance(p.flushMs);
+    };
+    std::map<std::string, std::int64_t> sentAt;
+    device.onWrite = [&](const std::string& text) { sentAt[text] = clock.nowMs(); };
+    type("50");
+    list.onApply();
+    const auto events = transcript.events();
+    const auto second = std::find(events.begin(), events.end(), "W.1=358\r\n");
+    ASSERT_NE(second, events.end());
+    EXPECT_EQ(Events(second + 1, events.end()), p.tail);
+    EXPECT_EQ(sentAt["K15\r\n"] - sentAt["W.1=358\r\n"], p.queryAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadBackQueryTime,
+                         ::testing::Values(FlushTimeCase{"InstantFlush", 0, {"flush", "wait 50", "K15\r\n"}, 50},
+                                           FlushTimeCase{"SlowFlush", 7, {"flush", "wait 43", "K15\r\n"}, 50},
+                                           FlushTimeCase{"FlushTakesItAll", 50, {"flush", "K15\r\n"}, 50},
+                                           FlushTimeCase{"FlushOverruns", 60, {"flush", "K15\r\n"}, 60}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
 TEST_F(List, OnlyTheWrittenParametersAnswerSettlesTheReadBack)
 {
     loadAndOpen();
@@ -490,7 +576,72 @@ TEST_F(List, OnlyTheWrittenParametersAnswerSettlesTheReadBack)
     EXPECT_EQ(transcript.events(), (Events{"|4.1\r\n", "wait 200"}));
 }
 
-TEST_F(List, ARebuildDropsAReadBackWhoseAnswerWasFlushed)
+struct SilentReadBackCase {
+    const char* name;
+    int language;
+    int activePage;   // while the read-back waits
+    int answerOnTick; // 0: no answer at all
+    bool restarts;
+};
+
+void PrintTo(const SilentReadBackCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadBackBound : public List, public ::testing::WithParamInterface<SilentReadBackCase> {};
+
+TEST_P(ReadBackBound, SettlesWithinFortyTicksOrEndsWithAWarning)
+{
+    const auto& p = GetParam();
+    loadAndOpen();
+    state.language = p.language;
+    choose(15);
+    type("50");
+    list.onApply();
+    state.activePage = p.activePage;
+    transcript.clear();
+    for (int tick = 1; tick <= ParameterOther::kReadBackTicks + 1; ++tick) {
+        if (tick == p.answerOnTick)
+            reply("K15.1=50\r");
+        list.tick();
+        if (tick < ParameterOther::kReadBackTicks) {
+            ASSERT_EQ(list.verifyPending(), p.answerOnTick == 0 || tick < p.answerOnTick) << "tick " << tick;
+        }
+    }
+    EXPECT_FALSE(list.verifyPending());
+    EXPECT_EQ(c().indicator, "");
+    if (p.restarts) {
+        EXPECT_EQ(transcript.events(), (Events{"|4.1\r\n", "wait 200"}));
+        EXPECT_TRUE(ui.messages.empty());
+    } else {
+        EXPECT_TRUE(transcript.events().empty());
+        const std::string warning =
+            p.language == 0
+                ? "Warning :: No data change!\r\n\r\nK15: the motor did not answer the read-back.\r\n"
+                  "It was not restarted; read the value again to check it.\r\n"
+                : std::string(ParameterOther::kNoChange) + "K15: " + std::string(ParameterOther::kNoReadBack[1]);
+        EXPECT_EQ(ui.messages, std::vector<std::string>{warning});
+    }
+
+    // Much later the operator picks the parameter again: its value shows, and
+    // the motor is not restarted by an answer nobody waits for.
+    state.activePage = 1;
+    ticks(list, 100);
+    transcript.clear();
+    choose(15);
+    answer("K15.1=50\r");
+    EXPECT_EQ(c().value, "50");
+    EXPECT_EQ(transcript.events(), Events{});
+    EXPECT_EQ(ui.messages.size(), p.restarts ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadBackBound,
+                         ::testing::Values(SilentReadBackCase{"AnswerOnTheLastTick", 0, 1, 40, true},
+                                           SilentReadBackCase{"AnswerOneTickLate", 0, 1, 41, false},
+                                           SilentReadBackCase{"NoAnswerEnglish", 0, 1, 0, false},
+                                           SilentReadBackCase{"NoAnswerJapanese", 1, 1, 0, false},
+                                           SilentReadBackCase{"TabLeftMeanwhile", 0, 3, 0, false}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(List, ARebuildEndsAReadBackWhoseAnswerWasFlushedWithTheWarning)
 {
     loadAndOpen();
     choose(15);
@@ -500,10 +651,13 @@ TEST_F(List, ARebuildDropsAReadBackWhoseAnswerWasFlushed)
     list.tick();
     EXPECT_FALSE(list.verifyPending());
     EXPECT_EQ(c().indicator, "");
+    const std::vector<std::string> warning{std::string(ParameterOther::kNoChange) +
+                                           "K15: " + std::string(ParameterOther::kNoReadBack[0])};
+    EXPECT_EQ(ui.messages, warning);
     transcript.clear();
     answer("K15.1=50\r");
     EXPECT_TRUE(transcript.events().empty());
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.messages, warning);
 }
 
 struct K66Case {

@@ -91,6 +91,7 @@ protected:
 
 TEST_F(TypeChange, NextWithSafeInputsChangesTheTypeSendsTheFileSavesAndRestarts)
 {
+    dir.write("Parameter/IoTypePara.txt", parameterLines(2));
     open();
     page.onTypeClicked(Tool1::kIo);
     page.onNext();
@@ -188,20 +189,62 @@ TEST_F(TypeChange, LongLinesGoInPiecesAndCrLfReadsAsLf)
                                         "K6.1=50\n\r\n", "\n\r\n", "K7.1=1\r\n"}));
 }
 
-TEST_F(TypeChange, TheIdentifiedTypePicksTheFileWhateverIsSelected)
+struct ChosenFileCase {
+    const char* name;
+    int motorType; // identified at connection
+    int chosen;
+    const char* typeWrite;
+    const char* prefix; // of the lines in the chosen type's file
+};
+
+void PrintTo(const ChosenFileCase& c, std::ostream* os) { *os << c.name; }
+
+class TypeChangeFile : public TypeChange, public ::testing::WithParamInterface<ChosenFileCase> {};
+
+// The motor becomes the chosen type, so it gets that type's defaults.
+TEST_P(TypeChangeFile, IsTheOneOfTheChosenType)
 {
-    state.motorType = Tool1::kIo;
-    dir.write("Parameter/IoTypePara.txt", parameterLines(1, "K4"));
+    const auto& p = GetParam();
+    state.motorType = p.motorType;
+    dir.write("Parameter/PulseTypePara.txt", parameterLines(2, "P"));
+    dir.write("Parameter/IoTypePara.txt", parameterLines(2, "I"));
+    dir.write("Parameter/DirectTypePara.txt", parameterLines(2, "D"));
+    dir.write("Parameter/PluseTypePara.txt", parameterLines(2, "X"));
     open();
-    EXPECT_EQ(c().checkedType, Tool1::kIo);
-    page.onTypeClicked(Tool1::kDirect);
-    EXPECT_EQ(c().checkedType, Tool1::kDirect);
+    page.onTypeClicked(p.chosen);
     page.onNext();
     ASSERT_GT(ticksUntil([&] { return !page.isOpen(); }, 200), 0);
     const auto writes = transcript.writes();
-    EXPECT_NE(std::find(writes.begin(), writes.end(), "W.1=6049\r\nK91.1=2\r\n"), writes.end());
-    EXPECT_NE(std::find(writes.begin(), writes.end(), "K41.1=1\n\r\n"), writes.end());
-    EXPECT_EQ(std::find(writes.begin(), writes.end(), "K1.1=1\n\r\n"), writes.end());
+    const auto typeWrite = std::find(writes.begin(), writes.end(), std::string(p.typeWrite));
+    const auto save = std::find(writes.begin(), writes.end(), "$.1\r\n");
+    ASSERT_NE(typeWrite, writes.end());
+    ASSERT_NE(save, writes.end());
+    const std::string prefix = p.prefix;
+    EXPECT_EQ(std::vector<std::string>(typeWrite + 1, save),
+              (std::vector<std::string>{prefix + "1.1=1\n\r\n", prefix + "2.1=2\n\r\n"}));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypeChangeFile,
+    ::testing::Values(ChosenFileCase{"DirectToPulse", Tool1::kDirect, Tool1::kPulse, "W.1=6049\r\nK91.1=0\r\n", "P"},
+                      ChosenFileCase{"IoToDirect", Tool1::kIo, Tool1::kDirect, "W.1=6049\r\nK91.1=2\r\n", "D"},
+                      ChosenFileCase{"PulseToIo", Tool1::kPulse, Tool1::kIo, "W.1=6049\r\nK91.1=1\r\n", "I"},
+                      ChosenFileCase{"DirectKept", Tool1::kDirect, Tool1::kDirect, "W.1=6049\r\nK91.1=2\r\n", "D"},
+                      ChosenFileCase{"UnlistedToPulse", 3, Tool1::kPulse, "W.1=6049\r\nK91.1=0\r\n", "P"}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(TypeChange, AClickAfterTheTypeWriteKeepsTheFileOfTheTypeWritten)
+{
+    dir.write("Parameter/PulseTypePara.txt", parameterLines(1, "P"));
+    open();
+    page.onNext();
+    ASSERT_EQ(ticksUntilSent("W.1=6049\r\nK91.1=2\r\n", 10), 6);
+    page.onTypeClicked(Tool1::kPulse);
+    ASSERT_GT(ticksUntil([&] { return page.changeStep() == 4; }, 30), 0);
+    const auto writes = transcript.writes();
+    EXPECT_EQ(std::vector<std::string>(writes.end() - 2, writes.end()),
+              (std::vector<std::string>{"K1.1=1\n\r\n", "K2.1=2\n\r\n"}));
 }
 
 TEST_F(TypeChange, UnlistedAndPlusTypesCheckNoRadioAndClicksOutsideTheThreeChangeNothing)
@@ -218,9 +261,36 @@ TEST_F(TypeChange, UnlistedAndPlusTypesCheckNoRadioAndClicksOutsideTheThreeChang
     }
 }
 
+class TypeChangeNoChoice : public TypeChange, public ::testing::WithParamInterface<int> {};
+
+// A motor of no listed type preselects no radio: NEXT waits for a choice.
+TEST_P(TypeChangeNoChoice, NextStaysDisabledUntilATypeIsChosen)
+{
+    state.motorType = GetParam();
+    dir.write("Parameter/PulseTypePara.txt", parameterLines(1, "P"));
+    dir.write("Parameter/PluseTypePara.txt", parameterLines(1, "X"));
+    open();
+    EXPECT_FALSE(c().nextEnabled);
+    page.onNext();
+    EXPECT_EQ(page.changeStep(), 0);
+    ticks(page, 20);
+    EXPECT_TRUE(transcript.events().empty());
+    EXPECT_TRUE(ui.messages.empty());
+
+    page.onTypeClicked(7); // not a type
+    EXPECT_FALSE(c().nextEnabled);
+    page.onTypeClicked(Tool1::kPulse);
+    EXPECT_TRUE(c().nextEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TypeChangeNoChoice, ::testing::Values(3, 4, -1), [](const auto& tc) {
+    return tc.param == 3 ? "Unlisted" : tc.param == 4 ? "Tq8Plus" : "NoMotor";
+});
+
 struct NoFileCase {
     const char* name;
     int motorType;
+    int chosen;       // the radio clicked; -1: the one preselected
     const char* file; // written as a folder where the file should be; nullptr: no file at all
 };
 
@@ -233,9 +303,12 @@ TEST_P(TypeChangeNoFile, NextRefusesBeforeWritingAnything)
     const auto& p = GetParam();
     state.motorType = p.motorType;
     std::filesystem::remove(dir.path() / "Parameter/DirectTypePara.txt");
+    dir.write("Parameter/PulseTypePara.txt", parameterLines(1, "P"));
     if (p.file != nullptr)
         std::filesystem::create_directories(dir.path() / p.file);
     open();
+    if (p.chosen >= 0)
+        page.onTypeClicked(p.chosen);
     page.onNext();
     EXPECT_EQ(ui.messages, std::vector<std::string>{"DefaultParaFile Open Error"});
     EXPECT_EQ(page.changeStep(), 0);
@@ -245,9 +318,13 @@ TEST_P(TypeChangeNoFile, NextRefusesBeforeWritingAnything)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TypeChangeNoFile,
-                         ::testing::Values(NoFileCase{"Missing", Tool1::kDirect, nullptr},
-                                           NoFileCase{"Folder", Tool1::kDirect, "Parameter/DirectTypePara.txt"},
-                                           NoFileCase{"Tq8Plus", 4, nullptr}, NoFileCase{"NoMotor", -1, nullptr}),
+                         ::testing::Values(NoFileCase{"Missing", Tool1::kDirect, -1, nullptr},
+                                           NoFileCase{"Folder", Tool1::kDirect, -1, "Parameter/DirectTypePara.txt"},
+                                           // The identified type's file is there, the chosen one's is not.
+                                           NoFileCase{"ChosenTypesMissing", Tool1::kPulse, Tool1::kDirect, nullptr},
+                                           // A TQ8Plus has no default file, whatever type is chosen.
+                                           NoFileCase{"Tq8Plus", 4, Tool1::kDirect, nullptr},
+                                           NoFileCase{"NoMotor", -1, Tool1::kDirect, nullptr}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(TypeChange, FileGoneAfterTheTypeWriteEndsTheChangeWithNextDisabled)
@@ -259,6 +336,8 @@ TEST_F(TypeChange, FileGoneAfterTheTypeWriteEndsTheChangeWithNextDisabled)
     ticks(page, 10);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"DefaultParaFile Open Error"});
     EXPECT_EQ(page.changeStep(), 0);
+    EXPECT_FALSE(c().nextEnabled);
+    page.onTypeClicked(Tool1::kPulse); // a new choice does not bring NEXT back
     EXPECT_FALSE(c().nextEnabled);
     // The procedure is over: Cancel goes on with the resolution page.
     page.onCancel();
