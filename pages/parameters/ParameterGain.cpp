@@ -200,11 +200,17 @@ void ParameterGain::applyGains()
 
     if (!allValid)
         return;
-    ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode));
+    const std::size_t language = ctx_.state.language == 0 ? 0 : 1;
+    // The edits stay as typed either way, for another try.
+    if (!ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode))) {
+        ctx_.ui.showMessage(kPortLost[language]);
+        return;
+    }
     ctx_.clock.sleepMs(kUnlockWaitMs);
-    ctx_.port.sendText(tql::writeGains(values[0], values[1], values[2], values[3]));
+    const bool written = ctx_.port.sendText(tql::writeGains(values[0], values[1], values[2], values[3]));
     ctx_.clock.sleepMs(kGainsWaitMs);
-    ctx_.port.sendText(tql::kSave);
+    if (!written || !ctx_.port.sendText(tql::kSave))
+        ctx_.ui.showMessage(kPortLostNotSaved[language]);
 }
 
 void ParameterGain::closeByButton(int waitMs)

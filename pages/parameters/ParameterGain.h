@@ -19,6 +19,15 @@ namespace servotrim {
 class ParameterGain {
 public:
     static constexpr std::string_view kTitle = "GAIN Tuning Window";
+    // Ours, English and Japanese: nothing or not everything reached the motor.
+    static constexpr std::array<std::string_view, 2> kPortLost{
+        "COM Port lost: nothing was sent", "COM\u30dd\u30fc\u30c8\u304c\u4f7f\u3048\u307e\u305b\u3093: "
+                                           "\u4f55\u3082\u9001\u4fe1\u3057\u3066\u3044\u307e\u305b\u3093"};
+    static constexpr std::array<std::string_view, 2> kPortLostNotSaved{
+        "COM Port lost: the gains may not be saved in the motor",
+        "COM\u30dd\u30fc\u30c8\u304c\u4f7f\u3048\u307e\u305b\u3093: "
+        "\u30b2\u30a4\u30f3\u306f\u30e2\u30fc\u30bf\u30fc\u306b\u4fdd\u5b58\u3055\u308c\u3066"
+        "\u3044\u306a\u3044\u53ef\u80fd\u6027\u304c\u3042\u308a\u307e\u3059"};
     static constexpr std::string_view kPpiCaption = "  PPI";
     static constexpr std::string_view kTuninglessCaption = "  Tuningless";
     static constexpr std::string_view kStatusCaption = "Status....";

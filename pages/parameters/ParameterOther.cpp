@@ -433,11 +433,19 @@ void ParameterOther::applyValue()
     }
     const int n = currentParameter_;
     auto& st = ctx_.state;
-    ctx_.port.sendText(tql::writeParam(n, *v));
+    const std::size_t language = st.language == 0 ? 0 : 1;
+    // The typed value stays for another try once the port is back.
+    if (!ctx_.port.sendText(tql::writeParam(n, *v))) {
+        ctx_.ui.showMessage(kPortLost[language]);
+        return;
+    }
     ctx_.clock.sleepMs(kSaveWaitMs);
-    ctx_.port.sendText(tql::kSave);
+    const bool saved = ctx_.port.sendText(tql::kSave);
     ctx_.clock.sleepMs(kSecondAccessWaitMs);
-    ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
+    if (!saved || !ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode))) {
+        ctx_.ui.showMessage(kPortLostNotSaved[language]);
+        return;
+    }
     const std::int64_t accessSentAt = ctx_.clock.nowMs();
     // Only an answer to the read-back may confirm the write: not an echo of
     // the write itself nor an answer to an earlier query. The flush is part

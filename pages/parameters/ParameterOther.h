@@ -32,6 +32,14 @@ public:
     static constexpr std::string_view kCancelCaption = "Cancel";
     static constexpr std::string_view kNotUsed = "Data Error / Not Used Error";
     static constexpr std::string_view kNoChange = "Warning :: No data change!\r\n\r\n";
+    static constexpr std::array<std::string_view, 2> kPortLost{
+        "COM Port lost: nothing was sent", "COM\u30dd\u30fc\u30c8\u304c\u4f7f\u3048\u307e\u305b\u3093: "
+                                           "\u4f55\u3082\u9001\u4fe1\u3057\u3066\u3044\u307e\u305b\u3093"};
+    static constexpr std::array<std::string_view, 2> kPortLostNotSaved{
+        "COM Port lost: the value may not be saved in the motor",
+        "COM\u30dd\u30fc\u30c8\u304c\u4f7f\u3048\u307e\u305b\u3093: "
+        "\u5024\u306f\u30e2\u30fc\u30bf\u30fc\u306b\u4fdd\u5b58\u3055\u308c\u3066\u3044\u306a\u3044"
+        "\u53ef\u80fd\u6027\u304c\u3042\u308a\u307e\u3059"};
     // A read-back is settled within this many ticks (1 s) or ends unconfirmed.
     static constexpr int kReadBackTicks = 40;
     // After kNoChange and "K<n>: ", by language (0 English, else Japanese).

@@ -397,6 +397,20 @@ struct ApplyCase {
 
 void PrintTo(const ApplyCase& c, std::ostream* os) { *os << c.name; }
 
+TEST_F(Gain, ApplyOnALostPortSendsNothingAndKeepsTheEdits)
+{
+    state.language = 0;
+    openAndRead("0");
+    device.hangUp();
+    drain();
+    ASSERT_FALSE(port.isOpen());
+    transcript.clear();
+    gain.onApply();
+    EXPECT_TRUE(transcript.writes().empty());
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"COM Port lost: nothing was sent"});
+    EXPECT_FALSE(edit(0).text.empty());
+}
+
 class GainApply : public Gain, public ::testing::WithParamInterface<ApplyCase> {};
 
 TEST_P(GainApply, ChecksEveryRangeBeforeWriting)

@@ -519,6 +519,24 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"Warning :: No data change!\r\n\r\nSet Data = 50  <---> Read Data = 49 \r\n"}}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
+TEST_F(List, ApplyOnALostPortSendsNothingAndKeepsTheValue)
+{
+    state.language = 0;
+    loadAndOpen();
+    choose(15);
+    answer("K15.1=15\r");
+    device.hangUp();
+    drain();
+    ASSERT_FALSE(port.isOpen());
+    type(" 50");
+    transcript.clear();
+    list.onApply();
+    EXPECT_TRUE(transcript.writes().empty());
+    EXPECT_EQ(ui.messages, Events{"COM Port lost: nothing was sent"});
+    EXPECT_EQ(c().value, " 50");
+    EXPECT_FALSE(list.verifyPending());
+}
+
 struct FlushTimeCase {
     const char* name;
     int flushMs; // how long the flush after "W.1=358" takes
