@@ -444,9 +444,10 @@ void GraphTool::onSavePng()
         if (!path)
             return;
         std::string error;
-        if (!pictureWriter_ || !pictureWriter_(*path, picture, error))
+        if (!pictureWriter_ || !pictureWriter_(*path, picture, error)) {
             ctx_.ui.showMessage(error.empty() ? std::string(kPngWriteError)
                                               : std::string(kPngWriteError) + " " + error);
+        }
     });
 }
 

@@ -1,6 +1,7 @@
 #include "app/CTQ8SerialV1Dlg.h"
 #include "pages/connection/ComConfig.h"
 #include "pages/motion/PointRun.h"
+#include "pages/parameters/ParameterSelect.h"
 #include "pages/terminal/Command.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualStation.h"
@@ -16,12 +17,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Every page's main write or run action against a virtual motor with one
+// The main write or run action of the motion, command and parameter pages
+// against a virtual motor with one
 // fault each. In every cell: the page keeps ticking and its action ends,
 // nothing counts as done that did not reach the motor, the operator's edits
 // survive where the motor did not take them, and no motion is left running
 // unless the tool said the motor may still be moving.
-enum class Action { SaveToMotor, Play, Jog, LoadFile, SaveFile, CommandLine };
+enum class Action { SaveToMotor, Play, Jog, LoadFile, SaveFile, CommandLine, ParameterApply };
 enum class Fault { Silent, Noise, Late, HangUpBefore, HangUpMiddle };
 
 struct Cell {
@@ -38,6 +40,7 @@ std::string actionName(Action a)
     case Action::LoadFile: return "MotionLoadFile";
     case Action::SaveFile: return "MotionSaveFile";
     case Action::CommandLine: return "CommandTypedLine";
+    case Action::ParameterApply: return "ParameterApply";
     }
     return {};
 }
@@ -68,6 +71,9 @@ public:
             points.tick();
         if (state.activePage == Command::kPage)
             command.tick();
+        if (state.activePage == 1)
+            parameters.tick();
+        parameters.list().tick(); // its timer runs whatever the tab
     }
 
     void ticks(int n)
@@ -130,10 +136,12 @@ public:
     ComConfig connection{ctx, motorPort()};
     PointRun points{ctx};
     Command command{ctx};
+    ParameterSelect parameters{ctx};
     CTQ8SerialV1Dlg window{ctx, [this] {
                                CTQ8SerialV1Dlg::Hooks h;
                                h.stopPoints = [this] { points.stopRun(); };
                                h.letGoOfJog = [this] { points.letGoOfJog(); };
+                               h.closeList = [this] { parameters.closeParameterList(); };
                                return h;
                            }()};
 };
@@ -147,8 +155,21 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
 {
     const auto [action, fault] = GetParam();
     Station s;
-    const int tab = action == Action::CommandLine ? Command::kPage : PointRun::kPage;
+    const int tab = action == Action::CommandLine      ? Command::kPage
+                    : action == Action::ParameterApply ? 1
+                                                       : PointRun::kPage;
     ASSERT_TRUE(s.enter(tab));
+    auto& list = s.parameters.list();
+    if (tab == 1) {
+        ASSERT_TRUE(s.tickUntil(
+            [&] { return list.controls().shown && s.state.parameterListRebuild == 0 && list.docsLoaded(); }, 200));
+        list.setHighlight(list.parameterItem(5));
+        s.tick();
+        ASSERT_TRUE(s.tickUntil([&] { return list.currentParameter() == 5 && !list.controls().value.empty(); }, 200));
+        list.setHighlight(-1);
+        s.ticks(10); // answers to the repeated query still on their way
+        ASSERT_EQ(list.controls().value, "300");
+    }
     if (tab == PointRun::kPage) {
         s.points.tick();
         ASSERT_TRUE(s.tickUntil([&] { return s.points.readingPage() == 0; }, 400));
@@ -259,6 +280,27 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
         }
         break;
     }
+    case Action::ParameterApply: {
+        if (middle.joinable()) {
+            middle.join();
+            s.tickUntil([&] { return !s.port.isOpen(); }, 200);
+        }
+        list.onValueEdited("450");
+        list.onApply();
+        // Settled within its 40 ticks, by the read-back or with a warning.
+        EXPECT_TRUE(s.tickUntil([&] { return !list.verifyPending(); }, 60));
+        s.ticks(5);
+        const std::int32_t held = s.motor.withEngine([](sim::MotorEngine& e) { return e.param(5); });
+        if (lost) {
+            EXPECT_TRUE(s.said("COM Port lost: nothing was sent")) << s.messages();
+            EXPECT_EQ(list.controls().value, "450");
+        } else if (s.ui.messages.empty()) {
+            EXPECT_EQ(held, 450); // no warning: the motor holds it
+        } else {
+            EXPECT_TRUE(s.said("Warning :: No data change!")) << s.messages();
+        }
+        break;
+    }
     case Action::CommandLine: {
         if (middle.joinable()) {
             middle.join();
@@ -286,8 +328,8 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
 std::vector<Cell> allCells()
 {
     std::vector<Cell> cells;
-    for (const Action a :
-         {Action::SaveToMotor, Action::Play, Action::Jog, Action::LoadFile, Action::SaveFile, Action::CommandLine}) {
+    for (const Action a : {Action::SaveToMotor, Action::Play, Action::Jog, Action::LoadFile, Action::SaveFile,
+                           Action::CommandLine, Action::ParameterApply}) {
         for (const Fault f : {Fault::Silent, Fault::Noise, Fault::Late, Fault::HangUpBefore, Fault::HangUpMiddle})
             cells.push_back({a, f});
     }
