@@ -15,6 +15,16 @@ void QtUi::showMessage(std::string_view text)
     box.exec();
 }
 
+bool QtUi::askYesNo(std::string_view question)
+{
+    QString text = toQt(question);
+    text.replace("\r\n", "\n");
+    QMessageBox box(QMessageBox::Question, QStringLiteral("ServotrimV1"), text, QMessageBox::Yes | QMessageBox::No,
+                    parent_);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 namespace {
 
 // "Text File (*.txt)" and "(*.txt)" are the program's filters; Qt wants a name

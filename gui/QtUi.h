@@ -17,6 +17,7 @@ class QtUi final : public Ui {
 public:
     void setParent(QWidget* parent) { parent_ = parent; }
     void showMessage(std::string_view text) override;
+    bool askYesNo(std::string_view question) override;
     std::optional<std::string> askSaveFile(std::string_view filter, std::string_view defaultExt) override;
     std::optional<std::string> askOpenFile(std::string_view filter, std::string_view defaultExt) override;
     void runModal(std::string_view window) override;

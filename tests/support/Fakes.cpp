@@ -130,6 +130,16 @@ void ScriptedUi::showMessage(std::string_view text)
         onMessage(text);
 }
 
+bool ScriptedUi::askYesNo(std::string_view question)
+{
+    questions.emplace_back(question);
+    if (yesNoAnswers.empty())
+        return false;
+    const bool yes = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return yes;
+}
+
 std::optional<std::string> ScriptedUi::askSaveFile(std::string_view filter, std::string_view)
 {
     fileFilters.emplace_back(filter);

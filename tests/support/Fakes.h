@@ -74,12 +74,16 @@ private:
 class ScriptedUi final : public Ui {
 public:
     void showMessage(std::string_view text) override;
+    bool askYesNo(std::string_view question) override;
     std::optional<std::string> askSaveFile(std::string_view filter, std::string_view defaultExt) override;
     std::optional<std::string> askOpenFile(std::string_view filter, std::string_view defaultExt) override;
     void runModal(std::string_view window) override;
 
     std::vector<std::string> messages;
     std::vector<std::string> modalsRun;
+    std::vector<std::string> questions;
+    // Answers for the questions; an empty queue means "No".
+    std::deque<bool> yesNoAnswers;
     std::vector<std::string> fileFilters;
     // Answers for the file choosers; an empty queue means "cancelled".
     std::deque<std::optional<std::string>> saveAnswers;
