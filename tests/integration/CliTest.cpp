@@ -2,6 +2,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <csignal>
@@ -52,8 +53,12 @@ TEST_F(Cli, ListsPortsAndIdentifiesTheVirtualMotor)
 
     const CliRun id = run("--simulate=io --json identify");
     EXPECT_EQ(id.code, 0) << errors();
-    EXPECT_NE(id.out.find("\"type\":\"IO Type\",\"motorType\":1"), std::string::npos) << id.out;
-    EXPECT_NE(id.out.find("\"serial\":\""), std::string::npos) << id.out;
+    const auto identity = nlohmann::json::parse(id.out);
+    EXPECT_EQ(identity["type"], "io");
+    EXPECT_EQ(identity["motorType"], 1);
+    EXPECT_EQ(identity["serial"], "10002345"); // without the '#'
+    EXPECT_EQ(identity["id"], "TQ8V2.10b #10002345");
+    EXPECT_EQ(identity["baud"], 38400);
 }
 
 TEST_F(Cli, BacksUpAndRestoresWithATrace)
@@ -128,7 +133,7 @@ TEST_F(Cli, SetsAndGetsAParameterAndCarriesThePoints)
     ASSERT_EQ(set.code, 0) << errors();
     const CliRun get = run(motor.port() + "--json get K6");
     EXPECT_EQ(get.code, 0) << errors();
-    EXPECT_EQ(get.out, "{\"parameter\":6,\"value\":\"55\"}\n");
+    EXPECT_EQ(get.out, "{\"K6\":55}\n");
 
     const std::string file = (dir.path() / "points.txt").string();
     const CliRun save = run(motor.port() + "points save '" + file + "'");
@@ -149,7 +154,7 @@ TEST_F(Cli, ARefusedWriteFailsItsVerify)
     Motor motor({"--type", "direct", "--strict-access", "--unlock-code", "1234"});
     const CliRun set = run(motor.port() + "set K5 7");
     EXPECT_EQ(set.code, 6) << errors();
-    EXPECT_NE(errors().find("reads back differently"), std::string::npos) << errors();
+    EXPECT_NE(errors().find("K5: set 7, reads back"), std::string::npos) << errors();
 }
 
 struct FailureCase {
@@ -180,9 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"NoCommand", "", 2, "no command given"},
                       FailureCase{"UnknownCommand", "--simulate frobnicate", 2, "unknown command"},
                       FailureCase{"BadBaud", "--baud 1200 identify", 2, "unsupported baud rate"},
-                      FailureCase{"BackupWithoutFile", "--simulate backup", 2, "needs a FILE"},
+                      FailureCase{"BackupWithoutFile", "--simulate backup", 2, "FILE is required"},
                       FailureCase{"NotAParameter", "--simulate get K100", 2, "is not a parameter"},
-                      FailureCase{"ValueNotANumber", "--simulate set K6 fast", 2, "Data Error / Not Used Error"},
+                      FailureCase{"ValueNotANumber", "--simulate set K6 fast", 2, "'fast' is not a whole number"},
                       FailureCase{"PortCannotOpen", "--port /nonexistent/ttyUSB9 identify", 3, "Error1 Open RS232"},
                       FailureCase{"NoMotorAnswers", "--port {pty} identify", 4, "no TQ8 motor answered"},
                       FailureCase{"RestoreFileMissing", "--simulate restore /nonexistent/backup.txt", 7,
