@@ -193,7 +193,7 @@ int Station::identifyAt(int baudIndex, bool first)
         page_->onOpenCom();
     }
     if (!port_.isOpen())
-        return fail(kNoPort, port_.portPath + ": " + port_.lastOpenError());
+        return fail(kNoPort, port_.lastOpenError());
     const int ticks = options_.timeoutMs / kTickMs;
     tickUntil([this] { return page_->detectState() == 4 || state_.noMotorFound == 1; }, ticks);
     if (stopSignal().load() != 0)
