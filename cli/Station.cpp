@@ -229,7 +229,7 @@ void Station::finish(bool save)
     if (!connected_ || !port_.isOpen() || portLost())
         return;
     connected_ = false;
-    if (save) {
+    if (save && wrote_) {
         dlg_->onExitRequested();
         for (int i = 0; i < 30 && !dlg_->tick(); ++i)
             clock_.sleepMs(10);
@@ -335,6 +335,7 @@ int Station::setParameters(const std::vector<std::pair<int, int>>& values)
 {
     auto& st = state_;
     std::vector<std::pair<int, int>> written;
+    wrote_ = true;
     port_.sendText(tql::writeAccess(ctx_->codes.writeUnlockCode));
     clock_.sleepMs(20);
     for (const auto& [n, v] : values) {
@@ -468,6 +469,7 @@ int Station::restore(const std::string& given)
             return uiFailure(messages, kFailed);
         return uiFailure(messages, kFileError) == kOk ? fail(kFileError, "the restore did not start") : kFileError;
     }
+    wrote_ = true;
     auto& transfer = page_->backupRestore();
     const bool finished =
         tickUntil([this] { return state_.restoreRunning == 0; }, kTransferTicks, [this] { showProgress("restore"); });
@@ -569,6 +571,7 @@ int Station::loadPoints(const std::string& given)
     points_->onOpenFromFile(); // one write, the wait, then the page is read back
     if (uiFailure(messages, kFileError) != kOk)
         return kFileError;
+    wrote_ = true;
     if (!settlePointRead()) {
         if (stopSignal().load() != 0)
             return interrupted("");

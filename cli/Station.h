@@ -133,6 +133,7 @@ private:
     std::unique_ptr<PointRun> points_;
     std::unique_ptr<CTQ8SerialV1Dlg> dlg_;
     bool connected_ = false;
+    bool wrote_ = false; // something was sent that changes the motor
     int progressShown_ = -1;
     std::string lastError_;
     std::vector<std::string> scratchFiles_;

@@ -160,6 +160,7 @@ int main(int argc, char** argv)
     app.footer(kExitCodes);
     app.set_version_flag("--version", std::string("servotrim-cli ") + SERVOTRIM_VERSION);
     app.require_subcommand(1);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--port", options.port, "the serial port (default: the machine's first port)");
     app.add_option("--baud", baud, "38400 (default), 9600, 19200, 57600, 115200, 230400, or auto: each, fastest first");
     app.add_flag("--simulate{direct}", simulate,

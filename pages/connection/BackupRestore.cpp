@@ -101,6 +101,7 @@ void BackupRestore::startBackup()
     kept_.assign(static_cast<std::size_t>(expectedBackupLines(ctx_.state.motorType)), std::string());
     keptCount_ = 0;
     lastNewLineTick_ = 0;
+    pointsAsked_ = false;
     ctx_.port.flushInput();
     backupLines_ = 0;
     backupTicks_ = 0;
@@ -147,8 +148,15 @@ void BackupRestore::collect(std::string_view line)
     kept_[slot] = keptLine(line);
     controls_.progressValue = std::min(keptCount_, controls_.progressMax);
 
+    const bool parametersIn = std::none_of(kept_.begin(), kept_.begin() + listing::kParameters,
+                                           [](const std::string& s) { return s.empty(); });
     if (backupComplete()) {
         finishBackup();
+    } else if (readBack_ && !pointsAsked_ && parametersIn) {
+        // Nobody watches a read-back: the points need not wait for tick 100.
+        ctx_.port.sendText(tql::kAskPointListing);
+        pointsAsked_ = true;
+        lastNewLineTick_ = backupTicks_;
     } else if (read->kind == listing::Line::Kind::PointMotion && read->number == points - 1) {
         askAgainForMissing(); // the point listing ended with gaps
     }
@@ -208,10 +216,11 @@ void BackupRestore::backupStep()
         ctx_.port.flushInput();
     } else if (noted == 4) {
         ctx_.port.sendText(tql::kAskParameterListing);
-    } else if (noted == 99) {
+    } else if (noted == 99 && !pointsAsked_) {
         ctx_.port.sendText(tql::kAskPointListing);
+        pointsAsked_ = true;
         lastNewLineTick_ = backupTicks_;
-    } else if (noted > 99 && backupTicks_ - lastNewLineTick_ >= kAskAgainTicks) {
+    } else if (noted > 99 && pointsAsked_ && backupTicks_ - lastNewLineTick_ >= kAskAgainTicks) {
         askAgainForMissing(); // lines were lost on the way
     }
 

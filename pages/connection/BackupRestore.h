@@ -98,6 +98,7 @@ private:
     std::vector<std::string> kept_;
     int keptCount_ = 0;
     int lastNewLineTick_ = 0;
+    bool pointsAsked_ = false;
     int backupLines_ = 0;
     int backupTicks_ = 0;
     bool backupBusyToggle_ = false;

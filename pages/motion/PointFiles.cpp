@@ -34,6 +34,20 @@ std::optional<std::string> readHead(const std::string& path, std::size_t limit)
     return bytes;
 }
 
+// The motor ends a line at CR: a file written with LF alone would reach it as
+// one long line that changes nothing.
+std::string withCrLf(const std::string& bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 16);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+            out.push_back('\r');
+        out.push_back(bytes[i]);
+    }
+    return out;
+}
+
 } // namespace
 
 bool PointRun::refuseWhileRunning()
@@ -139,8 +153,9 @@ void PointRun::onOpenFromFile()
         return;
     }
     clearMarks();
-    bytes->append(tql::kSave);
-    ctx_.port.sendText(*bytes);
+    std::string text = withCrLf(*bytes);
+    text.append(tql::kSave);
+    ctx_.port.sendText(text);
     ctx_.clock.sleepMs(kLoadWaitMs);
     // Answers to queries sent before the file (an unfinished page read) hold
     // the old points: the read that follows must not take them.

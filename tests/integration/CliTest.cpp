@@ -1,5 +1,5 @@
+#include "tests/integration/CliFixture.h"
 #include "tests/support/Pty.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,35 +15,6 @@
 
 namespace servotrim::testing {
 namespace {
-
-struct CliRun {
-    int code = -1;
-    std::string out;
-};
-
-// servotrim-cli as a child process; standard error goes to a file of the test.
-class Cli : public ::testing::Test {
-protected:
-    CliRun run(const std::string& args)
-    {
-        const std::string command = std::string(SERVOTRIM_CLI_PATH) + " --data-dir '" + dir.path().string() + "' " +
-                                    args + " 2>'" + (dir.path() / "stderr.txt").string() + "'";
-        CliRun result;
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return result;
-        std::array<char, 4096> buffer{};
-        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr)
-            result.out += buffer.data();
-        const int status = ::pclose(pipe);
-        result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
-    }
-
-    std::string errors() const { return dir.read("stderr.txt"); }
-
-    TempDir dir;
-};
 
 TEST_F(Cli, ListsPortsAndIdentifiesTheVirtualMotor)
 {
@@ -75,56 +46,6 @@ TEST_F(Cli, BacksUpAndRestoresWithATrace)
     const CliRun restore = run("--simulate=direct restore '" + file + "'");
     EXPECT_EQ(restore.code, 0) << errors();
 }
-
-// One virtual motor for several runs of the command line: tq8sim in a child
-// process, its terminal's path read from the first line it prints.
-class Motor {
-public:
-    explicit Motor(std::vector<std::string> args)
-    {
-        int out[2];
-        if (::pipe(out) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::vector<char*> argv{const_cast<char*>(TQ8SIM_PATH)};
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(TQ8SIM_PATH, argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        pollfd p{out[0], POLLIN, 0};
-        std::array<char, 256> buffer{};
-        while (path_.find('\n') == std::string::npos && ::poll(&p, 1, 5000) > 0) {
-            const ssize_t n = ::read(out[0], buffer.data(), buffer.size());
-            if (n <= 0)
-                break;
-            path_.append(buffer.data(), static_cast<std::size_t>(n));
-        }
-        ::close(out[0]);
-        path_ = path_.substr(0, path_.find('\n'));
-    }
-    ~Motor()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Motor(const Motor&) = delete;
-    Motor& operator=(const Motor&) = delete;
-
-    std::string port() const { return "--port " + path_ + " "; }
-
-private:
-    pid_t pid_ = -1;
-    std::string path_;
-};
 
 TEST_F(Cli, SetsAndGetsAParameterAndCarriesThePoints)
 {
@@ -182,18 +103,19 @@ TEST_P(CliFailure, EndsWithItsOwnCodeAndSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliFailure,
-    ::testing::Values(FailureCase{"NoCommand", "", 2, "no command given"},
-                      FailureCase{"UnknownCommand", "--simulate frobnicate", 2, "unknown command"},
-                      FailureCase{"BadBaud", "--baud 1200 identify", 2, "unsupported baud rate"},
-                      FailureCase{"BackupWithoutFile", "--simulate backup", 2, "FILE is required"},
-                      FailureCase{"NotAParameter", "--simulate get K100", 2, "is not a parameter"},
-                      FailureCase{"ValueNotANumber", "--simulate set K6 fast", 2, "'fast' is not a whole number"},
-                      FailureCase{"PortCannotOpen", "--port /nonexistent/ttyUSB9 identify", 3, "Error1 Open RS232"},
-                      FailureCase{"NoMotorAnswers", "--port {pty} identify", 4, "no TQ8 motor answered"},
-                      FailureCase{"RestoreFileMissing", "--simulate restore /nonexistent/backup.txt", 7,
-                                  "Restore File Open Error"},
-                      FailureCase{"BackupFolderMissing", "--simulate backup /nonexistent/dir/backup.txt", 7,
-                                  "SaveFile.txt Open Error"}),
+    ::testing::Values(
+        FailureCase{"NoCommand", "", 2, "no command given"},
+        FailureCase{"UnknownCommand", "--simulate frobnicate", 2, "unknown command"},
+        FailureCase{"BadBaud", "--baud 1200 identify", 2, "unsupported baud rate"},
+        FailureCase{"DataDirMissing", "--data-dir /nonexistent/data --simulate identify", 2, "no such folder"},
+        FailureCase{"BackupWithoutFile", "--simulate backup", 2, "FILE is required"},
+        FailureCase{"NotAParameter", "--simulate get K100", 2, "is not a parameter"},
+        FailureCase{"ValueNotANumber", "--simulate set K6 fast", 2, "'fast' is not a whole number"},
+        FailureCase{"PortCannotOpen", "--port /nonexistent/ttyUSB9 identify", 3, "Error1 Open RS232"},
+        FailureCase{"NoMotorAnswers", "--port {pty} identify", 4, "no TQ8 motor answered"},
+        FailureCase{"RestoreFileMissing", "--simulate restore /nonexistent/backup.txt", 7, "Restore File Open Error"},
+        FailureCase{"BackupFolderMissing", "--simulate backup /nonexistent/dir/backup.txt", 7,
+                    "SaveFile.txt Open Error"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 } // namespace
