@@ -237,31 +237,42 @@ void BackupRestore::backupStep()
     }
 }
 
-std::string BackupRestore::stopOnPortLoss()
+BackupRestore::Stopped BackupRestore::stopRunning()
 {
     if (ctx_.state.backupRunning == 1) {
         endBackup();
-        return "; backup stopped, no file written";
+        return {Stopped::What::Backup, {}};
     }
     if (ctx_.state.restoreRunning == 1) {
-        const std::string sent = std::to_string(restoreLinesSent_) + " of " + std::to_string(restoreLines_.size());
+        Stopped stopped{Stopped::What::Restore,
+                        std::to_string(restoreLinesSent_) + " of " + std::to_string(restoreLines_.size())};
         endRestore();
-        return "; restore stopped after " + sent + " lines, nothing saved in the motor";
+        return stopped;
+    }
+    return {};
+}
+
+std::string BackupRestore::stopOnPortLoss()
+{
+    const auto stopped = stopRunning();
+    switch (stopped.what) {
+    case Stopped::What::Backup: return "; backup stopped, no file written";
+    case Stopped::What::Restore:
+        return "; restore stopped after " + stopped.sent + " lines, nothing saved in the motor";
+    case Stopped::What::Nothing: break;
     }
     return {};
 }
 
 std::string BackupRestore::interrupt()
 {
-    if (ctx_.state.backupRunning == 1) {
-        endBackup();
-        return "backup interrupted; no file written";
-    }
-    if (ctx_.state.restoreRunning == 1) {
-        const std::string sent = std::to_string(restoreLinesSent_) + " of " + std::to_string(restoreLines_.size());
-        endRestore();
+    const auto stopped = stopRunning();
+    switch (stopped.what) {
+    case Stopped::What::Backup: return "backup interrupted; no file written";
+    case Stopped::What::Restore:
         setStatus_("");
-        return "restore interrupted after " + sent + " lines; nothing saved";
+        return "restore interrupted after " + stopped.sent + " lines; nothing saved";
+    case Stopped::What::Nothing: break;
     }
     return {};
 }

@@ -75,6 +75,12 @@ public:
 
 private:
     bool refuse();
+    // Ends a running backup or restore; for a restore, how far it got ("42 of 163").
+    struct Stopped {
+        enum class What { Nothing, Backup, Restore } what = What::Nothing;
+        std::string sent;
+    };
+    Stopped stopRunning();
     void startBackup();
     // The parameter line kept for K66: the value the motor held before the
     // tool turned its echo off, so no other motor inherits our setting.

@@ -99,7 +99,8 @@ std::optional<Problem> checkRestoreFile(const std::vector<std::string>& lines, i
     if (lines.empty())
         return Problem{0, "the file holds no parameter or point lines"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!read(lines[i]))
+        // A CR left inside the line is no part of a listing line.
+        if (lines[i].find('\r') != std::string::npos || !read(lines[i]))
             return Problem{static_cast<int>(i + 1), "not a parameter or point line of a backup"};
     }
     const int limit = maxRestoreLines(motorType);

@@ -367,25 +367,25 @@ TEST_P(RestoreFileCheck, SendsNothingAndNamesTheFirstBadLine)
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Restore File Error: " + c.message});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RestoreFileCheck,
-                         ::testing::Values(RejectedFileCase{"Empty", 2, "",
-                                                            "the file holds no parameter or point lines"},
-                                           RejectedFileCase{"Binary", 2,
-                                                            std::string("\x7f"
-                                                                        "ELF\x02\x01\0\0",
-                                                                        8),
-                                                            "line 1: not a parameter or point line of a backup"},
-                                           RejectedFileCase{"Unrelated", 2, "@K1.1=1\r\nDear operator,\r\n",
-                                                            "line 2: not a parameter or point line of a backup"},
-                                           RejectedFileCase{"BlankLine", 2, "@K1.1=1\r\n\r\n@K2.1=2\r\n",
-                                                            "line 2: not a parameter or point line of a backup"},
-                                           RejectedFileCase{"ParameterZero", 2, "@K0.1=1\r\n",
-                                                            "line 1: not a parameter or point line of a backup"},
-                                           RejectedFileCase{"TooLong", 2, repeated("@K1.1=1\r\n", 199),
-                                                            "199 lines, more than the 198 a restore can send"},
-                                           RejectedFileCase{"TooLongForAPlus", 4, repeated("@K1.1=1\r\n", 399),
-                                                            "399 lines, more than the 398 a restore can send"}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoreFileCheck,
+    ::testing::Values(
+        RejectedFileCase{"Empty", 2, "", "the file holds no parameter or point lines"},
+        RejectedFileCase{"Binary", 2,
+                         std::string("\x7f"
+                                     "ELF\x02\x01\0\0",
+                                     8),
+                         "line 1: not a parameter or point line of a backup"},
+        RejectedFileCase{"Unrelated", 2, "@K1.1=1\r\nDear operator,\r\n",
+                         "line 2: not a parameter or point line of a backup"},
+        RejectedFileCase{"BlankLine", 2, "@K1.1=1\r\n\r\n@K2.1=2\r\n",
+                         "line 2: not a parameter or point line of a backup"},
+        RejectedFileCase{"StrayCr", 2, "@K1.1=1\r\r\n", "line 1: not a parameter or point line of a backup"},
+        RejectedFileCase{"ParameterZero", 2, "@K0.1=1\r\n", "line 1: not a parameter or point line of a backup"},
+        RejectedFileCase{"TooLong", 2, repeated("@K1.1=1\r\n", 199), "199 lines, more than the 198 a restore can send"},
+        RejectedFileCase{"TooLongForAPlus", 4, repeated("@K1.1=1\r\n", 399),
+                         "399 lines, more than the 398 a restore can send"}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(BackupRestoreTest, TheLongestFileFitsTheTimeLimitWithItsSave)
 {
