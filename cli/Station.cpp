@@ -186,6 +186,7 @@ std::optional<std::vector<PortEntry>> Station::ports()
 int Station::identifyAt(int baudIndex, bool first)
 {
     state_.baudIndex = baudIndex;
+    state_.noMotorFound = 0; // the verdict of the rate tried before
     if (first) {
         if (page_->onPageOpened() == ComConfig::OpenResult::NoPort)
             return fail(kNoPort, "no serial port to open");
@@ -310,6 +311,19 @@ std::optional<int> Station::readParameter(int number)
     return std::nullopt;
 }
 
+int Station::readOrFail(int number, int& value)
+{
+    const auto read = readParameter(number);
+    if (stopSignal().load() != 0)
+        return interrupted("");
+    if (portLost())
+        return lostPort();
+    if (!read)
+        return fail(kTimeOut, "the motor did not answer for K" + std::to_string(number));
+    value = *read;
+    return kOk;
+}
+
 int Station::getParameters(const std::vector<int>& numbers, std::vector<int>& values)
 {
     port_.flushInput();
@@ -319,14 +333,10 @@ int Station::getParameters(const std::vector<int>& numbers, std::vector<int>& va
             values.push_back(state_.k66AtConnect);
             continue;
         }
-        const auto value = readParameter(n);
-        if (stopSignal().load() != 0)
-            return interrupted("");
-        if (portLost())
-            return lostPort();
-        if (!value)
-            return fail(kTimeOut, "the motor did not answer for K" + std::to_string(n));
-        values.push_back(*value);
+        int value = 0;
+        if (const int code = readOrFail(n, value); code != kOk)
+            return code;
+        values.push_back(value);
     }
     return kOk;
 }
@@ -358,16 +368,12 @@ int Station::setParameters(const std::vector<std::pair<int, int>>& values)
 
     std::vector<std::string> differing;
     for (const auto& [n, v] : written) {
-        const auto read = readParameter(n);
-        if (stopSignal().load() != 0)
-            return interrupted("");
-        if (portLost())
-            return lostPort();
-        if (!read)
-            return fail(kTimeOut, "the motor did not answer for K" + std::to_string(n));
-        if (*read != v)
+        int read = 0;
+        if (const int code = readOrFail(n, read); code != kOk)
+            return code;
+        if (read != v)
             differing.push_back("K" + std::to_string(n) + ": set " + std::to_string(v) + ", reads back " +
-                                std::to_string(*read));
+                                std::to_string(read));
     }
     if (!differing.empty()) {
         for (std::size_t i = 0; i + 1 < differing.size(); ++i)

@@ -106,6 +106,8 @@ private:
     int identifyAt(int baudIndex, bool first);
     // Reads one parameter as the motor holds it now; nullopt without an answer.
     std::optional<int> readParameter(int number);
+    // The same, or the exit code when it cannot be read.
+    int readOrFail(int number, int& value);
     // The motor's listings, as a backup would write them; kOk or an exit code.
     int readListing(std::string& text);
     int transferResult(bool finished, std::string_view what);

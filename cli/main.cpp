@@ -189,10 +189,10 @@ int main(int argc, char** argv)
     diff->add_option("FILE", file, "backup file, or - for standard input")->required();
     std::vector<std::string> words;
     auto* get = app.add_subcommand("get", "read parameters: get K1 K22 ...");
-    get->add_option("K", words, "K<n>, n from 1 to 99")->required();
+    get->add_option("K", words, "K<n>, n from 1 to 99");
     auto* set = app.add_subcommand("set", "write parameters with one unlock, one save and one restart, each "
                                           "read back: set K1=2 K22=1 (or K1 2); -- before a value like -5");
-    set->add_option("K=VALUE", words, "K<n>=VALUE")->required();
+    set->add_option("K=VALUE", words, "K<n>=VALUE");
     auto* points = app.add_subcommand("points", "the motor's point listing");
     points->require_subcommand(1);
     auto* pointsSave = points->add_subcommand("save", "save the point listing to FILE");
@@ -200,8 +200,19 @@ int main(int argc, char** argv)
     auto* pointsLoad = points->add_subcommand("load", "send a point FILE to the motor and read page 0 back");
     pointsLoad->add_option("FILE", file, "point file, or - for standard input")->required();
 
+    // After "--" every word is a value (K3 -5), whatever it looks like; CLI11
+    // would hand such words to the top level, not to get or set.
+    std::vector<std::string> trailing;
+    int parsedArgs = argc;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--") {
+            trailing.assign(argv + i + 1, argv + argc);
+            parsedArgs = i;
+            break;
+        }
+    }
     try {
-        app.parse(argc, argv);
+        app.parse(parsedArgs, argv);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -231,6 +242,11 @@ int main(int argc, char** argv)
         options.baud = *rate;
     }
 
+    if (!trailing.empty() && !get->parsed() && !set->parsed())
+        return usage(out, "only get and set take words after --");
+    words.insert(words.end(), trailing.begin(), trailing.end());
+    if ((get->parsed() || set->parsed()) && words.empty())
+        return usage(out, get->parsed() ? "get needs K<n>" : "set needs K<n>=VALUE");
     std::vector<int> numbers;
     std::vector<std::pair<int, int>> values;
     if (get->parsed()) {

@@ -78,6 +78,84 @@ TEST_F(Cli, ARefusedWriteFailsItsVerify)
     EXPECT_NE(errors().find("K5: set 7, reads back"), std::string::npos) << errors();
 }
 
+// What a restore would change, before and after it, in text and JSON.
+TEST_F(Cli, DiffAndDryRunShowWhatARestoreWouldChange)
+{
+    LiveMotor motor;
+    ASSERT_EQ(run(motor.port() + "backup {dir}/b.txt").code, 0) << errors();
+    const int k6 = motor.engine([](sim::MotorEngine& m) { return m.param(6); });
+    std::string text = readFile(file("b.txt"));
+    const std::string line = "@K6.1=" + std::to_string(k6) + "\r";
+    text.replace(text.find(line), line.size(), "@K6.1=" + std::to_string(k6 + 1) + "\r");
+    dir.write("b.txt", text);
+    const std::string change = "K6: motor " + std::to_string(k6) + ", file " + std::to_string(k6 + 1) + "\n";
+
+    EXPECT_EQ(run(motor.port() + "diff {dir}/b.txt").out, change);
+    motor.clear();
+    const CliRun dry = run(motor.port() + "restore --dry-run {dir}/b.txt");
+    EXPECT_EQ(dry.code, 1) << errors();
+    EXPECT_EQ(dry.out, change);
+    EXPECT_EQ(motor.count("@K"), 0);
+    const CliRun json = run(motor.port() + "--json diff {dir}/b.txt");
+    EXPECT_EQ(json.code, 1);
+    EXPECT_EQ(nlohmann::json::parse(json.out),
+              nlohmann::json::parse("{\"differences\":[{\"line\":\"K6\",\"motor\":" + std::to_string(k6) +
+                                    ",\"file\":" + std::to_string(k6 + 1) + "}]}"));
+
+    ASSERT_EQ(run(motor.port() + "restore {dir}/b.txt").code, 0) << errors();
+    const CliRun after = run(motor.port() + "diff {dir}/b.txt");
+    EXPECT_EQ(after.code, 0) << errors();
+    EXPECT_EQ(after.out, "no differences\n");
+}
+
+// One unlock, one save, one restart for all values; negative values either way.
+TEST_F(Cli, SetsSeveralValuesInOneRun)
+{
+    LiveMotor motor;
+    ASSERT_EQ(run(motor.port() + "set K3=-5 K22=1 -- K7 -3").code, 0) << errors();
+    EXPECT_EQ(motor.count("|4.1"), 1);
+    const CliRun get = run(motor.port() + "--json get K3 K22 K7");
+    ASSERT_EQ(get.code, 0) << errors();
+    EXPECT_EQ(nlohmann::json::parse(get.out), nlohmann::json::parse(R"({"K3":-5,"K22":1,"K7":-3})"));
+}
+
+TEST_F(Cli, FindsTheMotorsRateByItself)
+{
+    sim::EngineOptions options;
+    options.baud = 57600;
+    LiveMotor motor(options);
+    const CliRun id = run(motor.port() + "--baud auto --json identify");
+    ASSERT_EQ(id.code, 0) << errors();
+    EXPECT_EQ(nlohmann::json::parse(id.out)["baud"], 57600);
+}
+
+TEST_F(Cli, ReadsAndWritesStandardInputAndOutput)
+{
+    LiveMotor motor;
+    const CliRun backup = run(motor.port() + "backup -");
+    ASSERT_EQ(backup.code, 0) << errors();
+    EXPECT_EQ(std::count(backup.out.begin(), backup.out.end(), '\n'), 99 + 64);
+    dir.write("b.txt", backup.out);
+    EXPECT_EQ(run(motor.port() + "restore - < {dir}/b.txt").code, 0) << errors();
+}
+
+TEST_F(Cli, ErrorsAndVersionForScripts)
+{
+    const CliRun lost = run("--json --port /nonexistent/ttyUSB9 identify");
+    EXPECT_EQ(lost.code, 3);
+    const auto error = nlohmann::json::parse(lost.out);
+    EXPECT_EQ(error["code"], 3);
+    EXPECT_NE(error["error"].get<std::string>().find("/nonexistent/ttyUSB9"), std::string::npos) << lost.out;
+
+    const CliRun usage = run("--json --simulate get K100");
+    EXPECT_EQ(usage.code, 2);
+    EXPECT_EQ(nlohmann::json::parse(usage.out)["code"], 2);
+
+    const CliRun version = run("--version");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("servotrim-cli ", 0), 0u) << version.out;
+}
+
 struct FailureCase {
     const char* name;
     const char* args; // "{pty}" stands for a port nobody answers on
