@@ -371,9 +371,10 @@ int Station::setParameters(const std::vector<std::pair<int, int>>& values)
         int read = 0;
         if (const int code = readOrFail(n, read); code != kOk)
             return code;
-        if (read != v)
+        if (read != v) {
             differing.push_back("K" + std::to_string(n) + ": set " + std::to_string(v) + ", reads back " +
                                 std::to_string(read));
+        }
     }
     if (!differing.empty()) {
         for (std::size_t i = 0; i + 1 < differing.size(); ++i)
@@ -405,9 +406,10 @@ int Station::transferResult(bool finished, std::string_view what)
     if (portLost())
         return fail(kPortLost, page_->controls().status);
     const std::string& status = page_->controls().status;
-    if (!finished || status == BackupRestore::kBackupTimeOut || status == BackupRestore::kRestoreError)
+    if (!finished || status == BackupRestore::kBackupTimeOut || status == BackupRestore::kRestoreError) {
         return fail(kTimeOut, std::string(what) + ": the motor stopped answering" +
                                   (status.empty() ? std::string() : " (" + status + ")"));
+    }
     if (status == BackupRestore::kBackupWriteError)
         return fail(kFileError, status);
     return kOk;

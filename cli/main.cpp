@@ -142,7 +142,9 @@ int usage(const Output& out, const std::string& problem)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int runCommandLine(int argc, char** argv)
 {
     // The text conversions' diagnostic lines are the window tool's; here they would be noise.
     if (std::FILE* nowhere = std::fopen("/dev/null", "w"))
@@ -320,10 +322,11 @@ int main(int argc, char** argv)
                     {"typeName", id.typeText},
                     {"motorType", type},
                     {"baud", station.baud()}});
-        if (!out.asJson)
+        if (!out.asJson) {
             std::cout << "ID:       " << id.idText << "\nSerial:   " << id.serialText
                       << "\nFirmware: " << id.firmwareText << "\nType:     " << id.typeText
                       << "\nBaud:     " << station.baud() << '\n';
+        }
     } else if (backup->parsed()) {
         code = station.backup(file);
         if (code == kOk && file != "-")
@@ -357,10 +360,11 @@ int main(int argc, char** argv)
             for (std::size_t i = 0; i < numbers.size(); ++i) {
                 result["K" + std::to_string(numbers[i])] = read[i];
                 if (!out.asJson) {
-                    if (numbers.size() == 1)
+                    if (numbers.size() == 1) {
                         std::cout << read[i] << '\n';
-                    else
+                    } else {
                         std::cout << 'K' << numbers[i] << '=' << read[i] << '\n';
+                    }
                 }
             }
             out.result(result);
@@ -385,12 +389,25 @@ int main(int argc, char** argv)
             out.result({{"file", file}});
     }
 
-    // An interrupted restore saves nothing, so its exit saves nothing either.
+    // An interrupted restore saves nothing, so its exit saves nothing either;
+    // a set saved already, so its exit saves the echo option back.
     const bool interrupted = stopSignal().load() != 0;
-    station.finish(changesMotor && !interrupted);
+    station.finish(changesMotor && !(interrupted && restore->parsed()));
     if (interrupted)
         code = Station::signalExitCode();
     if (code != kOk && !(code == kFailed && (diff->parsed() || dryRun)))
         return out.error(code, station.lastError());
     return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return runCommandLine(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "servotrim-cli: " << e.what() << '\n';
+        return kFailed;
+    }
 }

@@ -139,7 +139,8 @@ void BackupRestore::collect(std::string_view line)
         if (read->number >= points)
             return;
         const int motion = read->kind == listing::Line::Kind::PointMotion ? 1 : 0;
-        slot = static_cast<std::size_t>(listing::kParameters + 2 * read->number + motion);
+        slot = static_cast<std::size_t>(listing::kParameters) + 2 * static_cast<std::size_t>(read->number) +
+               static_cast<std::size_t>(motion);
     }
     if (kept_[slot].empty()) {
         ++keptCount_;

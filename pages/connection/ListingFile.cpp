@@ -104,9 +104,10 @@ std::optional<Problem> checkRestoreFile(const std::vector<std::string>& lines, i
             return Problem{static_cast<int>(i + 1), "not a parameter or point line of a backup"};
     }
     const int limit = maxRestoreLines(motorType);
-    if (static_cast<int>(lines.size()) > limit)
+    if (static_cast<int>(lines.size()) > limit) {
         return Problem{0, std::to_string(lines.size()) + " lines, more than the " + std::to_string(limit) +
                               " a restore can send"};
+    }
     return std::nullopt;
 }
 
@@ -144,10 +145,11 @@ std::vector<Difference> compare(const Entries& motor, const Entries& file)
     std::vector<Difference> out;
     for (const auto& k : order) {
         const auto it = held.find(k);
-        if (it == held.end())
+        if (it == held.end()) {
             out.push_back({k, std::nullopt, wanted[k]});
-        else if (it->second != wanted[k])
+        } else if (it->second != wanted[k]) {
             out.push_back({k, it->second, wanted[k]});
+        }
     }
     return out;
 }
