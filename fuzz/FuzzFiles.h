@@ -12,14 +12,20 @@
 // so each input is written to one before it is read.
 inline const std::filesystem::path& fuzzFolder()
 {
-    static const std::filesystem::path folder = [] {
+    // Never destroyed, so the clean-up at exit can still name it.
+    static const std::filesystem::path* folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "servotrim-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
-        std::filesystem::create_directories(std::filesystem::path(pattern) / "set");
-        return std::filesystem::path(pattern);
+        const auto* path = new std::filesystem::path(pattern);
+        std::filesystem::create_directories(*path / "set");
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(fuzzFolder(), ec);
+        });
+        return path;
     }();
-    return folder;
+    return *folder;
 }
 
 inline std::filesystem::path writeFuzzFile(std::string_view relative, std::string_view bytes)
