@@ -2,15 +2,34 @@
 
 namespace servotrim::cli {
 
-void CliUi::showMessage(std::string_view text)
+std::string oneLine(std::string_view text)
 {
-    messages.emplace_back(text);
     std::string line(text);
     for (char& c : line) {
         if (c == '\r' || c == '\n')
             c = ' ';
     }
-    err_ << "servotrim-cli: " << line << '\n';
+    return line;
+}
+
+void CliUi::showMessage(std::string_view text)
+{
+    messages.emplace_back(oneLine(text));
+    err_ << "servotrim-cli: " << messages.back() << '\n';
+}
+
+void CliUi::askYesNo(std::string_view question, std::function<void(bool)> answer)
+{
+    std::string line = oneLine(question);
+    if (!force) {
+        ++refused;
+        // The command line cannot ask: without --force the answer is No.
+        if (const auto end = line.rfind(". "); end != std::string::npos)
+            line.erase(end + 1);
+        messages.push_back(line + " Refused: give --force to restore it all the same.");
+        err_ << "servotrim-cli: " << messages.back() << '\n';
+    }
+    answer(force);
 }
 
 void CliUi::askSaveFile(std::string_view, std::string_view, FileAnswer answer)

@@ -10,21 +10,28 @@
 namespace servotrim::cli {
 
 // The Ui seam without windows: messages go to standard error (and are kept),
-// the file choosers answer at once with the paths the command line named.
+// the file choosers answer at once with the paths the command line named, and
+// a question is answered at once by --force.
 class CliUi final : public Ui {
 public:
     explicit CliUi(std::ostream& err) : err_(err) {}
 
     void showMessage(std::string_view text) override;
+    void askYesNo(std::string_view question, std::function<void(bool)> answer) override;
     void askSaveFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void runModal(std::string_view window, std::function<void()> closed) override;
 
     std::deque<std::string> files; // answers for the next file choosers
     std::vector<std::string> messages;
+    bool force = false; // the answer to every question
+    int refused = 0;    // questions answered No
 
 private:
     std::ostream& err_;
 };
+
+// A message as one line: its line ends become blanks.
+std::string oneLine(std::string_view text);
 
 } // namespace servotrim::cli

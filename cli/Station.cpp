@@ -3,10 +3,17 @@
 #include "app/DataHome.h"
 #include "link/AccessCodes.h"
 #include "link/PortScan.h"
+#include "link/Tql.h"
 #include "pages/connection/BackupRestore.h"
+#include "pages/connection/ListingFile.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
 #include <unistd.h>
 
 namespace servotrim::cli {
@@ -15,8 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kIdentifyTicks = 400; // 10 s: detection gives up after 90 ticks itself
+constexpr int kTickMs = 25;
 constexpr int kTransferTicks = 1200;
+constexpr int kReadAttempts = 3;
 
 std::optional<std::string> environment(const char* name)
 {
@@ -32,11 +40,53 @@ fs::path programDir()
     return ec ? fs::current_path() : self.parent_path();
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool holdsSet(const fs::path& folder)
+{
+    std::error_code ec;
+    return fs::is_directory(folder / "set", ec);
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::optional<std::string> readWhole(const std::string& path)
+{
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 } // namespace
 
-Station::Station(StationOptions options, std::ostream& err) : options_(std::move(options)), err_(err), ui_(err) {}
+std::atomic<int>& stopSignal()
+{
+    static std::atomic<int> signal{0};
+    return signal;
+}
+
+int Station::signalExitCode()
+{
+    const int signal = stopSignal().load();
+    return signal == 0 ? 0 : 128 + signal;
+}
+
+Station::Station(StationOptions options, std::ostream& err) : options_(std::move(options)), err_(err), ui_(err)
+{
+    ui_.force = options_.force;
+}
 
 Station::~Station()
 {
@@ -45,25 +95,54 @@ Station::~Station()
     port_.close();
     if (motor_)
         motor_->stop();
+    for (const auto& file : scratchFiles_) {
+        std::error_code ec;
+        fs::remove(file, ec);
+    }
+}
+
+int Station::fail(int code, const std::string& text)
+{
+    lastError_ = text;
+    err_ << "servotrim-cli: " << text << '\n';
+    return code;
+}
+
+void Station::note(const std::string& text)
+{
+    if (!options_.quiet)
+        err_ << "servotrim-cli: " << text << '\n';
 }
 
 int Station::prepare()
 {
-    const auto home = resolveDataHome(options_.dataDir, fs::current_path(), installedDefaults(programDir()),
-                                      environment("XDG_DATA_HOME"), environment("HOME"));
-    for (const auto& problem : home.problems)
-        err_ << "servotrim-cli: data folder: " << problem << '\n';
-    const DataFolder data(home.folder);
+    // The data beside the program (a build tree, an unpacked folder) comes
+    // before the user's folder; --data-dir must name a folder that exists.
+    fs::path folder;
+    if (options_.dataDir) {
+        if (!holdsSet(*options_.dataDir) && !fs::is_directory(*options_.dataDir))
+            return fail(kUsage, "--data-dir " + *options_.dataDir + ": no such folder");
+        folder = *options_.dataDir;
+    } else if (holdsSet(fs::current_path())) {
+        folder = fs::current_path();
+    } else if (holdsSet(programDir())) {
+        folder = programDir();
+    } else {
+        const auto home = resolveDataHome(std::nullopt, fs::current_path(), installedDefaults(programDir()),
+                                          environment("XDG_DATA_HOME"), environment("HOME"));
+        for (const auto& problem : home.problems)
+            note("data folder: " + problem);
+        folder = home.folder;
+    }
+    const DataFolder data(folder);
     ctx_ =
         std::make_unique<AppContext>(AppContext{state_, port_, clock_, ui_, data, AccessCodes::load(data), samples_});
 
     if (!options_.traceFile.empty()) {
         std::string error;
         trace_ = TrafficTrace::open(options_.traceFile, clock_, error);
-        if (!trace_) {
-            err_ << "servotrim-cli: the trace file cannot be written: " << error << '\n';
-            return kFileError;
-        }
+        if (!trace_)
+            return fail(kFileError, "the trace file cannot be written: " + error);
         port_.setTrace(trace_.get());
     }
 
@@ -71,10 +150,8 @@ int Station::prepare()
     if (options_.simulate) {
         motor_ = std::make_unique<VirtualMotor>();
         const auto path = motor_->start(*options_.simulate);
-        if (!path) {
-            err_ << "servotrim-cli: the virtual motor could not start: " << motor_->error() << '\n';
-            return kFailed;
-        }
+        if (!path)
+            return fail(kFailed, "the virtual motor could not start: " + motor_->error());
         named.push_back({*path, "virtual TQ8 motor (" + *options_.simulate + ")"});
     }
     if (options_.port)
@@ -91,11 +168,9 @@ int Station::prepare()
     if (named.empty())
         lister = [] { return scanSerialPorts(); };
     page_ = std::make_unique<ComConfig>(*ctx_, lister);
-    parameters_ = std::make_unique<ParameterSelect>(*ctx_);
     points_ = std::make_unique<PointRun>(*ctx_);
     CTQ8SerialV1Dlg::Hooks hooks;
     hooks.stopPoints = [this] { points_->stopRun(); };
-    hooks.closeList = [this] { parameters_->closeParameterList(); };
     dlg_ = std::make_unique<CTQ8SerialV1Dlg>(*ctx_, hooks);
     receiver_.start();
     return kOk;
@@ -108,128 +183,80 @@ std::optional<std::vector<PortEntry>> Station::ports()
     return port_.portList;
 }
 
-int Station::connect()
+int Station::identifyAt(int baudIndex, bool first)
 {
-    if (page_->onPageOpened() == ComConfig::OpenResult::NoPort)
-        return kNoPort;
-    if (!port_.isOpen()) {
-        err_ << "servotrim-cli: " << port_.portPath << ": " << port_.lastOpenError() << '\n';
-        return kNoPort;
+    state_.baudIndex = baudIndex;
+    state_.noMotorFound = 0; // the verdict of the rate tried before
+    if (first) {
+        if (page_->onPageOpened() == ComConfig::OpenResult::NoPort)
+            return fail(kNoPort, "no serial port to open");
+    } else {
+        page_->onOpenCom();
     }
-    tickUntil([this] { return page_->detectState() == 4 || state_.noMotorFound == 1; }, kIdentifyTicks);
+    if (!port_.isOpen())
+        return fail(kNoPort, port_.lastOpenError());
+    const int ticks = options_.timeoutMs / kTickMs;
+    tickUntil([this] { return page_->detectState() == 4 || state_.noMotorFound == 1; }, ticks);
+    if (stopSignal().load() != 0)
+        return interrupted("");
+    if (portLost())
+        return lostPort();
     connected_ = state_.motorType >= 0;
     return connected_ ? kOk : kNoMotor;
 }
 
-void Station::finish()
+int Station::connect()
 {
-    if (!connected_ || !port_.isOpen())
+    if (options_.baud != 0) {
+        const int code = identifyAt(state_.baudIndex, true);
+        return code == kNoMotor ? fail(kNoMotor, "no TQ8 motor answered") : code;
+    }
+    // Fastest first: a motor set to a high rate answers soonest.
+    std::vector<int> order(kBaudTable.begin(), kBaudTable.end());
+    std::sort(order.rbegin(), order.rend());
+    bool first = true;
+    for (const int rate : order) {
+        const auto at = std::find(kBaudTable.begin(), kBaudTable.end(), rate) - kBaudTable.begin();
+        const int code = identifyAt(static_cast<int>(at), first);
+        first = false;
+        if (code != kNoMotor)
+            return code;
+    }
+    return fail(kNoMotor, "no TQ8 motor answered at any rate of the table");
+}
+
+void Station::finish(bool save)
+{
+    if (!connected_ || !port_.isOpen() || portLost())
         return;
     connected_ = false;
-    dlg_->onExitRequested();
-    for (int i = 0; i < 30 && !dlg_->tick(); ++i)
-        clock_.sleepMs(10);
-}
-
-void Station::enterTab(int tab) { dlg_->onTabChange(tab); }
-
-int Station::openParameter(int number)
-{
-    enterTab(ParameterOther::kPage);
-    auto& list = parameters_->list();
-    const auto ticks = [this] {
-        parameters_->tick();
-        parameters_->list().tick();
-    };
-    // The list opens after the entry and builds its tree once its documents are read.
-    if (!tickUntil([&] { return list.docsLoaded() && list.parameterItem(number) >= 0; },
-                   ParameterOther::kDocumentLoadTicks + 40, ticks)) {
-        err_ << "servotrim-cli: K" << number << " is not a parameter of this motor type\n";
-        return kUsage;
+    if (save && wrote_) {
+        dlg_->onExitRequested();
+        for (int i = 0; i < 30 && !dlg_->tick(); ++i)
+            clock_.sleepMs(10);
+        return;
     }
-    list.setHighlight(list.parameterItem(number));
-    const bool shown =
-        tickUntil([&] { return list.currentParameter() == number && !list.controls().value.empty(); }, 200, ticks);
-    list.setHighlight(-1);
-    if (!shown) {
-        err_ << "servotrim-cli: the motor did not answer for K" << number << '\n';
-        return kTimeOut;
+    // Read-only work leaves the flash alone: the echo option goes back and
+    // write access is locked, nothing is saved.
+    if (state_.k66EchoBitWasSet == 0 && state_.k66Read == 1) {
+        port_.sendText(tql::writeAccess(ctx_->codes.writeUnlockCode));
+        port_.sendText(tql::setK66(state_.k66AtConnect & ~8));
     }
-    return kOk;
+    port_.sendText(tql::kLock);
+    clock_.sleepMs(50); // let the lines leave before the port closes
 }
 
-int Station::getParameter(int number, std::string& value)
+int Station::lostPort()
 {
-    if (const int code = openParameter(number); code != kOk)
-        return code;
-    value = parameters_->list().controls().value;
-    return kOk;
+    const std::string reason = port_.lossReason();
+    return fail(kPortLost, "the port was lost" + (reason.empty() ? std::string() : ": " + reason));
 }
 
-int Station::setParameter(int number, const std::string& value)
+int Station::interrupted(std::string_view what)
 {
-    if (const int code = openParameter(number); code != kOk)
-        return code;
-    auto& list = parameters_->list();
-    const auto messages = ui_.messages.size();
-    list.onValueEdited(value);
-    list.onApply();
-    if (ui_.messages.size() > messages)
-        return kUsage; // refused: "Data Error / Not Used Error"
-    const auto ticks = [this] {
-        parameters_->tick();
-        parameters_->list().tick();
-    };
-    const bool settled = tickUntil([&] { return !list.verifyPending(); }, 200, ticks);
-    if (!settled)
-        return kTimeOut;
-    for (std::size_t i = messages; i < ui_.messages.size(); ++i) {
-        if (ui_.messages[i].rfind(std::string(ParameterOther::kNoChange), 0) == 0)
-            return kVerifyFailed;
-    }
-    // The motor restarts with the new value: give it its second before leaving.
-    clock_.sleepMs(1500);
-    return kOk;
-}
-
-bool Station::settlePointRead()
-{
-    const auto ticks = [this] { points_->tick(); };
-    tickUntil([this] { return points_->readingPage() != 0; }, 10, ticks);
-    return tickUntil([this] { return points_->readingPage() == 0; }, 400, ticks);
-}
-
-bool Station::enterMotionTab()
-{
-    enterTab(2);
-    return settlePointRead(); // the tab reads page 0 on entry
-}
-
-int Station::savePoints(const std::string& path)
-{
-    if (!enterMotionTab())
-        return kTimeOut;
-    const auto ticks = [this] { points_->tick(); };
-    ui_.files = {path};
-    const auto messages = ui_.messages.size();
-    points_->onSaveToFile();
-    if (!points_->dumpActive())
-        return ui_.messages.size() > messages ? kFileError : kFailed;
-    if (!tickUntil([this] { return !points_->dumpActive(); }, 400, ticks))
-        return kTimeOut;
-    return ui_.messages.size() > messages ? kFileError : kOk;
-}
-
-int Station::loadPoints(const std::string& path)
-{
-    if (!enterMotionTab())
-        return kTimeOut;
-    ui_.files = {path};
-    const auto messages = ui_.messages.size();
-    points_->onOpenFromFile(); // one write, the wait, then the page is read back
-    if (ui_.messages.size() > messages)
-        return kFileError;
-    return settlePointRead() ? kOk : kTimeOut;
+    lastError_ = what.empty() ? "interrupted" : std::string(what);
+    err_ << "servotrim-cli: " << lastError_ << '\n';
+    return signalExitCode();
 }
 
 bool Station::tickUntil(const std::function<bool()>& done, int maxTicks, const std::function<void()>& more)
@@ -237,17 +264,132 @@ bool Station::tickUntil(const std::function<bool()>& done, int maxTicks, const s
     for (int i = 0; i < maxTicks; ++i) {
         if (done())
             return true;
+        if (stopSignal().load() != 0)
+            return false;
         page_->tick();
         if (more)
             more();
-        clock_.sleepMs(25);
+        clock_.sleepMs(kTickMs);
     }
     return done();
 }
 
+std::optional<std::string> Station::inputFile(const std::string& path)
+{
+    if (path != "-")
+        return path;
+    const fs::path file = fs::temp_directory_path() / ("servotrim-cli-" + std::to_string(::getpid()) + "-" +
+                                                       std::to_string(scratchFiles_.size()) + ".txt");
+    std::ofstream out(file, std::ios::binary);
+    out << std::cin.rdbuf();
+    scratchFiles_.push_back(file.string());
+    if (!out)
+        return std::nullopt;
+    return file.string();
+}
+
+std::optional<int> Station::readParameter(int number)
+{
+    const int ticksPerAttempt = std::max(4, options_.timeoutMs / kTickMs / kReadAttempts);
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        port_.sendText(tql::queryParamAddressed(number));
+        std::optional<int> value;
+        tickUntil(
+            [&] {
+                RingLine line;
+                while (!value && ring_.take(line)) {
+                    const auto reply = tql::readParamReply(line.view());
+                    if (reply && reply->number == number)
+                        value = reply->value;
+                }
+                return value.has_value() || portLost();
+            },
+            ticksPerAttempt);
+        if (value || portLost() || stopSignal().load() != 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+int Station::readOrFail(int number, int& value)
+{
+    const auto read = readParameter(number);
+    if (stopSignal().load() != 0)
+        return interrupted("");
+    if (portLost())
+        return lostPort();
+    if (!read)
+        return fail(kTimeOut, "the motor did not answer for K" + std::to_string(number));
+    value = *read;
+    return kOk;
+}
+
+int Station::getParameters(const std::vector<int>& numbers, std::vector<int>& values)
+{
+    port_.flushInput();
+    for (const int n : numbers) {
+        // The motor holds our echo-off bit now; the operator's value is the one from before.
+        if (n == 66 && state_.k66Read == 1) {
+            values.push_back(state_.k66AtConnect);
+            continue;
+        }
+        int value = 0;
+        if (const int code = readOrFail(n, value); code != kOk)
+            return code;
+        values.push_back(value);
+    }
+    return kOk;
+}
+
+int Station::setParameters(const std::vector<std::pair<int, int>>& values)
+{
+    auto& st = state_;
+    std::vector<std::pair<int, int>> written;
+    wrote_ = true;
+    port_.sendText(tql::writeAccess(ctx_->codes.writeUnlockCode));
+    clock_.sleepMs(20);
+    for (const auto& [n, v] : values) {
+        int sent = v;
+        if (n == 66 && st.k66Read == 1) {
+            // Echo stays off while we talk; the exit sequence leaves v.
+            sent = v | 8;
+            st.k66AtConnect = v;
+            st.k66EchoBitWasSet = (v & 8) != 0 ? 1 : 0;
+        }
+        port_.sendText(tql::writeParam(n, sent));
+        clock_.sleepMs(20);
+        written.emplace_back(n, sent);
+    }
+    port_.sendText(tql::kSave);
+    clock_.sleepMs(100);
+    port_.sendText(tql::writeAccess(ctx_->codes.secondAccessCode));
+    clock_.sleepMs(50);
+    port_.flushInput();
+
+    std::vector<std::string> differing;
+    for (const auto& [n, v] : written) {
+        int read = 0;
+        if (const int code = readOrFail(n, read); code != kOk)
+            return code;
+        if (read != v) {
+            differing.push_back("K" + std::to_string(n) + ": set " + std::to_string(v) + ", reads back " +
+                                std::to_string(read));
+        }
+    }
+    if (!differing.empty()) {
+        for (std::size_t i = 0; i + 1 < differing.size(); ++i)
+            err_ << "servotrim-cli: " << differing[i] << '\n';
+        return fail(kVerifyFailed, differing.back() + "; the motor was not restarted");
+    }
+    port_.sendText(tql::kReset);
+    // The motor restarts with the new values: give it its second before leaving.
+    clock_.sleepMs(1500);
+    return portLost() ? lostPort() : kOk;
+}
+
 void Station::showProgress(std::string_view what)
 {
-    if (!options_.progress)
+    if (!options_.progress || options_.quiet)
         return;
     const auto& b = page_->backupControls();
     if (!b.progressVisible || b.progressValue == progressShown_)
@@ -256,50 +398,194 @@ void Station::showProgress(std::string_view what)
     err_ << '\r' << what << ": " << b.progressValue << '/' << b.progressMax << " lines" << std::flush;
 }
 
-int Station::transferResult(bool timedOut, std::string_view what)
+int Station::transferResult(bool finished, std::string_view what)
 {
-    if (options_.progress && progressShown_ >= 0)
+    if (progressShown_ >= 0)
         err_ << '\n';
     progressShown_ = -1;
+    if (portLost())
+        return fail(kPortLost, page_->controls().status);
     const std::string& status = page_->controls().status;
-    if (startsWith(status, "COM Port lost")) {
-        err_ << "servotrim-cli: " << status << '\n';
-        return kPortLost;
+    if (!finished || status == BackupRestore::kBackupTimeOut || status == BackupRestore::kRestoreError) {
+        return fail(kTimeOut, std::string(what) + ": the motor stopped answering" +
+                                  (status.empty() ? std::string() : " (" + status + ")"));
     }
-    if (timedOut || status == BackupRestore::kBackupTimeOut || status == BackupRestore::kRestoreError) {
-        err_ << "servotrim-cli: " << what << ": the motor stopped answering (" << status << ")\n";
-        return kTimeOut;
+    if (status == BackupRestore::kBackupWriteError)
+        return fail(kFileError, status);
+    return kOk;
+}
+
+// A message the shared logic showed since messagesBefore is the failure.
+int Station::uiFailure(std::size_t messagesBefore, int code)
+{
+    if (ui_.messages.size() > messagesBefore) {
+        lastError_ = ui_.messages.back();
+        return code;
     }
-    if (status == BackupRestore::kBackupWriteError) {
-        err_ << "servotrim-cli: " << status << '\n';
-        return kFileError;
-    }
+    return kOk;
+}
+
+int Station::readListing(std::string& text)
+{
+    auto& transfer = page_->backupRestore();
+    if (!transfer.startReadBack())
+        return fail(kFailed, "the motor's listing cannot be read now");
+    const bool finished = tickUntil([this] { return state_.backupRunning == 0; }, kTransferTicks,
+                                    [this] { showProgress("reading the motor"); });
+    if (stopSignal().load() != 0)
+        return interrupted(transfer.interrupt());
+    if (const int code = transferResult(finished, "reading the motor's listing"); code != kOk)
+        return code;
+    text = transfer.readBackText();
     return kOk;
 }
 
 int Station::backup(const std::string& path)
 {
+    if (path == "-") {
+        std::string text;
+        if (const int code = readListing(text); code != kOk)
+            return code;
+        std::cout << text << std::flush;
+        return kOk;
+    }
     ui_.files = {path};
     const auto messages = ui_.messages.size();
     page_->onBackup();
     if (state_.backupRunning != 1)
-        return kFailed;
+        return uiFailure(messages, kFailed) == kOk ? fail(kFailed, "the backup did not start") : kFailed;
     const bool finished =
         tickUntil([this] { return state_.backupRunning == 0; }, kTransferTicks, [this] { showProgress("backup"); });
-    if (ui_.messages.size() > messages) // the file could not be opened
+    if (stopSignal().load() != 0)
+        return interrupted(page_->backupRestore().interrupt());
+    if (uiFailure(messages, kFileError) != kOk) // the file could not be opened
         return kFileError;
-    return transferResult(!finished, "backup");
+    return transferResult(finished, "backup");
 }
 
-int Station::restore(const std::string& path)
+int Station::restore(const std::string& given)
 {
-    ui_.files = {path};
+    const auto path = inputFile(given);
+    if (!path)
+        return fail(kFileError, "standard input cannot be read");
+    ui_.files = {*path};
+    const auto messages = ui_.messages.size();
     page_->onRestore();
-    if (state_.restoreRunning != 1)
-        return kFileError; // "Restore File Open Error" was shown
+    if (state_.restoreRunning != 1) {
+        // The file cannot be read or is no backup (7), or is for another type.
+        if (ui_.refused > 0)
+            return uiFailure(messages, kFailed);
+        return uiFailure(messages, kFileError) == kOk ? fail(kFileError, "the restore did not start") : kFileError;
+    }
+    wrote_ = true;
+    auto& transfer = page_->backupRestore();
     const bool finished =
         tickUntil([this] { return state_.restoreRunning == 0; }, kTransferTicks, [this] { showProgress("restore"); });
-    return transferResult(!finished, "restore");
+    if (stopSignal().load() != 0)
+        return interrupted(transfer.interrupt());
+    if (const int code = transferResult(finished, "restore"); code != kOk)
+        return code;
+
+    // Writes are not acknowledged: the motor's own listing says what arrived.
+    std::vector<listing::Difference> changes;
+    const int code = diff(*path, changes);
+    if (code == kFailed) {
+        for (std::size_t i = 0; i + 1 < changes.size(); ++i)
+            err_ << "servotrim-cli: " << listing::describe(changes[i]) << '\n';
+        return fail(kVerifyFailed,
+                    listing::describe(changes.back()) + " (the motor differs from the file after the restore)");
+    }
+    return code;
+}
+
+int Station::diff(const std::string& given, std::vector<listing::Difference>& changes)
+{
+    const auto path = inputFile(given);
+    const auto bytes = path ? readWhole(*path) : std::nullopt;
+    if (!bytes)
+        return fail(kFileError, std::string(BackupRestore::kRestoreOpenError) + ": " + given);
+    const auto lines = splitLines(*bytes);
+    if (const auto problem = listing::checkRestoreFile(lines, state_.motorType))
+        return fail(kFileError, std::string(BackupRestore::kRestoreError) + ": " + listing::describe(*problem));
+    std::string motor;
+    if (const int code = readListing(motor); code != kOk)
+        return code;
+    changes = listing::compare(listing::readAll(splitLines(motor)), listing::readAll(lines));
+    return changes.empty() ? kOk : kFailed;
+}
+
+bool Station::settlePointRead()
+{
+    const auto ticks = [this] { points_->tick(); };
+    tickUntil([this] { return points_->readingPage() != 0; }, 10, ticks);
+    return tickUntil([this] { return points_->readingPage() == 0 || portLost(); }, 400, ticks) && !portLost();
+}
+
+bool Station::enterMotionTab()
+{
+    dlg_->onTabChange(2);
+    return settlePointRead(); // the tab reads page 0 on entry
+}
+
+int Station::savePoints(const std::string& path)
+{
+    const bool toStdout = path == "-";
+    const std::string file =
+        toStdout ? fs::temp_directory_path().string() + "/servotrim-cli-points-" + std::to_string(::getpid()) + ".txt"
+                 : path;
+    if (toStdout)
+        scratchFiles_.push_back(file);
+    if (!enterMotionTab()) {
+        if (stopSignal().load() != 0)
+            return interrupted("");
+        return portLost() ? lostPort() : fail(kTimeOut, "the motor did not answer the point read");
+    }
+    const auto ticks = [this] { points_->tick(); };
+    ui_.files = {file};
+    const auto messages = ui_.messages.size();
+    points_->onSaveToFile();
+    if (!points_->dumpActive())
+        return uiFailure(messages, kFileError) == kOk ? fail(kFailed, "the point save did not start") : kFileError;
+    tickUntil([this] { return !points_->dumpActive() || portLost(); }, 400, ticks);
+    if (stopSignal().load() != 0)
+        return interrupted("points save interrupted; no file written");
+    if (portLost())
+        return lostPort();
+    if (uiFailure(messages, kFileError) != kOk)
+        return kFileError;
+    const std::string& message = points_->controls().message;
+    if (points_->dumpActive() || message == PointRun::kDumpTimeOut)
+        return fail(kTimeOut, "points save: the motor stopped answering (" + message + ")");
+    if (message == PointRun::kDumpWriteError)
+        return fail(kFileError, message + ": " + path);
+    if (toStdout) {
+        const auto bytes = readWhole(file);
+        if (!bytes)
+            return fail(kFileError, "the point listing cannot be read back");
+        std::cout << *bytes << std::flush;
+    }
+    return kOk;
+}
+
+int Station::loadPoints(const std::string& given)
+{
+    const auto path = inputFile(given);
+    if (!path)
+        return fail(kFileError, "standard input cannot be read");
+    if (!enterMotionTab())
+        return portLost() ? lostPort() : fail(kTimeOut, "the motor did not answer the point read");
+    ui_.files = {*path};
+    const auto messages = ui_.messages.size();
+    points_->onOpenFromFile(); // one write, the wait, then the page is read back
+    if (uiFailure(messages, kFileError) != kOk)
+        return kFileError;
+    wrote_ = true;
+    if (!settlePointRead()) {
+        if (stopSignal().load() != 0)
+            return interrupted("");
+        return portLost() ? lostPort() : fail(kTimeOut, "the motor did not answer the point read");
+    }
+    return kOk;
 }
 
 } // namespace servotrim::cli

@@ -10,25 +10,28 @@
 #include "link/ReceiverLoop.h"
 #include "link/Trace.h"
 #include "pages/connection/ComConfig.h"
+#include "pages/connection/ListingFile.h"
 #include "pages/graph/SampleHistory.h"
 #include "pages/motion/PointRun.h"
-#include "pages/parameters/ParameterSelect.h"
 #include "sim/VirtualMotor.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace servotrim::cli {
 
 // Exit codes of the command line.
 enum Exit : int {
     kOk = 0,
-    kFailed = 1,
+    kFailed = 1, // also: diff found differences
     kUsage = 2,
-    kNoPort = 3,  // no serial port, or it cannot be opened
+    kNoPort = 3,  // no serial port, it cannot be opened, or another program has it
     kNoMotor = 4, // the port opened but no TQ8 answered
     kTimeOut = 5, // the motor stopped answering during a transfer
     kVerifyFailed = 6,
@@ -36,13 +39,19 @@ enum Exit : int {
     kPortLost = 8, // the port went away during the work
 };
 
+// The signal that asked us to stop (SIGINT, SIGTERM, SIGHUP), 0 while none did.
+std::atomic<int>& stopSignal();
+
 struct StationOptions {
     std::optional<std::string> port; // --port; else the first port of the machine
-    int baud = 38400;
+    int baud = 38400;                // 0: try the table's rates, fastest first
     std::optional<std::string> simulate;
     std::optional<std::string> dataDir;
     std::string traceFile;
+    int timeoutMs = 10000; // the longest wait for the motor's answer
     bool progress = false; // a progress line on standard error
+    bool quiet = false;    // errors only on standard error
+    bool force = false;    // restore a file of another control type
 };
 
 // The tool's spine without windows: the one state, port, receiver thread and
@@ -60,32 +69,54 @@ public:
     std::optional<std::vector<PortEntry>> ports();
     // Opens the port and identifies the motor: kOk, kNoPort or kNoMotor.
     int connect();
+    int baud() const { return baudRateForIndex(state_.baudIndex); }
+
+    // FILE "-" is standard output or input throughout.
     int backup(const std::string& path);
     int restore(const std::string& path);
-    // A parameter through the parameter list, as the tab reads and applies it.
-    int getParameter(int number, std::string& value);
-    int setParameter(int number, const std::string& value);
-    // The point listing to a file and a point file into the motor, as the
-    // motion tab's SAVE to file and OPEN from file do.
+    // What a restore of path would change; kOk when nothing, kFailed otherwise.
+    int diff(const std::string& path, std::vector<listing::Difference>& changes);
+    // Any K1..K99, whatever the motor type shows in the window.
+    int getParameters(const std::vector<int>& numbers, std::vector<int>& values);
+    // One unlock, all writes, one save, each value read back, one restart.
+    int setParameters(const std::vector<std::pair<int, int>>& values);
     int savePoints(const std::string& path);
     int loadPoints(const std::string& path);
-    // Leaves the motor as the tool's exit does: sampling off and saved, the
-    // echo option as it was, write access locked.
-    void finish();
+    // Leaves the motor as the tool's exit does: echo option as it was and
+    // write access locked. Only a command that changed the motor saves.
+    void finish(bool save);
 
+    std::size_t restoredLines() { return page_->backupRestore().restoreLinesSent(); }
     const ComConfig::Controls& identity() const { return page_->controls(); }
     AppContext& context() { return *ctx_; }
-    // Ticks the connection page (and more) until done() or maxTicks; false on time-out.
-    bool tickUntil(const std::function<bool()>& done, int maxTicks, const std::function<void()>& more = {});
+    // Why the last command failed, as told on standard error.
+    const std::string& lastError() const { return lastError_; }
+    // Exit code for the signal that stopped us (128 + signal), 0 if none.
+    static int signalExitCode();
 
 private:
-    int transferResult(bool timedOut, std::string_view what);
-    // Shows a tab as the main window does (write access, flush).
-    void enterTab(int tab);
-    int openParameter(int number);
+    // Ticks the connection page (and more) until done() or maxTicks; false on
+    // time-out or when a signal asked us to stop.
+    bool tickUntil(const std::function<bool()>& done, int maxTicks, const std::function<void()>& more = {});
+    int fail(int code, const std::string& text);
+    void note(const std::string& text);
+    bool portLost() const { return port_.lossCount() != 0; }
+    int lostPort();
+    int interrupted(std::string_view what);
+    int identifyAt(int baudIndex, bool first);
+    // Reads one parameter as the motor holds it now; nullopt without an answer.
+    std::optional<int> readParameter(int number);
+    // The same, or the exit code when it cannot be read.
+    int readOrFail(int number, int& value);
+    // The motor's listings, as a backup would write them; kOk or an exit code.
+    int readListing(std::string& text);
+    int transferResult(bool finished, std::string_view what);
+    int uiFailure(std::size_t messagesBefore, int code);
     bool enterMotionTab();
     bool settlePointRead();
     void showProgress(std::string_view what);
+    // "-": standard input into a file of our own; else path itself.
+    std::optional<std::string> inputFile(const std::string& path);
 
     StationOptions options_;
     std::ostream& err_;
@@ -101,11 +132,13 @@ private:
     std::unique_ptr<VirtualMotor> motor_;
     std::unique_ptr<AppContext> ctx_;
     std::unique_ptr<ComConfig> page_;
-    std::unique_ptr<ParameterSelect> parameters_;
     std::unique_ptr<PointRun> points_;
     std::unique_ptr<CTQ8SerialV1Dlg> dlg_;
     bool connected_ = false;
+    bool wrote_ = false; // something was sent that changes the motor
     int progressShown_ = -1;
+    std::string lastError_;
+    std::vector<std::string> scratchFiles_;
 };
 
 } // namespace servotrim::cli

@@ -1,8 +1,12 @@
 #include "cli/Station.h"
 #include "link/NarrowText.h"
 
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -11,106 +15,40 @@
 
 using namespace servotrim;
 using namespace servotrim::cli;
+using nlohmann::json;
 
 namespace {
 
-const char* const kHelp = R"(Usage: servotrim-cli [options] COMMAND [ARGS]
+const char* const kDescription = R"(Automation for TQ8 servo motors on a serial line, with the same exchanges as
+the servotrim tool. FILE may be - for standard input or output.
 
-Automation for TQ8 servo motors on a serial line, with the same exchanges as
-the servotrim tool.
+Saved to the motor's flash: set, restore, points load (and the exit sequence
+that follows them). identify, get, backup, diff, restore --dry-run and
+points save only read: they leave the echo option as it was without saving.
 
-Commands:
-  ports                 list the serial ports
-  identify              find the motor and show its identity and control type
-  backup FILE           save all motor data (parameters and points) to FILE
-  restore FILE          send a backup FILE to the motor and save it there
-  get K<n>              read parameter n
-  set K<n> VALUE        write parameter n, save, read it back and restart the
-                        motor, as the Parameter tab's Apply does
-  points save FILE      save the motor's point listing to FILE
-  points load FILE      send a point FILE to the motor and read page 0 back
+SIGINT, SIGTERM and SIGHUP stop a transfer at a line boundary, then the motor
+is locked and its echo option restored; the exit code is 128 + the signal.)";
 
-Options:
-  --port PATH           the serial port (default: the machine's first port)
-  --baud N              38400 (default), 9600, 19200, 57600, 115200 or 230400
-  --simulate[=TYPE]     use the virtual TQ8 motor: pulse, io, direct (default),
-                        unknown or plus
-  --data-dir DIR        folder holding set/ (access codes); default as for servotrim
-  --trace FILE          write every line sent and received to FILE (codes masked)
-  --json                machine-readable output for ports, identify and get
-  --help                show this text
-
-Exit codes: 0 done, 1 failed, 2 usage, 3 no port or it cannot be opened,
-4 no motor answered, 5 the motor stopped answering, 6 verify failed,
-7 file error, 8 the port was lost.
+const char* const kExitCodes = R"(
+Exit codes: 0 done (diff: no differences), 1 failed (diff: differences),
+2 usage, 3 no port, it cannot be opened or another program has it, 4 no motor
+answered, 5 the motor stopped answering, 6 verify failed, 7 file error,
+8 the port was lost, 129/130/143 stopped by SIGHUP/SIGINT/SIGTERM.
 )";
 
-std::string json(std::string_view text)
+// The --json and the motor-type names everywhere: stable keys, not captions.
+const char* typeKey(int motorType)
 {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-                out += buf;
-            } else {
-                out.push_back(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
-int usage(const std::string& problem)
-{
-    std::cerr << "servotrim-cli: " << problem << "\n" << kHelp;
-    return kUsage;
-}
-
-int listPorts(Station& station, bool asJson)
-{
-    const auto ports = station.ports();
-    if (!ports) {
-        std::cerr << "servotrim-cli: the serial ports cannot be listed\n";
-        return kFailed;
-    }
-    if (asJson) {
-        std::cout << '[';
-        for (std::size_t i = 0; i < ports->size(); ++i) {
-            const auto& p = (*ports)[i];
-            std::cout << (i ? "," : "") << "{\"path\":" << json(p.path) << ",\"description\":" << json(p.description)
-                      << '}';
-        }
-        std::cout << "]\n";
-    } else {
-        for (const auto& p : *ports)
-            std::cout << p.path << (p.description.empty() ? "" : "\t" + p.description) << '\n';
-    }
-    return ports->empty() ? kNoPort : kOk;
-}
-
-void showIdentity(Station& station, bool asJson)
-{
-    const auto& c = station.identity();
-    const int type = station.context().state.motorType;
-    if (asJson) {
-        std::cout << "{\"id\":" << json(c.idText) << ",\"serial\":" << json(c.serialText)
-                  << ",\"firmware\":" << json(c.firmwareText) << ",\"type\":" << json(c.typeText)
-                  << ",\"motorType\":" << type << "}\n";
-    } else {
-        std::cout << "ID:       " << c.idText << "\nSerial:   " << c.serialText << "\nFirmware: " << c.firmwareText
-                  << "\nType:     " << c.typeText << '\n';
+    switch (motorType) {
+    case 0: return "pulse";
+    case 1: return "io";
+    case 2: return "direct";
+    case 4: return "plus";
+    default: return "unknown";
     }
 }
 
-// "K20" or "20" -> 20; 0 when it is not a parameter number.
+// "K20", "k20" or "20" -> 20; 0 when it is not K1..K99.
 int parameterNumber(std::string text)
 {
     if (!text.empty() && (text[0] == 'K' || text[0] == 'k'))
@@ -121,122 +59,355 @@ int parameterNumber(std::string text)
     return n >= 1 && n <= 99 ? n : 0;
 }
 
-int run(Station& station, const std::string& command, const std::vector<std::string>& words, int parameter, bool asJson)
+std::optional<int> integer(const std::string& text)
 {
-    if (command == "identify") {
-        showIdentity(station, asJson);
-        return kOk;
+    try {
+        std::size_t used = 0;
+        const long long v = std::stoll(text, &used, 10);
+        if (used != text.size() || v < INT32_MIN || v > INT32_MAX)
+            return std::nullopt;
+        return static_cast<int>(v);
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    if (command == "backup")
-        return station.backup(words[1]);
-    if (command == "restore")
-        return station.restore(words[1]);
-    if (command == "get") {
-        std::string value;
-        const int code = station.getParameter(parameter, value);
-        if (code == kOk) {
-            if (asJson) {
-                std::cout << "{\"parameter\":" << parameter << ",\"value\":" << json(value) << "}\n";
-            } else {
-                std::cout << value << '\n';
-            }
+}
+
+// A listing value as JSON: a number, or an array of numbers for a point line.
+json listingValue(const std::string& text)
+{
+    if (text.find(',') == std::string::npos)
+        return integer(text) ? json(*integer(text)) : json(text);
+    json values = json::array();
+    std::size_t start = 0;
+    while (true) {
+        const auto comma = text.find(',', start);
+        const auto field = text.substr(start, comma - start);
+        values.push_back(integer(field) ? json(*integer(field)) : json(field));
+        if (comma == std::string::npos)
+            return values;
+        start = comma + 1;
+    }
+}
+
+void handleStopSignal(int signal) { stopSignal().store(signal); }
+
+void installSignalHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = handleStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+struct Output {
+    bool asJson = false;
+    bool quiet = false;
+
+    int error(int code, const std::string& text) const
+    {
+        if (asJson)
+            std::cout << json{{"error", text}, {"code", code}}.dump() << '\n';
+        return code;
+    }
+    void result(const json& value) const
+    {
+        if (asJson)
+            std::cout << value.dump() << '\n';
+    }
+};
+
+// CLI11 says a subcommand is required; name the word it did not know.
+std::string parseProblem(const CLI::ParseError& e, const CLI::App& app, int argc, char** argv)
+{
+    if (!app.get_subcommands().empty() || std::string(e.what()) != "A subcommand is required")
+        return e.what();
+    const std::vector<std::string> valued = {"--port", "--baud", "--data-dir", "--trace", "--timeout"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (std::find(valued.begin(), valued.end(), arg) != valued.end()) {
+            ++i;
+        } else if (!arg.empty() && arg[0] != '-') {
+            return "unknown command '" + arg + "'";
         }
-        return code;
     }
-    if (command == "set") {
-        const int code = station.setParameter(parameter, words[2]);
-        if (code == kVerifyFailed)
-            std::cerr << "servotrim-cli: K" << parameter << " reads back differently; the motor was not restarted\n";
-        return code;
+    return "no command given";
+}
+
+int usage(const Output& out, const std::string& problem)
+{
+    std::cerr << "servotrim-cli: " << problem << "\nRun with --help for more information.\n";
+    return out.error(kUsage, problem);
+}
+
+} // namespace
+
+namespace {
+
+int runCommandLine(int argc, char** argv)
+{
+    // The text conversions' diagnostic lines are the window tool's; here they would be noise.
+    if (std::FILE* nowhere = std::fopen("/dev/null", "w"))
+        setNarrowTextDiagnostics(nowhere);
+
+    StationOptions options;
+    options.progress = ::isatty(STDERR_FILENO) == 1;
+    Output out;
+    std::string baud = "38400";
+    std::string simulate;
+    std::string dataDir;
+    double timeoutSeconds = 10;
+
+    CLI::App app{kDescription, "servotrim-cli"};
+    app.footer(kExitCodes);
+    app.set_version_flag("--version", std::string("servotrim-cli ") + SERVOTRIM_VERSION);
+    app.require_subcommand(1);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--port", options.port, "the serial port (default: the machine's first port)");
+    app.add_option("--baud", baud, "38400 (default), 9600, 19200, 57600, 115200, 230400, or auto: each, fastest first");
+    app.add_flag("--simulate{direct}", simulate,
+                 "use the virtual TQ8 motor (--simulate=TYPE): pulse, io, direct (default), unknown or plus");
+    app.add_option("--data-dir", dataDir,
+                   "folder holding set/ (access codes); default: beside the program, else the "
+                   "user's data folder");
+    app.add_option("--trace", options.traceFile, "write every line sent and received to FILE (codes masked)");
+    app.add_option("--timeout", timeoutSeconds, "the longest wait for the motor's answer, in seconds (default 10)")
+        ->check(CLI::Range(0.1, 3600.0));
+    app.add_flag("--json", out.asJson, "machine-readable output, errors as {\"error\":...,\"code\":N}");
+    app.add_flag("--quiet,-q", out.quiet, "no progress and no notes on standard error, errors only");
+
+    app.add_subcommand("ports", "list the serial ports");
+    app.add_subcommand("identify", "find the motor and show its identity, control type and rate");
+    std::string file;
+    auto* backup = app.add_subcommand("backup", "save all motor data (parameters and points) to FILE");
+    backup->add_option("FILE", file, "backup file, or - for standard output")->required();
+    auto* restore = app.add_subcommand("restore", "send a backup FILE to the motor, save it there and compare "
+                                                  "the motor with it (at most 198 lines, 398 for a TQ8Plus)");
+    restore->add_option("FILE", file, "backup file, or - for standard input")->required();
+    bool dryRun = false;
+    restore->add_flag("--dry-run", dryRun, "show what the restore would change and send nothing");
+    restore->add_flag("--force", options.force, "restore a file of another control type (K91)");
+    auto* diff = app.add_subcommand("diff", "show what a restore of FILE would change in the motor");
+    diff->add_option("FILE", file, "backup file, or - for standard input")->required();
+    std::vector<std::string> words;
+    auto* get = app.add_subcommand("get", "read parameters: get K1 K22 ...");
+    get->add_option("K", words, "K<n>, n from 1 to 99");
+    auto* set = app.add_subcommand("set", "write parameters with one unlock, one save and one restart, each "
+                                          "read back: set K1=2 K22=1 (or K1 2); -- before a value like -5");
+    set->add_option("K=VALUE", words, "K<n>=VALUE");
+    auto* points = app.add_subcommand("points", "the motor's point listing");
+    points->require_subcommand(1);
+    auto* pointsSave = points->add_subcommand("save", "save the point listing to FILE");
+    pointsSave->add_option("FILE", file, "point file, or - for standard output")->required();
+    auto* pointsLoad = points->add_subcommand("load", "send a point FILE to the motor and read page 0 back");
+    pointsLoad->add_option("FILE", file, "point file, or - for standard input")->required();
+
+    // After "--" every word is a value (K3 -5), whatever it looks like; CLI11
+    // would hand such words to the top level, not to get or set.
+    std::vector<std::string> trailing;
+    int parsedArgs = argc;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--") {
+            trailing.assign(argv + i + 1, argv + argc);
+            parsedArgs = i;
+            break;
+        }
     }
-    return words[1] == "save" ? station.savePoints(words[2]) : station.loadPoints(words[2]);
+    try {
+        app.parse(parsedArgs, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        out.asJson = std::find_if(argv + 1, argv + argc, [](const char* a) { return std::string(a) == "--json"; }) !=
+                     argv + argc;
+        return usage(out, parseProblem(e, app, argc, argv));
+    }
+    options.quiet = out.quiet;
+    options.timeoutMs = static_cast<int>(timeoutSeconds * 1000);
+    if (!simulate.empty()) {
+        if (!VirtualMotor::isKnownType(simulate))
+            return usage(out, "unknown motor type '" + simulate + "'");
+        options.simulate = simulate;
+    }
+    if (!dataDir.empty())
+        options.dataDir = dataDir;
+    if (baud == "auto") {
+        options.baud = 0;
+    } else {
+        const auto rate = integer(baud);
+        if (!rate || std::find(kBaudTable.begin(), kBaudTable.end(), *rate) == kBaudTable.end())
+            return usage(out, "unsupported baud rate '" + baud + "'");
+        options.baud = *rate;
+    }
+
+    if (!trailing.empty() && !get->parsed() && !set->parsed())
+        return usage(out, "only get and set take words after --");
+    words.insert(words.end(), trailing.begin(), trailing.end());
+    if ((get->parsed() || set->parsed()) && words.empty())
+        return usage(out, get->parsed() ? "get needs K<n>" : "set needs K<n>=VALUE");
+    std::vector<int> numbers;
+    std::vector<std::pair<int, int>> values;
+    if (get->parsed()) {
+        for (const auto& w : words) {
+            const int n = parameterNumber(w);
+            if (n == 0)
+                return usage(out, "'" + w + "' is not a parameter (K1 to K99)");
+            numbers.push_back(n);
+        }
+    }
+    if (set->parsed()) {
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            std::string name = words[i];
+            std::string value;
+            if (const auto eq = name.find('='); eq != std::string::npos) {
+                value = name.substr(eq + 1);
+                name.erase(eq);
+            } else if (i + 1 < words.size()) {
+                value = words[++i];
+            } else {
+                return usage(out, "set needs K<n>=VALUE");
+            }
+            const int n = parameterNumber(name);
+            if (n == 0)
+                return usage(out, "'" + name + "' is not a parameter (K1 to K99)");
+            const auto v = integer(value);
+            if (!v)
+                return usage(out, "K" + std::to_string(n) + ": '" + value + "' is not a whole number");
+            values.emplace_back(n, *v);
+        }
+    }
+
+    installSignalHandlers();
+    Station station(options, std::cerr);
+    if (const int code = station.prepare(); code != kOk)
+        return out.error(code, station.lastError());
+
+    if (app.got_subcommand("ports")) {
+        const auto ports = station.ports();
+        if (!ports) {
+            std::cerr << "servotrim-cli: the serial ports cannot be listed\n";
+            return out.error(kFailed, "the serial ports cannot be listed");
+        }
+        json list = json::array();
+        for (const auto& p : *ports) {
+            list.push_back({{"path", p.path}, {"description", p.description}});
+            if (!out.asJson)
+                std::cout << p.path << (p.description.empty() ? "" : "\t" + p.description) << '\n';
+        }
+        out.result(list);
+        return ports->empty() ? kNoPort : kOk;
+    }
+
+    if (const int code = station.connect(); code != kOk)
+        return out.error(code, station.lastError());
+    if (options.baud == 0 && !out.quiet && !app.got_subcommand("identify"))
+        std::cerr << "servotrim-cli: motor found at " << station.baud() << " baud\n";
+
+    int code = kOk;
+    bool changesMotor = false;
+    const auto& id = station.identity();
+    const int type = station.context().state.motorType;
+    if (app.got_subcommand("identify")) {
+        std::string idText = id.idText;
+        if (idText.rfind("ID.1=", 0) == 0)
+            idText.erase(0, 5);
+        out.result({{"id", idText},
+                    {"serial", id.serialText},
+                    {"firmware", id.firmwareText},
+                    {"type", typeKey(type)},
+                    {"typeName", id.typeText},
+                    {"motorType", type},
+                    {"baud", station.baud()}});
+        if (!out.asJson) {
+            std::cout << "ID:       " << id.idText << "\nSerial:   " << id.serialText
+                      << "\nFirmware: " << id.firmwareText << "\nType:     " << id.typeText
+                      << "\nBaud:     " << station.baud() << '\n';
+        }
+    } else if (backup->parsed()) {
+        code = station.backup(file);
+        if (code == kOk && file != "-")
+            out.result({{"file", file}, {"type", typeKey(type)}});
+    } else if (diff->parsed() || (restore->parsed() && dryRun)) {
+        std::vector<listing::Difference> changes;
+        code = station.diff(file, changes);
+        if (code == kOk || code == kFailed) {
+            json list = json::array();
+            for (const auto& d : changes) {
+                list.push_back({{"line", d.key},
+                                {"motor", d.motor ? listingValue(*d.motor) : json(nullptr)},
+                                {"file", listingValue(d.file)}});
+                if (!out.asJson)
+                    std::cout << listing::describe(d) << '\n';
+            }
+            if (!out.asJson && changes.empty())
+                std::cout << "no differences\n";
+            out.result({{"differences", list}});
+        }
+    } else if (restore->parsed()) {
+        changesMotor = true;
+        code = station.restore(file);
+        if (code == kOk)
+            out.result({{"file", file}, {"lines", station.restoredLines()}});
+    } else if (get->parsed()) {
+        std::vector<int> read;
+        code = station.getParameters(numbers, read);
+        if (code == kOk) {
+            json result = json::object();
+            for (std::size_t i = 0; i < numbers.size(); ++i) {
+                result["K" + std::to_string(numbers[i])] = read[i];
+                if (!out.asJson) {
+                    if (numbers.size() == 1) {
+                        std::cout << read[i] << '\n';
+                    } else {
+                        std::cout << 'K' << numbers[i] << '=' << read[i] << '\n';
+                    }
+                }
+            }
+            out.result(result);
+        }
+    } else if (set->parsed()) {
+        changesMotor = true;
+        code = station.setParameters(values);
+        if (code == kOk) {
+            json result = json::object();
+            for (const auto& [n, v] : values)
+                result["K" + std::to_string(n)] = v;
+            out.result(result);
+        }
+    } else if (pointsSave->parsed()) {
+        code = station.savePoints(file);
+        if (code == kOk && file != "-")
+            out.result({{"file", file}});
+    } else if (pointsLoad->parsed()) {
+        changesMotor = true;
+        code = station.loadPoints(file);
+        if (code == kOk)
+            out.result({{"file", file}});
+    }
+
+    // An interrupted restore saves nothing, so its exit saves nothing either;
+    // a set saved already, so its exit saves the echo option back.
+    const bool interrupted = stopSignal().load() != 0;
+    station.finish(changesMotor && !(interrupted && restore->parsed()));
+    if (interrupted)
+        code = Station::signalExitCode();
+    if (code != kOk && !(code == kFailed && (diff->parsed() || dryRun)))
+        return out.error(code, station.lastError());
+    return code;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    setNarrowTextDiagnostics(stderr);
-    StationOptions options;
-    options.progress = ::isatty(STDERR_FILENO) == 1;
-    bool asJson = false;
-    std::vector<std::string> words;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](const std::string& name) -> std::optional<std::string> {
-            if (arg == name && i + 1 < argc)
-                return std::string(argv[++i]);
-            if (arg.rfind(name + "=", 0) == 0)
-                return arg.substr(name.size() + 1);
-            return std::nullopt;
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kHelp;
-            return kOk;
-        }
-        if (arg == "--json") {
-            asJson = true;
-        } else if (arg == "--simulate") {
-            options.simulate = "direct";
-        } else if (arg.rfind("--simulate=", 0) == 0) {
-            options.simulate = arg.substr(11);
-            if (!VirtualMotor::isKnownType(*options.simulate))
-                return usage("unknown motor type '" + *options.simulate + "'");
-        } else if (auto port = value("--port")) {
-            options.port = *port;
-        } else if (auto baud = value("--baud")) {
-            try {
-                options.baud = std::stoi(*baud);
-            } catch (const std::exception&) {
-                options.baud = 0;
-            }
-            if (std::find(kBaudTable.begin(), kBaudTable.end(), options.baud) == kBaudTable.end())
-                return usage("unsupported baud rate '" + *baud + "'");
-        } else if (auto dir = value("--data-dir")) {
-            options.dataDir = *dir;
-        } else if (auto trace = value("--trace")) {
-            options.traceFile = *trace;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return usage("unknown option '" + arg + "'");
-        } else {
-            words.push_back(arg);
-        }
+    try {
+        return runCommandLine(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "servotrim-cli: " << e.what() << '\n';
+        return kFailed;
     }
-    if (words.empty())
-        return usage("no command given");
-
-    const std::string command = words[0];
-    const auto wantArgs = [&](std::size_t n) { return words.size() == n + 1; };
-    if ((command == "ports" || command == "identify") && !wantArgs(0))
-        return usage(command + " takes no arguments");
-    if ((command == "backup" || command == "restore") && !wantArgs(1))
-        return usage(command + " needs a FILE");
-    int parameter = 0;
-    if (command == "get" || command == "set") {
-        if (!wantArgs(command == "get" ? 1 : 2))
-            return usage(command == "get" ? "get needs K<n>" : "set needs K<n> and a VALUE");
-        parameter = parameterNumber(words[1]);
-        if (parameter == 0)
-            return usage("'" + words[1] + "' is not a parameter (K1 to K99)");
-    }
-    if (command == "points" && (!wantArgs(2) || (words[1] != "save" && words[1] != "load")))
-        return usage("points needs save FILE or load FILE");
-    if (command != "ports" && command != "identify" && command != "backup" && command != "restore" &&
-        command != "get" && command != "set" && command != "points")
-        return usage("unknown command '" + command + "'");
-
-    Station station(options, std::cerr);
-    if (const int code = station.prepare(); code != kOk)
-        return code;
-    if (command == "ports")
-        return listPorts(station, asJson);
-
-    if (const int code = station.connect(); code != kOk) {
-        std::cerr << "servotrim-cli: " << (code == kNoMotor ? "no TQ8 motor answered" : "no serial port to open")
-                  << '\n';
-        return code;
-    }
-    const int code = run(station, command, words, parameter, asJson);
-    station.finish();
-    return code;
 }

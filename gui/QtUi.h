@@ -21,6 +21,7 @@ class QtUi final : public Ui {
 public:
     void setParent(QWidget* parent) { parent_ = parent; }
     void showMessage(std::string_view text) override;
+    void askYesNo(std::string_view question, std::function<void(bool)> answer) override;
     void askSaveFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void runModal(std::string_view window, std::function<void()> closed) override;

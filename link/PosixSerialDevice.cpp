@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -43,6 +44,14 @@ bool PosixSerialDevice::open(const std::string& path, int baud)
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         setError(path, errno);
+        return false;
+    }
+    // One program per port: the lock holds against every program that locks
+    // too (root included), TIOCEXCL against the others that open the device.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        setError(path + ": " + std::string(err == EWOULDBLOCK ? kInUse : "lock"), err);
+        ::close(fd);
         return false;
     }
     if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string_view>
 
 namespace servotrim {
 
@@ -12,6 +13,7 @@ class PosixSerialDevice final : public SerialDevice {
 public:
     // How long a write may wait for room in the output buffer.
     static constexpr int kWriteLimitMs = 2000;
+    static constexpr std::string_view kInUse = "port in use by another program";
 
     PosixSerialDevice() = default;
     ~PosixSerialDevice() override;

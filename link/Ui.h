@@ -21,6 +21,8 @@ public:
     virtual ~Ui() = default;
     // A message box with an OK button.
     virtual void showMessage(std::string_view text) = 0;
+    // A question with Yes and No; answer gets true for Yes.
+    virtual void askYesNo(std::string_view question, std::function<void(bool)> answer) = 0;
     // Standard file choosers; the answer is nullopt when cancelled. filter is
     // like "Text File (*.txt)".
     virtual void askSaveFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) = 0;

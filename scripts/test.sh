@@ -23,6 +23,9 @@ cmake --build --preset headless
 ctest --preset headless
 build/headless/sim/tq8sim --help > /dev/null
 
+echo "== command line round trip on two virtual motors"
+bash scripts/cli-roundtrip.sh build/headless
+
 echo "== thread sanitizer: link, virtual motor, integration"
 cmake --preset tsan
 cmake --build --preset tsan

@@ -1,7 +1,9 @@
 #include "pages/connection/BackupRestore.h"
 
 #include "link/FileWrite.h"
+#include "link/ParseNumber.h"
 #include "link/Tql.h"
+#include "pages/connection/ListingFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -12,9 +14,8 @@ namespace servotrim {
 
 namespace {
 
-constexpr int kParameterListingLines = 99;
-
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+// Without a new listing line for this long, the missing ones are asked again.
+constexpr int kAskAgainTicks = 40;
 
 // The restore file's lines, each without its own line end; nullopt when it
 // cannot be read. Read once, so the progress bar knows the count up front.
@@ -36,14 +37,24 @@ std::optional<std::vector<std::string>> readLines(const std::string& path)
     return lines;
 }
 
+// The question's text with the file's and the motor's control type filled in.
+std::string otherTypeQuestion(std::string_view format, int fileType, int motorType)
+{
+    std::string text(format);
+    for (const int value : {fileType, motorType}) {
+        const auto at = text.find("%d");
+        text.replace(at, 2, std::to_string(value));
+    }
+    return text;
+}
+
 } // namespace
 
 BackupRestore::BackupRestore(AppContext& ctx, StatusSetter setStatus) : ctx_(ctx), setStatus_(std::move(setStatus)) {}
 
 int BackupRestore::expectedBackupLines(int motorType)
 {
-    const int points = motorType >= 2 ? 32 : 8;
-    return kParameterListingLines + 2 * points;
+    return listing::kParameters + 2 * listing::pointsOf(motorType);
 }
 
 bool BackupRestore::refuse()
@@ -65,17 +76,34 @@ void BackupRestore::onBackupButton()
         return;
     // The answer comes after the chooser closed; the page ticked meanwhile.
     ctx_.ui.askSaveFile(kBackupFilter, kBackupExt, [this](std::optional<std::string> path) {
-        if (path && !path->empty() && !refuse())
-            startBackup(*path);
+        if (!path || path->empty() || refuse())
+            return;
+        backupPath_ = *path;
+        readBack_ = false;
+        startBackup();
     });
 }
 
-void BackupRestore::startBackup(const std::string& path)
+bool BackupRestore::startReadBack()
 {
-    backupPath_ = path;
+    if (ctx_.state.motorType < 0 || ctx_.state.backupRunning == 1 || ctx_.state.restoreRunning == 1)
+        return false;
+    backupPath_.clear();
+    readBack_ = true;
+    startBackup();
+    return true;
+}
+
+void BackupRestore::startBackup()
+{
     if (ctx_.state.graphSampling == 1)
         ctx_.state.graphStopRequest = 1;
     backupText_.clear();
+    readBackText_.clear();
+    kept_.assign(static_cast<std::size_t>(expectedBackupLines(ctx_.state.motorType)), std::string());
+    keptCount_ = 0;
+    lastNewLineTick_ = 0;
+    pointsAsked_ = false;
     ctx_.port.flushInput();
     backupLines_ = 0;
     backupTicks_ = 0;
@@ -86,24 +114,82 @@ void BackupRestore::startBackup(const std::string& path)
     controls_.progressMax = expectedBackupLines(ctx_.state.motorType);
 }
 
+std::string BackupRestore::keptLine(std::string_view line) const
+{
+    const auto& st = ctx_.state;
+    const auto read = listing::read(line);
+    if (read && read->kind == listing::Line::Kind::Parameter && read->number == 66 && st.k66Read == 1)
+        return "@K66.1=" + std::to_string(st.k66AtConnect) + "\r";
+    return listing::text(*read) + "\r";
+}
+
 void BackupRestore::collect(std::string_view line)
 {
     if (ctx_.state.backupRunning != 1)
         return;
     ++backupLines_;
-    backupText_.append(line);
-    backupText_.push_back('\n');
-    controls_.progressValue = std::min(backupLines_, controls_.progressMax);
+    // Only lines of the listings' forms are kept, each in its own slot: noise,
+    // echoes, cut lines and a repeated answer never make a junk or extra line.
+    const auto read = listing::read(line);
+    if (!read)
+        return;
+    const int points = listing::pointsOf(ctx_.state.motorType);
+    std::size_t slot = 0;
+    if (read->kind == listing::Line::Kind::Parameter) {
+        slot = static_cast<std::size_t>(read->number - 1);
+    } else {
+        if (read->number >= points)
+            return;
+        const int motion = read->kind == listing::Line::Kind::PointMotion ? 1 : 0;
+        slot = static_cast<std::size_t>(listing::kParameters) + 2 * static_cast<std::size_t>(read->number) +
+               static_cast<std::size_t>(motion);
+    }
+    if (kept_[slot].empty()) {
+        ++keptCount_;
+        lastNewLineTick_ = backupTicks_;
+    }
+    kept_[slot] = keptLine(line);
+    controls_.progressValue = std::min(keptCount_, controls_.progressMax);
 
-    const int type = ctx_.state.motorType;
-    const bool endLine =
-        backupLines_ >= 20 && ((startsWith(line, "ZL31") && type >= 2) || (startsWith(line, "ZL7") && type <= 1));
-    if (endLine)
+    const bool parametersIn = std::none_of(kept_.begin(), kept_.begin() + listing::kParameters,
+                                           [](const std::string& s) { return s.empty(); });
+    if (backupComplete()) {
         finishBackup();
+    } else if (readBack_ && !pointsAsked_ && parametersIn) {
+        // Nobody watches a read-back: the points need not wait for tick 100.
+        ctx_.port.sendText(tql::kAskPointListing);
+        pointsAsked_ = true;
+        lastNewLineTick_ = backupTicks_;
+    } else if (read->kind == listing::Line::Kind::PointMotion && read->number == points - 1) {
+        askAgainForMissing(); // the point listing ended with gaps
+    }
+}
+
+void BackupRestore::askAgainForMissing()
+{
+    const auto firstPoint = kept_.begin() + listing::kParameters;
+    const auto missing = [](auto from, auto to) {
+        return std::any_of(from, to, [](const std::string& s) { return s.empty(); });
+    };
+    if (missing(kept_.begin(), firstPoint))
+        ctx_.port.sendText(tql::kAskParameterListing);
+    if (missing(firstPoint, kept_.end()))
+        ctx_.port.sendText(tql::kAskPointListing);
+    lastNewLineTick_ = backupTicks_;
 }
 
 void BackupRestore::finishBackup()
 {
+    for (const auto& line : kept_) {
+        backupText_.append(line);
+        backupText_.push_back('\n');
+    }
+    if (readBack_) {
+        readBackText_ = std::move(backupText_);
+        setStatus_("");
+        endBackup();
+        return;
+    }
     switch (writeFileAtomically(backupPath_, backupText_).result) {
     case FileWriteResult::OpenFailed: ctx_.ui.showMessage(kBackupOpenError); break;
     case FileWriteResult::WriteFailed: setStatus_(kBackupWriteError); break;
@@ -116,6 +202,9 @@ void BackupRestore::endBackup()
 {
     controls_.backupImage = Image::Normal;
     controls_.progressVisible = false;
+    backupText_.clear();
+    kept_.clear();
+    keptCount_ = 0;
     backupLines_ = 0;
     backupTicks_ = 0;
     ctx_.state.backupRunning = 0;
@@ -130,8 +219,12 @@ void BackupRestore::backupStep()
         ctx_.port.flushInput();
     } else if (noted == 4) {
         ctx_.port.sendText(tql::kAskParameterListing);
-    } else if (noted == 99) {
+    } else if (noted == 99 && !pointsAsked_) {
         ctx_.port.sendText(tql::kAskPointListing);
+        pointsAsked_ = true;
+        lastNewLineTick_ = backupTicks_;
+    } else if (noted > 99 && pointsAsked_ && backupTicks_ - lastNewLineTick_ >= kAskAgainTicks) {
+        askAgainForMissing(); // lines were lost on the way
     }
 
     if (backupTicks_ % 5 == 0) {
@@ -147,17 +240,42 @@ void BackupRestore::backupStep()
     }
 }
 
-std::string BackupRestore::stopOnPortLoss()
+BackupRestore::Stopped BackupRestore::stopRunning()
 {
     if (ctx_.state.backupRunning == 1) {
-        backupText_.clear();
         endBackup();
-        return "; backup stopped, no file written";
+        return {Stopped::What::Backup, {}};
     }
     if (ctx_.state.restoreRunning == 1) {
-        const std::string sent = std::to_string(restoreLinesSent_) + " of " + std::to_string(restoreLines_.size());
+        Stopped stopped{Stopped::What::Restore,
+                        std::to_string(restoreLinesSent_) + " of " + std::to_string(restoreLines_.size())};
         endRestore();
-        return "; restore stopped after " + sent + " lines, nothing saved in the motor";
+        return stopped;
+    }
+    return {};
+}
+
+std::string BackupRestore::stopOnPortLoss()
+{
+    const auto stopped = stopRunning();
+    switch (stopped.what) {
+    case Stopped::What::Backup: return "; backup stopped, no file written";
+    case Stopped::What::Restore:
+        return "; restore stopped after " + stopped.sent + " lines, nothing saved in the motor";
+    case Stopped::What::Nothing: break;
+    }
+    return {};
+}
+
+std::string BackupRestore::interrupt()
+{
+    const auto stopped = stopRunning();
+    switch (stopped.what) {
+    case Stopped::What::Backup: return "backup interrupted; no file written";
+    case Stopped::What::Restore:
+        setStatus_("");
+        return "restore interrupted after " + stopped.sent + " lines; nothing saved";
+    case Stopped::What::Nothing: break;
     }
     return {};
 }
@@ -179,7 +297,31 @@ void BackupRestore::startRestore(const std::string& path)
         ctx_.ui.showMessage(kRestoreOpenError);
         return;
     }
-    restoreLines_ = std::move(*lines);
+    // Nothing goes to the motor unless every line is one of its own listing lines.
+    if (const auto problem = listing::checkRestoreFile(*lines, ctx_.state.motorType)) {
+        ctx_.ui.showMessage(std::string(kRestoreError) + ": " + listing::describe(*problem));
+        return;
+    }
+    for (const auto& line : listing::readAll(*lines)) {
+        if (line.kind != listing::Line::Kind::Parameter || line.number != 91)
+            continue;
+        const int fileType = parseNumber(line.value);
+        if (fileType == ctx_.state.motorType)
+            continue;
+        // Another control type: only on the operator's word, which comes later.
+        ctx_.ui.askYesNo(otherTypeQuestion(kOtherControlType, fileType, ctx_.state.motorType),
+                         [this, chosen = std::move(*lines)](bool yes) mutable {
+                             if (yes && !refuse())
+                                 beginRestore(std::move(chosen));
+                         });
+        return;
+    }
+    beginRestore(std::move(*lines));
+}
+
+void BackupRestore::beginRestore(std::vector<std::string> lines)
+{
+    restoreLines_ = std::move(lines);
     restoreTicks_ = 0;
     restoreLinesSent_ = 0;
     restoreBusyToggle_ = false;
@@ -196,6 +338,22 @@ void BackupRestore::endRestore()
     ctx_.state.restoreRunning = 0;
     controls_.restoreImage = Image::Normal;
     controls_.progressVisible = false;
+}
+
+// The file's K66 becomes what the exit sequence restores; the motor keeps its
+// echo off until then, as the tool needs it.
+std::string BackupRestore::restoreLineToSend(const std::string& line)
+{
+    auto& st = ctx_.state;
+    const auto read = listing::read(line);
+    if (st.k66Read == 1 && read && read->kind == listing::Line::Kind::Parameter && read->number == 66) {
+        const int wanted = parseNumber(read->value);
+        st.k66AtConnect = wanted;
+        st.k66EchoBitWasSet = (wanted & 8) != 0 ? 1 : 0;
+        return tql::withLineEnd("@K66.1=" + std::to_string(wanted | 8));
+    }
+    // The file's own line end was dropped; the motor gets CR LF.
+    return tql::withLineEnd(line);
 }
 
 void BackupRestore::restoreStep()
@@ -217,8 +375,7 @@ void BackupRestore::restoreStep()
     }
 
     if (restoreLinesSent_ < restoreLines_.size()) {
-        // The file's own line end was dropped; the motor gets CR LF.
-        ctx_.port.sendText(tql::withLineEnd(restoreLines_[restoreLinesSent_]));
+        ctx_.port.sendText(restoreLineToSend(restoreLines_[restoreLinesSent_]));
         ++restoreLinesSent_;
         controls_.progressValue = std::min(static_cast<int>(restoreLinesSent_), controls_.progressMax);
         return;

@@ -2,6 +2,8 @@
 
 #include "app/AppContext.h"
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,9 @@ public:
     static constexpr std::string_view kRestoreOpenError = "Restore File Open Error";
     static constexpr std::string_view kRestoreRun = "Restore Run";
     static constexpr std::string_view kRestoreError = "Restore File Error";
+    static constexpr std::string_view kOtherControlType =
+        "The file is for another control type (file K91=%d, motor K91=%d).\r\n"
+        "Restoring it changes the motor's control type. Restore it all the same?";
 
     // Button picture: normal, or one of the two busy variants.
     enum class Image { Normal, Busy1, Busy2 };
@@ -46,6 +51,15 @@ public:
 
     void onBackupButton();
     void onRestoreButton();
+    // A backup into memory instead of a file (readBackText() once it ended
+    // without a status error): what a restore is compared with.
+    bool startReadBack();
+    const std::string& readBackText() const { return readBackText_; }
+    // Ends a running backup or restore at a line boundary, nothing saved;
+    // says how far it got ("" if nothing ran).
+    std::string interrupt();
+    // Lines sent and lines to send of the running or last restore.
+    std::size_t restoreLinesSent() const { return restoreLinesSent_; }
     // Backup: each line of length 2 or more taken this tick, then the step.
     void collect(std::string_view line);
     void backupStep();
@@ -60,9 +74,22 @@ public:
     static int expectedBackupLines(int motorType);
 
 private:
-    void startBackup(const std::string& path);
+    void beginRestore(std::vector<std::string> lines);
     void startRestore(const std::string& path);
     bool refuse();
+    // Ends a running backup or restore; for a restore, how far it got ("42 of 163").
+    struct Stopped {
+        enum class What { Nothing, Backup, Restore } what = What::Nothing;
+        std::string sent;
+    };
+    Stopped stopRunning();
+    void startBackup();
+    // The parameter line kept for K66: the value the motor held before the
+    // tool turned its echo off, so no other motor inherits our setting.
+    std::string keptLine(std::string_view line) const;
+    bool backupComplete() const { return keptCount_ == static_cast<int>(kept_.size()); }
+    void askAgainForMissing();
+    std::string restoreLineToSend(const std::string& line);
     void finishBackup();
     void endBackup();
     void endRestore();
@@ -73,6 +100,13 @@ private:
 
     std::string backupPath_;
     std::string backupText_;
+    std::string readBackText_;
+    bool readBack_ = false;
+    // One slot per expected line: K1..K99, then PN0, ZL0, PN1, ZL1, ...
+    std::vector<std::string> kept_;
+    int keptCount_ = 0;
+    int lastNewLineTick_ = 0;
+    bool pointsAsked_ = false;
     int backupLines_ = 0;
     int backupTicks_ = 0;
     bool backupBusyToggle_ = false;

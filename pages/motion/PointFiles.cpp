@@ -34,6 +34,20 @@ std::optional<std::string> readHead(const std::string& path, std::size_t limit)
     return bytes;
 }
 
+// The motor ends a line at CR: a file written with LF alone would reach it as
+// one long line that changes nothing.
+std::string withCrLf(const std::string& bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 16);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+            out.push_back('\r');
+        out.push_back(bytes[i]);
+    }
+    return out;
+}
+
 } // namespace
 
 bool PointRun::refuseWhileRunning()
@@ -157,9 +171,10 @@ void PointRun::loadPointFile(const std::string& path)
         ctx_.ui.showMessage(kFileTooBig);
         return;
     }
-    bytes->append(tql::kSave);
+    std::string text = withCrLf(*bytes);
+    text.append(tql::kSave);
     // On a lost port the edits and their marks stay: nothing reached the motor.
-    if (!ctx_.port.sendText(*bytes)) {
+    if (!ctx_.port.sendText(text)) {
         ctx_.ui.showMessage(say(kPortLostNothingSent));
         return;
     }

@@ -1,7 +1,8 @@
+#include "tests/integration/CliFixture.h"
 #include "tests/support/Pty.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <csignal>
@@ -15,35 +16,6 @@
 namespace servotrim::testing {
 namespace {
 
-struct CliRun {
-    int code = -1;
-    std::string out;
-};
-
-// servotrim-cli as a child process; standard error goes to a file of the test.
-class Cli : public ::testing::Test {
-protected:
-    CliRun run(const std::string& args)
-    {
-        const std::string command = std::string(SERVOTRIM_CLI_PATH) + " --data-dir '" + dir.path().string() + "' " +
-                                    args + " 2>'" + (dir.path() / "stderr.txt").string() + "'";
-        CliRun result;
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return result;
-        std::array<char, 4096> buffer{};
-        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr)
-            result.out += buffer.data();
-        const int status = ::pclose(pipe);
-        result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
-    }
-
-    std::string errors() const { return dir.read("stderr.txt"); }
-
-    TempDir dir;
-};
-
 TEST_F(Cli, ListsPortsAndIdentifiesTheVirtualMotor)
 {
     const CliRun ports = run("--simulate=io --json ports");
@@ -52,8 +24,12 @@ TEST_F(Cli, ListsPortsAndIdentifiesTheVirtualMotor)
 
     const CliRun id = run("--simulate=io --json identify");
     EXPECT_EQ(id.code, 0) << errors();
-    EXPECT_NE(id.out.find("\"type\":\"IO Type\",\"motorType\":1"), std::string::npos) << id.out;
-    EXPECT_NE(id.out.find("\"serial\":\""), std::string::npos) << id.out;
+    const auto identity = nlohmann::json::parse(id.out);
+    EXPECT_EQ(identity["type"], "io");
+    EXPECT_EQ(identity["motorType"], 1);
+    EXPECT_EQ(identity["serial"], "10002345"); // without the '#'
+    EXPECT_EQ(identity["id"], "TQ8V2.10b #10002345");
+    EXPECT_EQ(identity["baud"], 38400);
 }
 
 TEST_F(Cli, BacksUpAndRestoresWithATrace)
@@ -71,56 +47,6 @@ TEST_F(Cli, BacksUpAndRestoresWithATrace)
     EXPECT_EQ(restore.code, 0) << errors();
 }
 
-// One virtual motor for several runs of the command line: tq8sim in a child
-// process, its terminal's path read from the first line it prints.
-class Motor {
-public:
-    explicit Motor(std::vector<std::string> args)
-    {
-        int out[2];
-        if (::pipe(out) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::vector<char*> argv{const_cast<char*>(TQ8SIM_PATH)};
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(TQ8SIM_PATH, argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        pollfd p{out[0], POLLIN, 0};
-        std::array<char, 256> buffer{};
-        while (path_.find('\n') == std::string::npos && ::poll(&p, 1, 5000) > 0) {
-            const ssize_t n = ::read(out[0], buffer.data(), buffer.size());
-            if (n <= 0)
-                break;
-            path_.append(buffer.data(), static_cast<std::size_t>(n));
-        }
-        ::close(out[0]);
-        path_ = path_.substr(0, path_.find('\n'));
-    }
-    ~Motor()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Motor(const Motor&) = delete;
-    Motor& operator=(const Motor&) = delete;
-
-    std::string port() const { return "--port " + path_ + " "; }
-
-private:
-    pid_t pid_ = -1;
-    std::string path_;
-};
-
 TEST_F(Cli, SetsAndGetsAParameterAndCarriesThePoints)
 {
     Motor motor({"--type", "direct"});
@@ -128,7 +54,7 @@ TEST_F(Cli, SetsAndGetsAParameterAndCarriesThePoints)
     ASSERT_EQ(set.code, 0) << errors();
     const CliRun get = run(motor.port() + "--json get K6");
     EXPECT_EQ(get.code, 0) << errors();
-    EXPECT_EQ(get.out, "{\"parameter\":6,\"value\":\"55\"}\n");
+    EXPECT_EQ(get.out, "{\"K6\":55}\n");
 
     const std::string file = (dir.path() / "points.txt").string();
     const CliRun save = run(motor.port() + "points save '" + file + "'");
@@ -149,7 +75,85 @@ TEST_F(Cli, ARefusedWriteFailsItsVerify)
     Motor motor({"--type", "direct", "--strict-access", "--unlock-code", "1234"});
     const CliRun set = run(motor.port() + "set K5 7");
     EXPECT_EQ(set.code, 6) << errors();
-    EXPECT_NE(errors().find("reads back differently"), std::string::npos) << errors();
+    EXPECT_NE(errors().find("K5: set 7, reads back"), std::string::npos) << errors();
+}
+
+// What a restore would change, before and after it, in text and JSON.
+TEST_F(Cli, DiffAndDryRunShowWhatARestoreWouldChange)
+{
+    LiveMotor motor;
+    ASSERT_EQ(run(motor.port() + "backup {dir}/b.txt").code, 0) << errors();
+    const int k6 = motor.engine([](sim::MotorEngine& m) { return m.param(6); });
+    std::string text = readFile(file("b.txt"));
+    const std::string line = "@K6.1=" + std::to_string(k6) + "\r";
+    text.replace(text.find(line), line.size(), "@K6.1=" + std::to_string(k6 + 1) + "\r");
+    dir.write("b.txt", text);
+    const std::string change = "K6: motor " + std::to_string(k6) + ", file " + std::to_string(k6 + 1) + "\n";
+
+    EXPECT_EQ(run(motor.port() + "diff {dir}/b.txt").out, change);
+    motor.clear();
+    const CliRun dry = run(motor.port() + "restore --dry-run {dir}/b.txt");
+    EXPECT_EQ(dry.code, 1) << errors();
+    EXPECT_EQ(dry.out, change);
+    EXPECT_EQ(motor.count("@K"), 0);
+    const CliRun json = run(motor.port() + "--json diff {dir}/b.txt");
+    EXPECT_EQ(json.code, 1);
+    EXPECT_EQ(nlohmann::json::parse(json.out),
+              nlohmann::json::parse("{\"differences\":[{\"line\":\"K6\",\"motor\":" + std::to_string(k6) +
+                                    ",\"file\":" + std::to_string(k6 + 1) + "}]}"));
+
+    ASSERT_EQ(run(motor.port() + "restore {dir}/b.txt").code, 0) << errors();
+    const CliRun after = run(motor.port() + "diff {dir}/b.txt");
+    EXPECT_EQ(after.code, 0) << errors();
+    EXPECT_EQ(after.out, "no differences\n");
+}
+
+// One unlock, one save, one restart for all values; negative values either way.
+TEST_F(Cli, SetsSeveralValuesInOneRun)
+{
+    LiveMotor motor;
+    ASSERT_EQ(run(motor.port() + "set K3=-5 K22=1 -- K7 -3").code, 0) << errors();
+    EXPECT_EQ(motor.count("|4.1"), 1);
+    const CliRun get = run(motor.port() + "--json get K3 K22 K7");
+    ASSERT_EQ(get.code, 0) << errors();
+    EXPECT_EQ(nlohmann::json::parse(get.out), nlohmann::json::parse(R"({"K3":-5,"K22":1,"K7":-3})"));
+}
+
+TEST_F(Cli, FindsTheMotorsRateByItself)
+{
+    sim::EngineOptions options;
+    options.baud = 57600;
+    LiveMotor motor(options);
+    const CliRun id = run(motor.port() + "--baud auto --json identify");
+    ASSERT_EQ(id.code, 0) << errors();
+    EXPECT_EQ(nlohmann::json::parse(id.out)["baud"], 57600);
+}
+
+TEST_F(Cli, ReadsAndWritesStandardInputAndOutput)
+{
+    LiveMotor motor;
+    const CliRun backup = run(motor.port() + "backup -");
+    ASSERT_EQ(backup.code, 0) << errors();
+    EXPECT_EQ(std::count(backup.out.begin(), backup.out.end(), '\n'), 99 + 64);
+    dir.write("b.txt", backup.out);
+    EXPECT_EQ(run(motor.port() + "restore - < {dir}/b.txt").code, 0) << errors();
+}
+
+TEST_F(Cli, ErrorsAndVersionForScripts)
+{
+    const CliRun lost = run("--json --port /nonexistent/ttyUSB9 identify");
+    EXPECT_EQ(lost.code, 3);
+    const auto error = nlohmann::json::parse(lost.out);
+    EXPECT_EQ(error["code"], 3);
+    EXPECT_NE(error["error"].get<std::string>().find("/nonexistent/ttyUSB9"), std::string::npos) << lost.out;
+
+    const CliRun usage = run("--json --simulate get K100");
+    EXPECT_EQ(usage.code, 2);
+    EXPECT_EQ(nlohmann::json::parse(usage.out)["code"], 2);
+
+    const CliRun version = run("--version");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("servotrim-cli ", 0), 0u) << version.out;
 }
 
 struct FailureCase {
@@ -177,18 +181,19 @@ TEST_P(CliFailure, EndsWithItsOwnCodeAndSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliFailure,
-    ::testing::Values(FailureCase{"NoCommand", "", 2, "no command given"},
-                      FailureCase{"UnknownCommand", "--simulate frobnicate", 2, "unknown command"},
-                      FailureCase{"BadBaud", "--baud 1200 identify", 2, "unsupported baud rate"},
-                      FailureCase{"BackupWithoutFile", "--simulate backup", 2, "needs a FILE"},
-                      FailureCase{"NotAParameter", "--simulate get K100", 2, "is not a parameter"},
-                      FailureCase{"ValueNotANumber", "--simulate set K6 fast", 2, "Data Error / Not Used Error"},
-                      FailureCase{"PortCannotOpen", "--port /nonexistent/ttyUSB9 identify", 3, "Error1 Open RS232"},
-                      FailureCase{"NoMotorAnswers", "--port {pty} identify", 4, "no TQ8 motor answered"},
-                      FailureCase{"RestoreFileMissing", "--simulate restore /nonexistent/backup.txt", 7,
-                                  "Restore File Open Error"},
-                      FailureCase{"BackupFolderMissing", "--simulate backup /nonexistent/dir/backup.txt", 7,
-                                  "SaveFile.txt Open Error"}),
+    ::testing::Values(
+        FailureCase{"NoCommand", "", 2, "no command given"},
+        FailureCase{"UnknownCommand", "--simulate frobnicate", 2, "unknown command"},
+        FailureCase{"BadBaud", "--baud 1200 identify", 2, "unsupported baud rate"},
+        FailureCase{"DataDirMissing", "--data-dir /nonexistent/data --simulate identify", 2, "no such folder"},
+        FailureCase{"BackupWithoutFile", "--simulate backup", 2, "FILE is required"},
+        FailureCase{"NotAParameter", "--simulate get K100", 2, "is not a parameter"},
+        FailureCase{"ValueNotANumber", "--simulate set K6 fast", 2, "'fast' is not a whole number"},
+        FailureCase{"PortCannotOpen", "--port /nonexistent/ttyUSB9 identify", 3, "Error1 Open RS232"},
+        FailureCase{"NoMotorAnswers", "--port {pty} identify", 4, "no TQ8 motor answered"},
+        FailureCase{"RestoreFileMissing", "--simulate restore /nonexistent/backup.txt", 7, "Restore File Open Error"},
+        FailureCase{"BackupFolderMissing", "--simulate backup /nonexistent/dir/backup.txt", 7,
+                    "SaveFile.txt Open Error"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 } // namespace

@@ -122,5 +122,18 @@ TEST(PosixSerialDevice, OpenFailsForMissingOrNonSerialPaths)
     EXPECT_FALSE(device.isOpen());
 }
 
+// A second program on the same port would garble every exchange of the first.
+TEST(PosixSerialDevice, APortOpenElsewhereIsRefusedUntilItIsClosed)
+{
+    PtyPair pty;
+    PosixSerialDevice first;
+    PosixSerialDevice second;
+    ASSERT_TRUE(first.open(pty.slavePath(), 38400)) << first.lastError();
+    EXPECT_FALSE(second.open(pty.slavePath(), 38400));
+    EXPECT_NE(second.lastError().find("port in use by another program"), std::string::npos) << second.lastError();
+    first.close();
+    EXPECT_TRUE(second.open(pty.slavePath(), 38400)) << second.lastError();
+}
+
 } // namespace
 } // namespace servotrim::testing

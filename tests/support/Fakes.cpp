@@ -131,6 +131,19 @@ void ScriptedUi::showMessage(std::string_view text)
         onMessage(text);
 }
 
+void ScriptedUi::askYesNo(std::string_view question, std::function<void(bool)> answer)
+{
+    questions.emplace_back(question);
+    ask([this, answer = std::move(answer)] {
+        bool yes = false;
+        if (!yesNoAnswers.empty()) {
+            yes = yesNoAnswers.front();
+            yesNoAnswers.pop_front();
+        }
+        answer(yes);
+    });
+}
+
 void ScriptedUi::ask(std::function<void()> question)
 {
     beforeDialog();

@@ -77,6 +77,7 @@ private:
 class ScriptedUi final : public Ui {
 public:
     void showMessage(std::string_view text) override;
+    void askYesNo(std::string_view question, std::function<void(bool)> answer) override;
     void askSaveFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void runModal(std::string_view window, std::function<void()> closed) override;
@@ -87,6 +88,9 @@ public:
 
     std::vector<std::string> messages;
     std::vector<std::string> modalsRun;
+    std::vector<std::string> questions;
+    // Answers for the questions; an empty queue means "No".
+    std::deque<bool> yesNoAnswers;
     std::vector<std::string> fileFilters;
     // Answers for the file choosers; an empty queue means "cancelled".
     std::deque<std::optional<std::string>> saveAnswers;

@@ -113,45 +113,109 @@ TEST_F(BackupRestoreTest, BackupAsksForTheListingsOnTicks5And100)
     EXPECT_EQ(byTick, (std::vector<std::string>{"2:flush", "5:?90.1\r\n", "100:?1000.1\r\n"}));
 }
 
-TEST_F(BackupRestoreTest, DirectBackupEndsAtZL31AndWritesTheFileByteForByte)
+TEST_F(BackupRestoreTest, DirectBackupEndsWithTheListingAndWritesItByteForByte)
 {
     connect(2);
     startBackup();
     ticks(page, 5);
-    // An early ZL31 (fewer than 20 lines) does not end it.
-    const std::string text = "ZL31 early\r" + listing(40, 32) + "ZL31 after\r";
-    replyWhileTicking(text);
+    replyWhileTicking(listing(99, 32) + "ZL31 after\r");
     ticks(page, 5);
     EXPECT_EQ(state.backupRunning, 0);
-    const std::string expected = asFile("ZL31 early\r" + listing(40, 32));
-    EXPECT_EQ(readFile(backupPath()), expected);
+    EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
     EXPECT_EQ(page.controls().status, "");
     EXPECT_EQ(page.backupControls().backupImage, BackupRestore::Image::Normal);
     EXPECT_FALSE(page.backupControls().progressVisible);
 }
 
-TEST_F(BackupRestoreTest, IoBackupEndsAtZL7NotAtZL31)
+// Line noise, echoes, cut lines, repeated answers and points the motor type
+// does not have never reach the file: it holds the listing and nothing else.
+TEST_F(BackupRestoreTest, KeepsOnlyTheListingsLines)
 {
-    connect(1);
+    struct Case {
+        int motorType;
+        int points;
+        std::string extra; // arrives before the listing
+    };
+    const std::vector<Case> cases = {
+        {2, 32, "ZL31 early\r\r\r"},
+        {2, 32, "\x9c\xf3junk\r?90.1\r@K5.1=\r@K5.1=1x\rPN3.1=\rK20.1=5\r"},
+        {2, 32, listing(40, 3)}, // a stale, shorter answer first
+        {1, 8, "ZL31.1=0\rPN12.1=1,2,3\r@K100.1=1\r@K05.1=1\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        connect(c.motorType);
+        startBackup();
+        ticks(page, 5);
+        replyWhileTicking(c.extra + listing(99, c.points) + "@K99.1=1\r");
+        ticks(page, 5);
+        EXPECT_EQ(state.backupRunning, 0);
+        EXPECT_EQ(readFile(backupPath()), asFile(listing(99, c.points)));
+        std::filesystem::remove(backupPath());
+    }
+}
+
+TEST_F(BackupRestoreTest, AsksAgainForALostLineAndCompletes)
+{
+    connect(2);
     startBackup();
-    replyWhileTicking(listing(30, 0) + "ZL31.1=0\r" + listing(0, 8) + "@K99.1=1\r");
-    ticks(page, 10);
+    ticks(page, 100);
+    std::string gap = listing(99, 32);
+    const std::string k20 = "@K20.1=60\r";
+    gap.erase(gap.find(k20), k20.size());
+    transcript.clear();
+    replyWhileTicking(gap);
+    EXPECT_EQ(state.backupRunning, 1);
+    EXPECT_EQ(transcript.writes(), std::vector<std::string>{"?90.1\r\n"}); // the points are all in
+    replyWhileTicking(listing(99, 0));
     EXPECT_EQ(state.backupRunning, 0);
-    const std::string file = readFile(backupPath());
-    EXPECT_EQ(file, asFile(listing(30, 0) + "ZL31.1=0\r" + listing(0, 8)));
+    EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
+}
+
+TEST_F(BackupRestoreTest, AsksAgainWhenTheListingStopsShort)
+{
+    connect(2);
+    startBackup();
+    ticks(page, 100);
+    transcript.clear();
+    replyWhileTicking(listing(99, 31)); // ZL31 never comes
+    ticks(page, 45);
+    EXPECT_EQ(transcript.writes(), std::vector<std::string>{"?1000.1\r\n"});
+    replyWhileTicking(listing(0, 32));
+    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
+}
+
+// The echo-off value is the tool's own: the file keeps the motor's K66 from
+// before the connection.
+TEST_F(BackupRestoreTest, RecordsTheK66TheMotorHeldBeforeTheTool)
+{
+    connect(2);
+    state.k66Read = 1;
+    state.k66AtConnect = 1;
+    state.k66EchoBitWasSet = 0;
+    startBackup();
+    std::string motor = listing(99, 32);
+    motor.replace(motor.find("@K66.1=198"), 10, "@K66.1=9");
+    replyWhileTicking(motor);
+    std::string expected = listing(99, 32);
+    expected.replace(expected.find("@K66.1=198"), 10, "@K66.1=1");
+    EXPECT_EQ(readFile(backupPath()), asFile(expected));
 }
 
 struct EndLineCase {
     const char* name;
     int motorType;
-    std::string lines; // through the end line: all of them go into the file
+    std::string lines; // through an end line that comes too early
 };
 
 void PrintTo(const EndLineCase& c, std::ostream* os) { *os << c.name; }
 
 class BackupEndLine : public BackupRestoreTest, public ::testing::WithParamInterface<EndLineCase> {};
 
-TEST_P(BackupEndLine, EndsAtTheFirstEndLineFromTheTwentiethLineOn)
+// The listing's last line ends a backup only once every line is in: one that
+// comes as the 20th line (or earlier) of a short listing writes nothing.
+TEST_P(BackupEndLine, EndsNothingWhileLinesAreMissing)
 {
     const auto& p = GetParam();
     connect(p.motorType);
@@ -159,8 +223,8 @@ TEST_P(BackupEndLine, EndsAtTheFirstEndLineFromTheTwentiethLineOn)
     ticks(page, 5);
     replyWhileTicking(p.lines + "@K99.1=1\r");
     ticks(page, 5);
-    EXPECT_EQ(state.backupRunning, 0);
-    EXPECT_EQ(readFile(backupPath()), asFile(p.lines));
+    EXPECT_EQ(state.backupRunning, 1);
+    EXPECT_FALSE(std::filesystem::exists(backupPath()));
 }
 
 // Nineteen parameter lines: the end line that follows is the 20th.
@@ -173,19 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BackupEndLine,
     ::testing::Values(EndLineCase{"DirectAtLine20", 2, kNineteenLines + "ZL31.1=5\r"},
                       EndLineCase{"IoAtLine20", 1, kNineteenLines + "ZL7.1=5\r"},
-                      // An end line at line 19 is too early: the next one ends it.
-                      EndLineCase{"DirectNotAtLine19", 2, kEighteenLines + "ZL31.1=5\rPN1.1=1\rZL31.1=6\r"},
-                      EndLineCase{"IoNotAtLine19", 1, kEighteenLines + "ZL7.1=5\rPN1.1=1\rZL7.1=6\r"}),
+                      EndLineCase{"DirectTwiceFromLine19", 2, kEighteenLines + "ZL31.1=5\rPN1.1=1\rZL31.1=6\r"},
+                      EndLineCase{"IoTwiceFromLine19", 1, kEighteenLines + "ZL7.1=5\rPN1.1=1\rZL7.1=6\r"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(BackupRestoreTest, LoneCrLinesAreNotCollected)
 {
     connect(2);
     startBackup();
-    replyWhileTicking("\r\r" + listing(20, 32));
+    replyWhileTicking("\r\r" + listing(99, 32));
     ticks(page, 15);
     EXPECT_EQ(state.backupRunning, 0);
-    EXPECT_EQ(readFile(backupPath()), asFile(listing(20, 32)));
+    EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
 }
 
 struct TimeLimitCase {
@@ -230,7 +293,7 @@ TEST_F(BackupRestoreTest, BackupIntoAMissingFolderReportsTheOpenError)
     connect(2);
     ui.saveAnswers.push_back((dir.path() / "missing" / "backup.txt").string());
     page.onBackup();
-    replyWhileTicking(listing(20, 32));
+    replyWhileTicking(listing(99, 32));
     ticks(page, 15);
     EXPECT_EQ(state.backupRunning, 0);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"SaveFile.txt Open Error "});
@@ -242,7 +305,7 @@ TEST_F(BackupRestoreTest, FailedWriteLeavesWhatWasThereAndNoHalfFile)
     // The chosen name is taken by a folder the file cannot replace.
     std::filesystem::create_directories(dir.path() / "backup.txt" / "keep");
     startBackup();
-    replyWhileTicking(listing(20, 32));
+    replyWhileTicking(listing(99, 32));
     EXPECT_EQ(state.backupRunning, 0);
     EXPECT_EQ(page.controls().status, "Backup File Write Error");
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "backup.txt" / "keep"));
@@ -260,11 +323,13 @@ TEST_F(BackupRestoreTest, LargeListingAndLongPathWork)
     ui.saveAnswers.push_back((deep / "backup.txt").string());
     page.onBackup();
     ASSERT_EQ(state.backupRunning, 1);
-    // Far more than 20 480 bytes.
+    // The longest values a listing line may hold.
     std::string big;
-    for (int k = 0; k < 600; ++k)
-        big += "@K" + std::to_string(k % 99 + 1) + ".1=" + std::string(40, '7') + "\r";
-    big += listing(0, 32);
+    for (int k = 1; k <= 99; ++k)
+        big += "@K" + std::to_string(k) + ".1=-" + std::to_string(1000000000 + k) + "\r";
+    for (int p = 0; p < 32; ++p)
+        big += "PN" + std::to_string(p) + ".1=-2000000000,-2000000000,-2000000000,-2000000000,-2000000000\r" + "ZL" +
+               std::to_string(p) + ".1=-2000000000,-2000000000,-2000000000,-2000000000,-2000000000\r";
     replyWhileTicking(big);
     ticks(page, 100);
     EXPECT_EQ(state.backupRunning, 0);
@@ -300,30 +365,110 @@ TEST_F(BackupRestoreTest, RestoreSendsOneLinePerTickThenSaves)
 TEST_F(BackupRestoreTest, RestoreOfLfOnlyAndLastLineWithoutEnd)
 {
     connect(2);
-    dir.write("restore.txt", "@K1.1=1\n\nZL31.1=0");
+    dir.write("restore.txt", "@K1.1=1\nZL31.1=0");
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
     ticks(page, 5);
-    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "\r\n", "ZL31.1=0\r\n", "$.1\r\n"}));
+    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "ZL31.1=0\r\n", "$.1\r\n"}));
 }
 
-TEST_F(BackupRestoreTest, RestoreTooLongStopsAtTheLimitWithoutSaving)
+std::string repeated(const std::string& line, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += line;
+    return out;
+}
+
+struct RejectedFileCase {
+    const char* name;
+    int motorType;
+    std::string bytes;
+    std::string message;
+};
+
+void PrintTo(const RejectedFileCase& c, std::ostream* os) { *os << c.name; }
+
+class RestoreFileCheck : public BackupRestoreTest, public ::testing::WithParamInterface<RejectedFileCase> {};
+
+// A file that is not a backup never reaches the motor, not even in part.
+TEST_P(RestoreFileCheck, SendsNothingAndNamesTheFirstBadLine)
+{
+    const auto& c = GetParam();
+    connect(c.motorType);
+    dir.write("restore.txt", c.bytes);
+    ui.openAnswers.push_back((dir.path() / "restore.txt").string());
+    page.onRestore();
+    ticks(page, 5);
+    EXPECT_EQ(state.restoreRunning, 0);
+    EXPECT_TRUE(transcript.writes().empty());
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Restore File Error: " + c.message});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoreFileCheck,
+    ::testing::Values(
+        RejectedFileCase{"Empty", 2, "", "the file holds no parameter or point lines"},
+        RejectedFileCase{"Binary", 2,
+                         std::string("\x7f"
+                                     "ELF\x02\x01\0\0",
+                                     8),
+                         "line 1: not a parameter or point line of a backup"},
+        RejectedFileCase{"Unrelated", 2, "@K1.1=1\r\nDear operator,\r\n",
+                         "line 2: not a parameter or point line of a backup"},
+        RejectedFileCase{"BlankLine", 2, "@K1.1=1\r\n\r\n@K2.1=2\r\n",
+                         "line 2: not a parameter or point line of a backup"},
+        RejectedFileCase{"StrayCr", 2, "@K1.1=1\r\r\n", "line 1: not a parameter or point line of a backup"},
+        RejectedFileCase{"ParameterZero", 2, "@K0.1=1\r\n", "line 1: not a parameter or point line of a backup"},
+        RejectedFileCase{"TooLong", 2, repeated("@K1.1=1\r\n", 199), "199 lines, more than the 198 a restore can send"},
+        RejectedFileCase{"TooLongForAPlus", 4, repeated("@K1.1=1\r\n", 399),
+                         "399 lines, more than the 398 a restore can send"}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(BackupRestoreTest, TheLongestFileFitsTheTimeLimitWithItsSave)
 {
     connect(2);
-    std::string file;
-    for (int i = 0; i < 250; ++i)
-        file += "@K1.1=" + std::to_string(i) + "\r\n";
-    dir.write("restore.txt", file);
+    dir.write("restore.txt", repeated("@K1.1=1\r\n", 198));
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
     ticks(page, 199);
-    EXPECT_EQ(state.restoreRunning, 1);
-    page.tick();
     EXPECT_EQ(state.restoreRunning, 0);
-    EXPECT_EQ(page.controls().status, "Restore File Error");
-    const auto writes = transcript.writes();
-    EXPECT_EQ(writes.size(), 199u);
-    EXPECT_EQ(std::count(writes.begin(), writes.end(), "$.1\r\n"), 0);
+    EXPECT_EQ(page.controls().status, "");
+    EXPECT_EQ(transcript.writes().back(), "$.1\r\n");
+}
+
+// The motor keeps its echo off while the tool runs; the file's K66 is what
+// the exit sequence leaves it with.
+TEST_F(BackupRestoreTest, RestoredK66BecomesTheValueTheExitRestores)
+{
+    connect(2);
+    state.k66Read = 1;
+    state.k66AtConnect = 0;
+    state.k66EchoBitWasSet = 0;
+    dir.write("restore.txt", "@K66.1=3\r\n");
+    ui.openAnswers.push_back((dir.path() / "restore.txt").string());
+    page.onRestore();
+    ticks(page, 3);
+    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K66.1=11\r\n", "$.1\r\n"}));
+    EXPECT_EQ(state.k66AtConnect, 3);
+    EXPECT_EQ(state.k66EchoBitWasSet, 0);
+}
+
+TEST_F(BackupRestoreTest, AnotherControlTypeIsRestoredOnlyWhenTheOperatorSaysSo)
+{
+    for (const bool yes : {false, true}) {
+        connect(2);
+        dir.write("restore.txt", "@K91.1=0\r\n");
+        ui.openAnswers.push_back((dir.path() / "restore.txt").string());
+        ui.yesNoAnswers.push_back(yes);
+        ui.questions.clear();
+        page.onRestore();
+        ticks(page, 3);
+        ASSERT_EQ(ui.questions.size(), 1u);
+        EXPECT_NE(ui.questions[0].find("file K91=0, motor K91=2"), std::string::npos) << ui.questions[0];
+        const std::vector<std::string> sent = {"@K91.1=0\r\n", "$.1\r\n"};
+        EXPECT_EQ(transcript.writes(), yes ? sent : std::vector<std::string>());
+    }
 }
 
 TEST_F(BackupRestoreTest, RestoreOfAMissingFile)

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace servotrim::listing {
+
+// One line of the motor's listings, as a backup file holds them:
+// "@K<n>.1=<v>" (n 1..99), "PN<n>.1=<v>,..." and "ZL<n>.1=<v>,..." (n 0..31).
+struct Line {
+    enum class Kind { Parameter, PointPosition, PointMotion };
+    Kind kind = Kind::Parameter;
+    int number = 0;
+    std::string value; // the text after '=', as it stands
+};
+
+inline constexpr int kParameters = 99;
+inline constexpr int kMaxPoints = 32;
+
+// A line of the listing's form (a trailing CR is allowed); nullopt otherwise.
+std::optional<Line> read(std::string_view text);
+// "K6", "PN3", "ZL3": what a diff names.
+std::string key(const Line& line);
+// The line as the motor lists it, without a line end.
+std::string text(const Line& line);
+
+// Points a motor type lists: 8 for Pulse and IO, 32 for the others.
+int pointsOf(int motorType);
+// Lines a restore may send before its time limit, the save included.
+int maxRestoreLines(int motorType);
+
+struct Problem {
+    int line = 0; // 1-based; 0 for the file as a whole
+    std::string what;
+};
+
+// A restore file is sent only when every line is a listing line and the count
+// fits the time the restore has; the first problem otherwise.
+std::optional<Problem> checkRestoreFile(const std::vector<std::string>& lines, int motorType);
+std::string describe(const Problem& problem);
+
+// Lines by key, in the file's order.
+using Entries = std::vector<Line>;
+Entries readAll(const std::vector<std::string>& lines);
+
+// A line a restore of file would change in motor; motor is empty when the
+// motor lacks the line.
+struct Difference {
+    std::string key;
+    std::optional<std::string> motor;
+    std::string file;
+};
+std::vector<Difference> compare(const Entries& motor, const Entries& file);
+// "K6: motor 55, file 10"; "motor none" for a line the motor lacks.
+std::string describe(const Difference& difference);
+// compare() described, in the file's order.
+std::vector<std::string> differences(const Entries& motor, const Entries& file);
+
+} // namespace servotrim::listing

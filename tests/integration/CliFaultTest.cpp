@@ -1,0 +1,336 @@
+// SPDX-License-Identifier: Apache-2.0
+// The command line under faults of the line, the motor, the files and the
+// operator: a 0 exit code must mean it happened.
+#include "link/PosixSerialDevice.h"
+#include "tests/integration/CliFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace servotrim::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool isListingLine(const std::string& line)
+{
+    const bool form = line.rfind("@K", 0) == 0 || line.rfind("PN", 0) == 0 || line.rfind("ZL", 0) == 0;
+    return form && line.size() >= 2 && line.back() == '\r' && line.find(".1=") != std::string::npos;
+}
+
+// The value a backup file holds for one line ("@K66", "PN1").
+std::string valueIn(const std::string& file, const std::string& key)
+{
+    const auto at = file.find(key + ".1=");
+    if (at == std::string::npos)
+        return {};
+    const auto start = at + key.size() + 3;
+    return file.substr(start, file.find('\r', start) - start);
+}
+
+// A backup of a fresh Direct motor, made once, with K5 changed to 7.
+class CliFaults : public Cli {
+protected:
+    std::string backupOf(LiveMotor& motor, const std::string& name)
+    {
+        const CliRun r = run(motor.port() + "backup '" + file(name) + "'");
+        EXPECT_EQ(r.code, 0) << errors();
+        return readFile(file(name));
+    }
+
+    std::string changedBackup(LiveMotor& motor)
+    {
+        std::string text = backupOf(motor, "backup.txt");
+        const std::string k5 = "@K5.1=" + valueIn(text, "@K5") + "\r";
+        text.replace(text.find(k5), k5.size(), "@K5.1=7\r");
+        dir.write("changed.txt", text);
+        return file("changed.txt");
+    }
+};
+
+struct LineFaultCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const LineFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class BackupOnAFaultyLine : public Cli, public ::testing::WithParamInterface<LineFaultCase> {};
+
+// Junk, over-long and late lines never reach the file, and the tool can
+// restore its own backup afterwards.
+TEST_P(BackupOnAFaultyLine, HoldsTheListingAndNothingElse)
+{
+    auto args = GetParam().args;
+    args.insert(args.begin(), {"--type", "direct"});
+    Motor motor(args);
+    const CliRun backup = run(motor.port() + "backup '" + file("b.txt") + "'");
+    ASSERT_EQ(backup.code, 0) << errors();
+    const auto lines = linesOf(readFile(file("b.txt")));
+    EXPECT_EQ(lines.size(), 99u + 64u);
+    for (const auto& line : lines)
+        EXPECT_TRUE(isListingLine(line)) << line;
+    EXPECT_EQ(run(motor.port() + "restore '" + file("b.txt") + "'").code, 0) << errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BackupOnAFaultyLine,
+                         ::testing::Values(LineFaultCase{"Noise", {"--noise", "40"}},
+                                           LineFaultCase{"OverLongLines", {"--overlong", "300"}},
+                                           LineFaultCase{"LateAnswers", {"--delay", "300"}}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+// The echo-off bit is ours: the file keeps the motor's own K66, and a restore
+// leaves the next motor with the file's K66, saved.
+TEST_F(CliFaults, K66TravelsAsTheOperatorSetIt)
+{
+    LiveMotor first;
+    ASSERT_TRUE(first.started());
+    const int own = first.engine([](sim::MotorEngine& m) { return m.param(66); });
+    const std::string backup = backupOf(first, "b.txt");
+    EXPECT_EQ(valueIn(backup, "@K66"), std::to_string(own));
+
+    LiveMotor second;
+    ASSERT_EQ(run(second.port() + "set K66=2").code, 0) << errors();
+    ASSERT_EQ(run(second.port() + "restore '" + file("b.txt") + "'").code, 0) << errors();
+    second.engine([&](sim::MotorEngine& m) {
+        EXPECT_EQ(m.param(66), own);
+        EXPECT_EQ(m.stored().params[66], own);
+    });
+}
+
+TEST_F(CliFaults, ARestoreTheMotorRefusedFailsItsVerify)
+{
+    LiveMotor source;
+    const std::string changed = changedBackup(source);
+    sim::EngineOptions strict;
+    strict.strictAccess = true;
+    strict.unlockCode = 1234;
+    LiveMotor motor(strict);
+    const CliRun r = run(motor.port() + "restore '" + changed + "'");
+    EXPECT_EQ(r.code, 6) << errors();
+    EXPECT_NE(errors().find("K5: motor "), std::string::npos) << errors();
+}
+
+TEST_F(CliFaults, ARestoreIntoAMotorThatFallsSilentTimesOut)
+{
+    LiveMotor motor;
+    const std::string changed = changedBackup(motor);
+    motor.clear();
+    const pid_t cli = start(motor.port() + "restore '" + changed + "'");
+    ASSERT_TRUE(waitUntil([&] { return motor.count("@K30.1=") > 0; }));
+    motor.silence();
+    EXPECT_EQ(finish(cli).code, 5) << errors();
+    EXPECT_NE(errors().find("stopped answering"), std::string::npos) << errors();
+}
+
+struct BadFileCase {
+    const char* name;
+    std::string bytes;
+    const char* says;
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+
+class RestoreOfABadFile : public Cli, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(RestoreOfABadFile, SendsNothingAndExits7)
+{
+    LiveMotor motor;
+    dir.write("bad.txt", GetParam().bytes);
+    const CliRun r = run(motor.port() + "restore '" + file("bad.txt") + "'");
+    EXPECT_EQ(r.code, 7) << errors();
+    EXPECT_NE(errors().find(GetParam().says), std::string::npos) << errors();
+    EXPECT_EQ(motor.count("$.1"), 0);
+    for (const auto& line : motor.received())
+        EXPECT_FALSE(line.rfind("@K", 0) == 0 || line.rfind("PN", 0) == 0 || line.rfind("ELF", 1) == 0) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoreOfABadFile,
+    ::testing::Values(BadFileCase{"Empty", "", "Restore File Error: the file holds no parameter or point lines"},
+                      BadFileCase{"Binary",
+                                  std::string("\x7f"
+                                              "ELF\x02\x01\x01\0\0\0\r\n",
+                                              12),
+                                  "Restore File Error: line 1: not a parameter or point line"},
+                      BadFileCase{"Unrelated", "@K5.1=7\r\nshopping list\r\n@K6.1=1\r\n",
+                                  "Restore File Error: line 2: not a parameter or point line"}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(CliFaults, APointSaveThatWroteNothingFails)
+{
+    LiveMotor motor;
+    fs::create_directories(dir.path() / "a folder");
+    EXPECT_EQ(run(motor.port() + "points save '" + file("a folder") + "'").code, 7) << errors();
+
+    motor.clear();
+    const pid_t cli = start(motor.port() + "points save '" + file("p.txt") + "'");
+    ASSERT_TRUE(waitUntil([&] { return motor.count("?1000") > 0; }));
+    motor.hangUp();
+    EXPECT_EQ(finish(cli).code, 8) << errors();
+    EXPECT_FALSE(fs::exists(file("p.txt")));
+}
+
+struct HangUpCase {
+    const char* name;
+    const char* args;
+    const char* after; // the motor hangs up once it received a line beginning so
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* os) { *os << c.name; }
+
+class PortLost : public Cli, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(PortLost, ExitsWithCode8)
+{
+    LiveMotor motor;
+    dir.write("points.txt", "PN1.1=0,5000,100\r\nZL1.1=100,100,100,30\r\n");
+    const pid_t cli = start(motor.port() + GetParam().args);
+    ASSERT_TRUE(waitUntil([&] { return motor.count(GetParam().after) > 0; }));
+    motor.hangUp();
+    EXPECT_EQ(finish(cli).code, 8) << errors();
+    EXPECT_NE(errors().find("lost"), std::string::npos) << errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PortLost,
+                         ::testing::Values(HangUpCase{"Identify", "identify", "K66.1"},
+                                           HangUpCase{"Get", "get K20", "K20.1"},
+                                           HangUpCase{"Set", "set K6=55", "K6.1=55"},
+                                           HangUpCase{"PointsLoad", "points load {dir}/points.txt", "PN1.1="}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+class ReadOnlyCommand : public Cli, public ::testing::WithParamInterface<const char*> {};
+
+// Reading writes no flash: the motor is left locked, with its echo as it
+// was, and has received no save.
+TEST_P(ReadOnlyCommand, SavesNothingAndLeavesTheMotorAsItWas)
+{
+    LiveMotor motor;
+    dir.write("listing.txt", "@K5.1=7\r\n");
+    const int code = run(motor.port() + GetParam()).code;
+    ASSERT_TRUE(code == 0 || code == 1) << errors(); // diff: 1 when there are differences
+    EXPECT_EQ(motor.count("$.1"), 0);
+    motor.engine([](sim::MotorEngine& m) {
+        EXPECT_TRUE(m.echoOn());
+        EXPECT_EQ(m.accessLevel(), 0);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadOnlyCommand,
+                         ::testing::Values("identify", "get K6", "backup {dir}/b.txt", "points save {dir}/p.txt",
+                                           "diff {dir}/listing.txt", "restore --dry-run {dir}/listing.txt"),
+                         [](const auto& tc) {
+                             std::string name;
+                             for (const char c : std::string(tc.param).substr(0, std::string(tc.param).find(" {")))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+struct SignalCase {
+    int signal;
+    int code;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << "signal " << c.signal; }
+
+class Interrupted : public CliFaults, public ::testing::WithParamInterface<SignalCase> {};
+
+// A stop request ends the restore between two lines, then the exit sequence
+// locks the motor and gives its echo back; nothing is saved.
+TEST_P(Interrupted, RestoreStopsAndLeavesTheMotorLocked)
+{
+    LiveMotor motor;
+    const std::string changed = changedBackup(motor);
+    motor.clear();
+    const pid_t cli = start("--quiet " + motor.port() + "restore '" + changed + "'");
+    ASSERT_TRUE(waitUntil([&] { return motor.count("@K40.1=") > 0; }));
+    ::kill(cli, GetParam().signal);
+    EXPECT_EQ(finish(cli).code, GetParam().code) << errors();
+    EXPECT_NE(errors().find("restore interrupted after "), std::string::npos) << errors();
+    EXPECT_NE(errors().find(" of 163 lines; nothing saved"), std::string::npos) << errors();
+    EXPECT_EQ(motor.count("$.1"), 0);
+    motor.engine([](sim::MotorEngine& m) {
+        EXPECT_TRUE(m.echoOn());
+        EXPECT_EQ(m.accessLevel(), 0);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Interrupted,
+                         ::testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143}, SignalCase{SIGHUP, 129}),
+                         [](const auto& tc) { return "Signal" + std::to_string(tc.param.signal); });
+
+TEST_F(CliFaults, APortAnotherProgramHoldsIsRefused)
+{
+    LiveMotor motor;
+    PosixSerialDevice other;
+    ASSERT_TRUE(other.open(motor.path(), 38400)) << other.lastError();
+    EXPECT_EQ(run(motor.port() + "identify").code, 3) << errors();
+    EXPECT_NE(errors().find("port in use by another program"), std::string::npos) << errors();
+}
+
+// A Pulse backup would turn a Direct motor into a Pulse one.
+TEST_F(CliFaults, AnotherControlTypeNeedsForce)
+{
+    LiveMotor motor;
+    dir.write("pulse.txt", "@K5.1=7\r\n@K91.1=0\r\n");
+    EXPECT_EQ(run(motor.port() + "restore " + file("pulse.txt")).code, 1) << errors();
+    EXPECT_NE(errors().find("file K91=0, motor K91=2"), std::string::npos) << errors();
+    EXPECT_EQ(motor.count("@K"), 0);
+    EXPECT_EQ(run(motor.port() + "restore --force " + file("pulse.txt")).code, 0) << errors();
+    motor.engine([](sim::MotorEngine& m) { EXPECT_EQ(m.param(91), 0); });
+}
+
+TEST_F(CliFaults, APointFileWithLfLineEndsIsLoaded)
+{
+    LiveMotor motor;
+    dir.write("points.txt", "PN1.1=0,5000,100\nZL1.1=100,100,100,30\n");
+    ASSERT_EQ(run(motor.port() + "points load " + file("points.txt")).code, 0) << errors();
+    motor.engine([](sim::MotorEngine& m) { EXPECT_EQ(m.point(1).position, 5000); });
+}
+
+// The command line reads any K1..K99, whatever the window's show table and
+// whether or not description documents are at hand, and says nothing else.
+TEST_F(CliFaults, ReadsAndWritesAnyParameterQuietly)
+{
+    sim::EngineOptions pulse;
+    pulse.controlType = sim::kPulse;
+    LiveMotor motor(pulse);
+    const CliRun get = run(motor.port() + "get K20 K99");
+    ASSERT_EQ(get.code, 0) << errors();
+    motor.engine([&](sim::MotorEngine& m) {
+        EXPECT_EQ(get.out, "K20=" + std::to_string(m.param(20)) + "\nK99=" + std::to_string(m.param(99)) + "\n");
+    });
+    EXPECT_EQ(run(motor.port() + "set K20=3").code, 0) << errors();
+    EXPECT_EQ(errors(), "");
+}
+
+// A build tree or an unpacked folder carries its own set/: its access codes
+// are the ones used.
+TEST_F(CliFaults, FindsItsDataBesideItself)
+{
+    const fs::path folder = dir.path() / "tool";
+    fs::create_directories(folder / "set");
+    fs::copy_file(SERVOTRIM_CLI_PATH, folder / "servotrim-cli");
+    dir.write("tool/set/AccessCodes.set", "1234\n358\n");
+    sim::EngineOptions strict;
+    strict.strictAccess = true;
+    strict.unlockCode = 1234;
+    LiveMotor motor(strict);
+    const std::string command = "cd '" + dir.path().string() + "' && HOME='" + dir.path().string() + "' '" +
+                                (folder / "servotrim-cli").string() + "' " + motor.port() + "set K5=7 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    motor.engine([](sim::MotorEngine& m) { EXPECT_EQ(m.param(5), 7); });
+}
+
+} // namespace
+} // namespace servotrim::testing
