@@ -168,6 +168,8 @@ int Station::prepare()
     if (named.empty())
         lister = [] { return scanSerialPorts(); };
     page_ = std::make_unique<ComConfig>(*ctx_, lister);
+    // The command line compares a restore itself, with its own exit codes.
+    page_->backupRestore().setCheckAfterRestore(false);
     points_ = std::make_unique<PointRun>(*ctx_);
     CTQ8SerialV1Dlg::Hooks hooks;
     hooks.stopPoints = [this] { points_->stopRun(); };

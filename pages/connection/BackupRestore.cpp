@@ -188,6 +188,8 @@ void BackupRestore::finishBackup()
         readBackText_ = std::move(backupText_);
         setStatus_("");
         endBackup();
+        if (checking_)
+            finishCheck();
         return;
     }
     switch (writeFileAtomically(backupPath_, backupText_).result) {
@@ -237,6 +239,11 @@ void BackupRestore::backupStep()
     if (backupTicks_ >= limit) {
         setStatus_(kBackupTimeOut);
         endBackup();
+        if (checking_) {
+            checking_ = false;
+            setStatus_("");
+            ctx_.ui.showMessage(kRestoreUnchecked);
+        }
     }
 }
 
@@ -244,6 +251,10 @@ BackupRestore::Stopped BackupRestore::stopRunning()
 {
     if (ctx_.state.backupRunning == 1) {
         endBackup();
+        if (checking_) {
+            checking_ = false;
+            return {Stopped::What::Check, {}};
+        }
         return {Stopped::What::Backup, {}};
     }
     if (ctx_.state.restoreRunning == 1) {
@@ -260,6 +271,7 @@ std::string BackupRestore::stopOnPortLoss()
     const auto stopped = stopRunning();
     switch (stopped.what) {
     case Stopped::What::Backup: return "; backup stopped, no file written";
+    case Stopped::What::Check: return "; the restore was sent but could not be checked";
     case Stopped::What::Restore:
         return "; restore stopped after " + stopped.sent + " lines, nothing saved in the motor";
     case Stopped::What::Nothing: break;
@@ -272,6 +284,7 @@ std::string BackupRestore::interrupt()
     const auto stopped = stopRunning();
     switch (stopped.what) {
     case Stopped::What::Backup: return "backup interrupted; no file written";
+    case Stopped::What::Check: return "restore sent; its check was interrupted";
     case Stopped::What::Restore:
         setStatus_("");
         return "restore interrupted after " + stopped.sent + " lines; nothing saved";
@@ -382,8 +395,34 @@ void BackupRestore::restoreStep()
     }
 
     ctx_.port.sendText(tql::kSave);
+    auto sent = std::move(restoreLines_);
     endRestore();
     setStatus_("");
+    // Writes are not acknowledged: the motor's own listing says what arrived.
+    if (checkAfterRestore_) {
+        restoredLines_ = std::move(sent);
+        checking_ = startReadBack();
+    }
+}
+
+void BackupRestore::finishCheck()
+{
+    checking_ = false;
+    std::vector<std::string> motor;
+    std::size_t from = 0;
+    for (std::size_t end; (end = readBackText_.find('\n', from)) != std::string::npos; from = end + 1)
+        motor.push_back(readBackText_.substr(from, end - from));
+    const auto differing = listing::differences(listing::readAll(motor), listing::readAll(restoredLines_));
+    restoredLines_.clear();
+    if (differing.empty())
+        return;
+    constexpr std::size_t kShown = 10;
+    std::string text(kRestoreDiffers);
+    for (std::size_t i = 0; i < differing.size() && i < kShown; ++i)
+        text += "\r\n" + differing[i];
+    if (differing.size() > kShown)
+        text += "\r\n... and " + std::to_string(differing.size() - kShown) + " more";
+    ctx_.ui.showMessage(text);
 }
 
 } // namespace servotrim

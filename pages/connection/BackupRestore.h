@@ -29,6 +29,10 @@ public:
     static constexpr std::string_view kRestoreOpenError = "Restore File Open Error";
     static constexpr std::string_view kRestoreRun = "Restore Run";
     static constexpr std::string_view kRestoreError = "Restore File Error";
+    // Ours: after a restore the motor's listing is read back and compared.
+    static constexpr std::string_view kRestoreDiffers = "The motor differs from the restored file:";
+    static constexpr std::string_view kRestoreUnchecked =
+        "The restore was sent, but the motor did not send its listing back: it could not be checked.";
     static constexpr std::string_view kOtherControlType =
         "The file is for another control type (file K91=%d, motor K91=%d).\r\n"
         "Restoring it changes the motor's control type. Restore it all the same?";
@@ -55,6 +59,11 @@ public:
     // without a status error): what a restore is compared with.
     bool startReadBack();
     const std::string& readBackText() const { return readBackText_; }
+    // After a restore, read the listing back and say what differs from the
+    // file (on by default; the command line compares on its own).
+    void setCheckAfterRestore(bool on) { checkAfterRestore_ = on; }
+    // The check of the last restore is running.
+    bool checkingRestore() const { return checking_; }
     // Ends a running backup or restore at a line boundary, nothing saved;
     // says how far it got ("" if nothing ran).
     std::string interrupt();
@@ -79,7 +88,7 @@ private:
     bool refuse();
     // Ends a running backup or restore; for a restore, how far it got ("42 of 163").
     struct Stopped {
-        enum class What { Nothing, Backup, Restore } what = What::Nothing;
+        enum class What { Nothing, Backup, Restore, Check } what = What::Nothing;
         std::string sent;
     };
     Stopped stopRunning();
@@ -91,6 +100,7 @@ private:
     void askAgainForMissing();
     std::string restoreLineToSend(const std::string& line);
     void finishBackup();
+    void finishCheck();
     void endBackup();
     void endRestore();
 
@@ -115,6 +125,10 @@ private:
     int restoreTicks_ = 0;
     std::size_t restoreLinesSent_ = 0;
     bool restoreBusyToggle_ = false;
+
+    bool checkAfterRestore_ = true;
+    bool checking_ = false;
+    std::vector<std::string> restoredLines_; // what the check compares with
 };
 
 } // namespace servotrim

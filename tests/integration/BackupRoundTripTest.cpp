@@ -47,7 +47,10 @@ public:
         page.onRestore();
         if (state.restoreRunning != 1 || !tickUntil([&] { return state.restoreRunning == 0; }, 600))
             return false;
-        std::this_thread::sleep_for(300ms); // let the motor take the last lines and "$.1"
+        // Then the check reads the motor's listing back and compares it with the file.
+        if (!tickUntil([&] { return !page.backupRestore().checkingRestore(); }, 600) || !ui.messages.empty())
+            return false;
+        std::this_thread::sleep_for(300ms);
         return page.controls().status.empty();
     }
 

@@ -43,6 +43,7 @@ protected:
         ASSERT_EQ(state.backupRunning, 1);
     }
 
+public:
     // A listing: parameter lines, then n point pairs ending in ZL<n-1>.
     static std::string listing(int params, int points)
     {
@@ -54,6 +55,7 @@ protected:
         return text;
     }
 
+protected:
     static std::string asFile(const std::string& listingText)
     {
         std::string out;
@@ -357,10 +359,78 @@ TEST_F(BackupRestoreTest, RestoreSendsOneLinePerTickThenSaves)
     for (int i = 1; i <= 10; ++i)
         expected.push_back(std::to_string(i) + ":@K" + std::to_string(i) + ".1=" + std::to_string(i) + "\r\n");
     expected.push_back("11:$.1\r\n");
+    // Then the check: the motor's listing is read back as a backup reads it.
+    expected.push_back("11:flush");
+    expected.push_back("13:flush");
     EXPECT_EQ(byTick, expected);
     EXPECT_EQ(state.restoreRunning, 0);
-    EXPECT_EQ(page.controls().status, "");
+    EXPECT_TRUE(page.backupRestore().checkingRestore());
 }
+
+// An IO motor's listing (K91 = 1, so the restore asks nothing).
+std::string ioListing()
+{
+    std::string out = BackupRestoreTest::listing(99, 8);
+    out.replace(out.find("@K91.1=273\r"), 11, "@K91.1=1\r");
+    return out;
+}
+
+std::string withK6(const std::string& text, const std::string& value)
+{
+    std::string out = text;
+    out.replace(out.find("@K6.1=18\r"), 9, "@K6.1=" + value + "\r");
+    return out;
+}
+
+struct CheckCase {
+    const char* name;
+    std::string motorAnswers; // the listing the motor sends back
+    std::vector<std::string> messages;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class RestoreCheck : public BackupRestoreTest, public ::testing::WithParamInterface<CheckCase> {};
+
+// What the motor holds after a restore is read back and compared with the file.
+TEST_P(RestoreCheck, SaysWhatTheMotorDidNotTake)
+{
+    const auto& p = GetParam();
+    connect(1);
+    std::string file;
+    for (char c : ioListing()) {
+        if (c == '\r')
+            file += "\r\n";
+        else
+            file.push_back(c);
+    }
+    dir.write("restore.txt", file);
+    ui.openAnswers.push_back((dir.path() / "restore.txt").string());
+    page.onRestore();
+    for (int i = 0; i < 130 && state.restoreRunning == 1; ++i)
+        page.tick();
+    ASSERT_EQ(state.restoreRunning, 0);
+    ASSERT_TRUE(page.backupRestore().checkingRestore());
+    ticks(page, 5);
+    transcript.clear();
+    replyWhileTicking(p.motorAnswers);
+    ticks(page, 300);
+    EXPECT_FALSE(page.backupRestore().checkingRestore());
+    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_EQ(ui.messages, p.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RestoreCheck,
+    ::testing::Values(CheckCase{"AllTaken", ioListing(), {}},
+                      CheckCase{"OneRefused",
+                                withK6(ioListing(), "55"),
+                                {"The motor differs from the restored file:\r\nK6: motor 55, file 18"}},
+                      CheckCase{"Silent",
+                                "",
+                                {"The restore was sent, but the motor did not send its listing back: it could "
+                                 "not be checked."}}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(BackupRestoreTest, RestoreOfLfOnlyAndLastLineWithoutEnd)
 {
