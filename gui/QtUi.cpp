@@ -48,8 +48,8 @@ void QtUi::askYesNo(std::string_view question, std::function<void(bool)> answer)
     QString text = toQt(question);
     text.replace("\r\n", "\n");
     showLater([this, text, answer = std::move(answer)] {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("ServotrimV1"), text,
-                        QMessageBox::Yes | QMessageBox::No, parent_);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("ServotrimV1"), text, QMessageBox::Yes | QMessageBox::No,
+                        parent_);
         box.setDefaultButton(QMessageBox::No);
         answer(box.exec() == QMessageBox::Yes);
     });
