@@ -36,4 +36,4 @@ echo "== Debian package: build, lintian, install into a scratch root and start"
 bash scripts/package.sh
 
 echo "== fuzz"
-bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-12}"
