@@ -1,6 +1,5 @@
 #include "gui/QtUi.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -15,7 +14,8 @@ void QtUi::showLater(std::function<void()> show)
     if (scheduled_ || showing_)
         return; // the running queue shows it after the one that is up
     scheduled_ = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [this] { showPending(); });
+    // Tied to this object: a queue that is gone shows nothing.
+    QTimer::singleShot(0, &lifetime_, [this] { showPending(); });
 }
 
 void QtUi::showPending()

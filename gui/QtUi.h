@@ -38,6 +38,7 @@ private:
     QPointer<QWidget> parent_;
     std::map<std::string, std::function<void()>> modals_;
     std::deque<std::function<void()>> pending_;
+    QObject lifetime_;
     bool scheduled_ = false;
     bool showing_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "app/LostPortText.h"
 #include "app/Rgb.h"
 #include "link/Tql.h"
 
@@ -89,11 +90,12 @@ public:
     using Bilingual = std::array<std::string_view, 2>;
     static constexpr Bilingual kReadingWait{"Reading the motor's points, please wait",
                                             "モーターのポイントを読み込み中です。お待ちください"};
-    static constexpr Bilingual kPortLostNothingSent{"COM Port lost: nothing was sent",
-                                                    "COMポートが使えません: 何も送信していません"};
+    static constexpr Bilingual kPortLostNothingSent = kLostPortNothingSent;
     static constexpr Bilingual kPortLostNotSaved{
         "COM Port lost: the points were not saved in the motor (the edits stay on the page)",
         "COMポートが使えません: ポイントはモーターに保存されていません (編集内容はそのまま残ります)"};
+    static constexpr Bilingual kPortLostNoFile{"COM Port lost: the point file was not written",
+                                               "COMポートが使えません: ポイントファイルは書き込まれていません"};
     static constexpr Bilingual kPortLostWhileJogging{
         "COM Port lost during a jog: the motor may still be moving",
         "ジョグ中にCOMポートが使えなくなりました: モーターがまだ動いている可能性があります"};

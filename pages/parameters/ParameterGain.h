@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "app/LostPortText.h"
 #include "app/Rgb.h"
 
 #include <array>
@@ -20,9 +21,7 @@ class ParameterGain {
 public:
     static constexpr std::string_view kTitle = "GAIN Tuning Window";
     // Ours, English and Japanese: nothing or not everything reached the motor.
-    static constexpr std::array<std::string_view, 2> kPortLost{
-        "COM Port lost: nothing was sent", "COM\u30dd\u30fc\u30c8\u304c\u4f7f\u3048\u307e\u305b\u3093: "
-                                           "\u4f55\u3082\u9001\u4fe1\u3057\u3066\u3044\u307e\u305b\u3093"};
+    static constexpr std::array<std::string_view, 2> kPortLost = kLostPortNothingSent;
     static constexpr std::array<std::string_view, 2> kPortLostNotSaved{
         "COM Port lost: the gains may not be saved in the motor",
         "COM\u30dd\u30fc\u30c8\u304c\u4f7f\u3048\u307e\u305b\u3093: "
