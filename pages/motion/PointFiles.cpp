@@ -98,6 +98,12 @@ void PointRun::startDump(const std::string& path)
 
 void PointRun::dumpStep()
 {
+    // No listing can come any more: say so now rather than at the time-out.
+    if (!ctx_.port.isOpen()) {
+        endDump();
+        controls_.message = say(kPortLostNoFile);
+        return;
+    }
     const int t = ++dumpTicks_;
     if (t == kDumpFlushTick)
         ctx_.port.flushInput();

@@ -278,6 +278,9 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
         } else {
             EXPECT_NE(s.points.controls().message, "Run Stop");
         }
+        if (lost) {
+            EXPECT_EQ(s.points.controls().message, "COM Port lost: the point file was not written");
+        }
         break;
     }
     case Action::ParameterApply: {

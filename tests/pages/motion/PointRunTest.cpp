@@ -1100,6 +1100,20 @@ TEST_F(Motion, PortLostInTheMiddleOfAWriteKeepsTheMarks)
 // ---------------------------------------------------------------------------
 // The page ticks on while a question is open
 
+TEST_F(PointFile, SaveEndsAtOnceWhenThePortIsLost)
+{
+    enterAndRead();
+    const std::string path = (dir.path() / "lost.txt").string();
+    startSave(path);
+    run(6); // asked for the listing
+    device.hangUp();
+    drain();
+    run(1);
+    EXPECT_FALSE(page.dumpActive());
+    EXPECT_EQ(c().message, "COM Port lost: the point file was not written");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(PointFile, StatusPollsGoOnWhileTheFileChooserIsOpen)
 {
     enterAndRead();
