@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
   fonts-noto-cjk fonts-dejavu-core
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev ccache
   xvfb xauth imagemagick socat xdotool lintian
 )
 

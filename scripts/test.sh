@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+# Compiler cache keys relative to the checkout: a fresh clone reuses objects.
+export CCACHE_BASEDIR="$PWD"
 
 echo "== tests with address and undefined-behaviour sanitizers"
 cmake --preset test
