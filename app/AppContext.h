@@ -5,7 +5,7 @@
 #include "link/AccessCodes.h"
 #include "link/Clock.h"
 #include "link/DataFolder.h"
-#include "link/RS232.h"
+#include "link/SerialPort.h"
 #include "link/Ui.h"
 #include "pages/graph/SampleHistory.h"
 
@@ -14,7 +14,7 @@ namespace servotrim {
 // What every page's logic is handed: the one state, the one port and the seams.
 struct AppContext {
     AppState& state;
-    RS232& port;
+    SerialPort& port;
     Clock& clock;
     Ui& ui;
     DataFolder data;

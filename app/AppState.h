@@ -29,18 +29,18 @@ struct AppState {
     // Language and settings-file values
     std::int32_t language = 1;
     std::int32_t languageChanged = 0;
-    std::int32_t settingsLine1 = 0;
-    std::int32_t settingsLine2 = 0;
+    std::int32_t firstCarriedValue = 0;
+    std::int32_t secondCarriedValue = 0;
     std::int32_t graphTimeScale = 400;
     std::int32_t graphPositionScale = 2000;
     std::int32_t graphSpeedScale = 20;
     std::int32_t graphTorqueScale = 1;
     std::int32_t graphVoltageScale = 1;
-    std::int32_t graphK85 = 2;
-    std::int32_t graphK86 = 4;
-    std::int32_t graphK87 = 6;
-    std::int32_t graphK88 = 8;
-    std::int32_t graphK89 = 25;
+    std::int32_t graphChannel0Quantity = 2;
+    std::int32_t graphChannel1Quantity = 4;
+    std::int32_t graphChannel2Quantity = 6;
+    std::int32_t graphChannel3Quantity = 8;
+    std::int32_t graphSamplingSetting = 25;
 
     // Graph sampling and motor status
     std::int32_t graphSampling = 0;

@@ -9,7 +9,7 @@ namespace servotrim {
 
 namespace {
 
-constexpr std::string_view kInfomation[] = {
+constexpr std::string_view kMotorInformation[] = {
     "Select Baudrate and COM Port",
     "Buadrate",
     "COM Port",
@@ -27,12 +27,12 @@ constexpr std::string_view kCommand[] = {
     "Command Line", "TQL Editor", "Sent Data", "Received Data", "CLEAR",
 };
 
-constexpr std::string_view kGraphTool[] = {
+constexpr std::string_view kGraphCaptions[] = {
     "Plot OFF/ON", "Plot Data (Y- Axis)", "Scale",     "Time (X-Axis g)",
     "Scale : ",    "Motor Status",        "Status : ", "Error : ",
 };
 
-constexpr std::string_view kOriginSet[] = {
+constexpr std::string_view kOriginSearchCaptions[] = {
     "Origin Source",
     "Automatic",
     "Direction",
@@ -57,16 +57,16 @@ constexpr std::string_view kTypeChange[] = {
 };
 
 const CaptionTable kTables[] = {
-    {"InfomationFile", {"set/InfomationDoc.txt", "set/JInfomationDoc.txt"}, kInfomation},
+    {"InfomationFile", {"set/InfomationDoc.txt", "set/JInfomationDoc.txt"}, kMotorInformation},
     {"CommandFile", {"set/CommandDoc.txt", "set/JCommandDoc.txt"}, kCommand},
-    {"GraphToolFile", {"set/GraphToolDoc.txt", "set/JGraphToolDoc.txt"}, kGraphTool},
-    {"OriginSetFile", {"set/OriginSetDoc.txt", "set/JOriginSetDoc.txt"}, kOriginSet},
+    {"GraphToolFile", {"set/GraphToolDoc.txt", "set/JGraphToolDoc.txt"}, kGraphCaptions},
+    {"OriginSetFile", {"set/OriginSetDoc.txt", "set/JOriginSetDoc.txt"}, kOriginSearchCaptions},
     {"MotionDataFile", {"set/MotionDataDoc.txt", "set/JMotionDataDoc.txt"}, kMotionData},
     {"TypeChangeFile", {"set/TypeChangeDoc.txt", "set/JTypeChangeDoc.txt"}, kTypeChange},
 };
 
-// The old reader took a line into a 100-byte buffer: at most 99 bytes with
-// the line feed, so longer lines come out in pieces.
+// Caption files are read in pieces of at most 99 bytes with the line feed:
+// a longer line gives several captions, as the shipped files expect.
 constexpr std::size_t kPieceBytes = 99;
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }

@@ -14,7 +14,7 @@
 namespace servotrim {
 
 // Pages whose labels come from a caption file in set/, one caption per line.
-enum class CaptionPage { Infomation, Command, GraphTool, OriginSet, MotionData, TypeChange };
+enum class CaptionPage { MotorInformation, Command, Graph, OriginSearch, MotionData, TypeChange };
 
 struct CaptionTable {
     // Start of the page's messages, as in "InfomationFile Open Error".

@@ -23,18 +23,19 @@ constexpr const char* kWriteOpenError = "File Write Open Error";
 
 // The file's lines in order.
 constexpr std::array<std::int32_t AppState::*, 15> kLines = {
-    &AppState::settingsLine1,   &AppState::settingsLine2,    &AppState::comPortNumber,
+    &AppState::firstCarriedValue,   &AppState::secondCarriedValue,    &AppState::comPortNumber,
     &AppState::baudIndex,       &AppState::graphTimeScale,   &AppState::graphPositionScale,
     &AppState::graphSpeedScale, &AppState::graphTorqueScale, &AppState::graphVoltageScale,
-    &AppState::graphK89,        &AppState::graphK85,         &AppState::graphK86,
-    &AppState::graphK87,        &AppState::graphK88,         &AppState::language,
+    &AppState::graphSamplingSetting,        &AppState::graphChannel0Quantity,         &AppState::graphChannel1Quantity,
+    &AppState::graphChannel2Quantity,        &AppState::graphChannel3Quantity,         &AppState::language,
 };
 constexpr std::size_t kSecondLine = 1;
 constexpr std::size_t kSamplingLine = 9;
 constexpr std::size_t kHeadLines = 3;
 
-// A line fits the old 90-byte buffer with its line feed; longer lines are
-// taken as one bad line instead of spilling into the next value.
+// A value line is at most 89 bytes before its line feed, so files written
+// by earlier versions read the same; a longer line is one bad line instead
+// of spilling into the next value.
 constexpr std::size_t kLineCapacity = 89;
 constexpr std::size_t kSecondLineCapacity = 80;
 constexpr std::int32_t kMinSampling = 5;
@@ -94,8 +95,8 @@ void readSettings(AppState& state, const DataFolder& folder, Ui& ui)
             value = parseDecimalLine(line->text);
         }
         state.*kLines[i] = value.value_or(defaults.*kLines[i]);
-        if (i == kSamplingLine && state.graphK89 < kMinSampling)
-            state.graphK89 = kMinSampling;
+        if (i == kSamplingLine && state.graphSamplingSetting < kMinSampling)
+            state.graphSamplingSetting = kMinSampling;
     }
 }
 

@@ -5,7 +5,7 @@
 #include "app/AppState.h"
 #include "gui/graph/PlotPaint.h"
 #include "pages/graph/SampleHistory.h"
-#include "pages/graph/Tool.h"
+#include "pages/graph/PlotPanelLogic.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +28,7 @@ double threadCpuSeconds()
 }
 
 using servotrim::SampleHistory;
-using servotrim::Tool;
+using servotrim::PlotPanelLogic;
 
 // Four busy curves across the whole panel, so every line is drawn at full length.
 struct FullPlot {
@@ -48,13 +48,13 @@ struct FullPlot {
 
     AppState state;
     SampleHistory samples;
-    Tool tool{state, samples};
+    PlotPanelLogic tool{state, samples};
 };
 
 void BM_PlotComputePicture(benchmark::State& state)
 {
     FullPlot plot;
-    Tool::Picture picture;
+    PlotPanelLogic::Picture picture;
     for (auto _ : state) {
         plot.tool.computePicture(picture);
         benchmark::DoNotOptimize(picture.curves.data());
@@ -66,7 +66,7 @@ BENCHMARK(BM_PlotComputePicture)->Unit(benchmark::kMicrosecond);
 void BM_PlotStrokeIntoImage(benchmark::State& state)
 {
     FullPlot plot;
-    const Tool::Picture picture = plot.tool.picture();
+    const PlotPanelLogic::Picture picture = plot.tool.picture();
     QImage image(servotrim::kPlotClientWidth, servotrim::kPlotClientHeight, QImage::Format_RGB32);
     for (auto _ : state) {
         image.fill(Qt::white);
@@ -83,7 +83,7 @@ BENCHMARK(BM_PlotStrokeIntoImage)->Unit(benchmark::kMicrosecond);
 void BM_PlotRepaint(benchmark::State& state)
 {
     FullPlot plot;
-    Tool::Picture picture;
+    PlotPanelLogic::Picture picture;
     QImage image(servotrim::kPlotClientWidth, servotrim::kPlotClientHeight, QImage::Format_RGB32);
     const double cpu0 = threadCpuSeconds();
     for (auto _ : state) {

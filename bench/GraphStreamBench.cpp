@@ -16,8 +16,8 @@
 #include "gui/graph/PlotPaint.h"
 #include "link/PosixSerialDevice.h"
 #include "link/ReceiverLoop.h"
-#include "pages/graph/GraphTool.h"
-#include "pages/terminal/Command.h"
+#include "pages/graph/GraphWindowLogic.h"
+#include "pages/terminal/CommandPage.h"
 #include "sim/SimServer.h"
 #include "tests/support/Fakes.h"
 
@@ -178,15 +178,15 @@ void BM_StreamEndToEnd(benchmark::State& bm)
     AppState state;
     LineRing ring;
     PosixSerialDevice device;
-    RS232 port{device, ring, state};
+    SerialPort port{device, ring, state};
     ReceiverLoop receiver{port};
     SystemClock clock;
     testing::ScriptedUi ui;
     SampleHistory samples;
     AppContext ctx{state, port, clock, ui, DataFolder(SERVOTRIM_DATA_DIR), AccessCodes{}, samples};
-    Command command{ctx};
-    Tool tool{state, samples};
-    GraphTool graph{ctx, tool};
+    CommandPage command{ctx};
+    PlotPanelLogic tool{state, samples};
+    GraphWindowLogic graph{ctx, tool};
 
     port.portPath = path;
     port.baudIndex = kBaudIndex;
@@ -198,18 +198,18 @@ void BM_StreamEndToEnd(benchmark::State& bm)
     receiver.start();
     state.language = 0;
     state.motorType = 2;
-    state.activePage = Command::kPage;
+    state.activePage = CommandPage::kPage;
     // The connection page leaves the motor's echo off.
     port.sendText("W.1=6049,K66.1=9\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     port.flushInput();
-    state.graphK89 = GraphTool::kFastestSampling;
+    state.graphSamplingSetting = GraphWindowLogic::kFastestSampling;
 
     std::int64_t repaints = 0;
     std::int64_t longestGapMs = 0;
     QElapsedTimer sinceTick;
     QImage image(kPlotClientWidth, kPlotClientHeight, QImage::Format_RGB32);
-    Tool::Picture picture;
+    PlotPanelLogic::Picture picture;
     std::uint64_t repaintShown = tool.repaintRevision();
 
     QTimer commandTimer;
@@ -218,8 +218,8 @@ void BM_StreamEndToEnd(benchmark::State& bm)
     for (QTimer* t : {&commandTimer, &graphTimer, &panelTimer})
         t->setTimerType(Qt::PreciseTimer);
     commandTimer.setInterval(25);
-    graphTimer.setInterval(GraphTool::kTickMs);
-    panelTimer.setInterval(Tool::kTickMs);
+    graphTimer.setInterval(GraphWindowLogic::kTickMs);
+    panelTimer.setInterval(PlotPanelLogic::kTickMs);
     QObject::connect(&commandTimer, &QTimer::timeout, [&] {
         if (sinceTick.isValid()) {
             longestGapMs = std::max<std::int64_t>(longestGapMs, sinceTick.restart());

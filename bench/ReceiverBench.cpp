@@ -1,12 +1,12 @@
 // Lines per second and CPU through the receiver: a writer thread feeds sample
-// lines into a pseudo-terminal as fast as it takes them, the real RS232 on a
+// lines into a pseudo-terminal as fast as it takes them, the real SerialPort on a
 // PosixSerialDevice assembles them, and the benchmark thread takes them from
 // the ring the way a page does.
 
 #include "app/AppState.h"
 #include "link/LineRing.h"
 #include "link/PosixSerialDevice.h"
-#include "link/RS232.h"
+#include "link/SerialPort.h"
 #include "link/ReceiverLoop.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/Pty.h"
@@ -31,7 +31,7 @@ using servotrim::LineRing;
 using servotrim::PosixSerialDevice;
 using servotrim::ReceiverLoop;
 using servotrim::RingLine;
-using servotrim::RS232;
+using servotrim::SerialPort;
 using servotrim::testing::PtyPair;
 
 constexpr const char* kSampleLine = "01,120,-35,7,2400\r";
@@ -112,7 +112,7 @@ struct PtyPort {
     PosixSerialDevice device;
     LineRing ring;
     AppState state;
-    RS232 port{device, ring, state};
+    SerialPort port{device, ring, state};
 
     bool open()
     {
@@ -234,7 +234,7 @@ void BM_ReceivePassFake(benchmark::State& state)
     servotrim::testing::FakeSerialDevice device(transcript);
     LineRing ring;
     AppState appState;
-    RS232 port(device, ring, appState);
+    SerialPort port(device, ring, appState);
     port.portPath = "/dev/fake0";
     port.open();
     std::string burst;

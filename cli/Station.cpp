@@ -167,13 +167,13 @@ int Station::prepare()
     PortLister lister;
     if (named.empty())
         lister = [] { return scanSerialPorts(); };
-    page_ = std::make_unique<ComConfig>(*ctx_, lister);
+    page_ = std::make_unique<ConnectionPage>(*ctx_, lister);
     // The command line compares a restore itself, with its own exit codes.
     page_->backupRestore().setCheckAfterRestore(false);
-    points_ = std::make_unique<PointRun>(*ctx_);
-    CTQ8SerialV1Dlg::Hooks hooks;
+    points_ = std::make_unique<MotionPage>(*ctx_);
+    MainWindowLogic::Hooks hooks;
     hooks.stopPoints = [this] { points_->stopRun(); };
-    dlg_ = std::make_unique<CTQ8SerialV1Dlg>(*ctx_, hooks);
+    dlg_ = std::make_unique<MainWindowLogic>(*ctx_, hooks);
     receiver_.start();
     return kOk;
 }
@@ -190,7 +190,7 @@ int Station::identifyAt(int baudIndex, bool first)
     state_.baudIndex = baudIndex;
     state_.noMotorFound = 0; // the verdict of the rate tried before
     if (first) {
-        if (page_->onPageOpened() == ComConfig::OpenResult::NoPort)
+        if (page_->onPageOpened() == ConnectionPage::OpenResult::NoPort)
             return fail(kNoPort, "no serial port to open");
     } else {
         page_->onOpenCom();
@@ -556,9 +556,9 @@ int Station::savePoints(const std::string& path)
     if (uiFailure(messages, kFileError) != kOk)
         return kFileError;
     const std::string& message = points_->controls().message;
-    if (points_->dumpActive() || message == PointRun::kDumpTimeOut)
+    if (points_->dumpActive() || message == MotionPage::kDumpTimeOut)
         return fail(kTimeOut, "points save: the motor stopped answering (" + message + ")");
-    if (message == PointRun::kDumpWriteError)
+    if (message == MotionPage::kDumpWriteError)
         return fail(kFileError, message + ": " + path);
     if (toStdout) {
         const auto bytes = readWhole(file);

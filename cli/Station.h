@@ -2,17 +2,17 @@
 
 #include "app/AppContext.h"
 #include "app/AppState.h"
-#include "app/CTQ8SerialV1Dlg.h"
+#include "app/MainWindowLogic.h"
 #include "cli/CliUi.h"
 #include "link/LineRing.h"
 #include "link/PosixSerialDevice.h"
-#include "link/RS232.h"
+#include "link/SerialPort.h"
 #include "link/ReceiverLoop.h"
 #include "link/Trace.h"
-#include "pages/connection/ComConfig.h"
+#include "pages/connection/ConnectionPage.h"
 #include "pages/connection/ListingFile.h"
 #include "pages/graph/SampleHistory.h"
-#include "pages/motion/PointRun.h"
+#include "pages/motion/MotionPage.h"
 #include "sim/VirtualMotor.h"
 
 #include <atomic>
@@ -87,7 +87,7 @@ public:
     void finish(bool save);
 
     std::size_t restoredLines() { return page_->backupRestore().restoreLinesSent(); }
-    const ComConfig::Controls& identity() const { return page_->controls(); }
+    const ConnectionPage::Controls& identity() const { return page_->controls(); }
     AppContext& context() { return *ctx_; }
     // Why the last command failed, as told on standard error.
     const std::string& lastError() const { return lastError_; }
@@ -123,7 +123,7 @@ private:
     AppState state_;
     LineRing ring_;
     PosixSerialDevice device_;
-    RS232 port_{device_, ring_, state_};
+    SerialPort port_{device_, ring_, state_};
     ReceiverLoop receiver_{port_};
     SystemClock clock_;
     CliUi ui_;
@@ -131,9 +131,9 @@ private:
     std::unique_ptr<TrafficTrace> trace_;
     std::unique_ptr<VirtualMotor> motor_;
     std::unique_ptr<AppContext> ctx_;
-    std::unique_ptr<ComConfig> page_;
-    std::unique_ptr<PointRun> points_;
-    std::unique_ptr<CTQ8SerialV1Dlg> dlg_;
+    std::unique_ptr<ConnectionPage> page_;
+    std::unique_ptr<MotionPage> points_;
+    std::unique_ptr<MainWindowLogic> dlg_;
     bool connected_ = false;
     bool wrote_ = false; // something was sent that changes the motor
     int progressShown_ = -1;

@@ -16,7 +16,7 @@
 
 #include "app/AppState.h"
 #include "link/LineRing.h"
-#include "link/RS232.h"
+#include "link/SerialPort.h"
 #include "tests/support/Fakes.h"
 
 #include <cstddef>
@@ -28,7 +28,7 @@
 using servotrim::AppState;
 using servotrim::LineRing;
 using servotrim::RingLine;
-using servotrim::RS232;
+using servotrim::SerialPort;
 using servotrim::testing::FakeSerialDevice;
 using servotrim::testing::Transcript;
 
@@ -85,7 +85,7 @@ struct Rig {
     FakeSerialDevice device{transcript};
     LineRing ring;
     AppState state;
-    RS232 port{device, ring, state};
+    SerialPort port{device, ring, state};
     Model model;
     std::uint64_t losses = 0;
 

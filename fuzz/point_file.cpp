@@ -8,8 +8,8 @@
 
 #include "app/AppContext.h"
 #include "link/LineRing.h"
-#include "link/RS232.h"
-#include "pages/motion/PointRun.h"
+#include "link/SerialPort.h"
+#include "pages/motion/MotionPage.h"
 #include "tests/support/Fakes.h"
 
 #include <cstddef>
@@ -34,22 +34,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptedUi ui;
     AppState state;
     LineRing ring;
-    RS232 port{device, ring, state};
+    SerialPort port{device, ring, state};
     SampleHistory samples;
     state.motorType = 2;
     port.portPath = "/dev/fake";
     port.open();
     AppContext ctx{state, port, clock, ui, DataFolder(fuzzFolder()), AccessCodes{}, samples};
-    PointRun page(ctx);
+    MotionPage page(ctx);
     transcript.clear();
     ui.openAnswers.push_back(path.string());
     page.onOpenFromFile();
 
     // Events, not writes(): a file may well begin with "wait " or read "flush".
     const auto& writes = transcript.events();
-    if (size > PointRun::kMaxPointFileBytes) {
+    if (size > MotionPage::kMaxPointFileBytes) {
         FUZZ_CHECK(writes.empty());
-        FUZZ_CHECK(!ui.messages.empty() && ui.messages.back() == PointRun::kFileTooBig);
+        FUZZ_CHECK(!ui.messages.empty() && ui.messages.back() == MotionPage::kFileTooBig);
         return 0;
     }
     FUZZ_CHECK(!writes.empty());

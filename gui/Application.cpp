@@ -5,18 +5,18 @@
 #include "app/SettingsFile.h"
 #include "gui/LanguageSelectDialog.h"
 #include "gui/MainWindow.h"
-#include "gui/SoftVersionDialog.h"
-#include "gui/connection/ComConfigPage.h"
-#include "gui/dialogs/SaveInfoDialog.h"
-#include "gui/graph/GraphToolWindow.h"
-#include "gui/motion/PointRunPage.h"
-#include "gui/parameters/ParameterGainWindow.h"
-#include "gui/parameters/ParameterSelectPage.h"
-#include "gui/terminal/CommandPage.h"
-#include "gui/wizard/ConfigPulseDialog.h"
-#include "gui/wizard/InitResoultionDialog.h"
-#include "gui/wizard/OriginSetDialog.h"
-#include "gui/wizard/Tool1Dialog.h"
+#include "gui/VersionDialog.h"
+#include "gui/connection/ConnectionView.h"
+#include "gui/dialogs/DataChangeDialog.h"
+#include "gui/graph/GraphWindow.h"
+#include "gui/motion/MotionView.h"
+#include "gui/parameters/GainTuningWindow.h"
+#include "gui/parameters/ParameterTabView.h"
+#include "gui/terminal/CommandView.h"
+#include "gui/wizard/InputPulseTypeDialog.h"
+#include "gui/wizard/ResolutionDialog.h"
+#include "gui/wizard/OriginSearchDialog.h"
+#include "gui/wizard/ControlTypeDialog.h"
 #include "sim/VirtualMotor.h"
 
 #include <QCoreApplication>
@@ -77,7 +77,7 @@ std::optional<int> Application::start()
     const QString lockDir = options_.lockDir.empty() ? QDir::tempPath() : QString::fromStdString(options_.lockDir);
     lock_ = std::make_unique<QLockFile>(lockDir + QStringLiteral("/Tool_TQ8.lock"));
     if (!lock_->tryLock(0)) {
-        ui_.showMessage(CTQ8SerialV1Dlg::kAlreadyRunning);
+        ui_.showMessage(MainWindowLogic::kAlreadyRunning);
         return -9;
     }
 
@@ -120,52 +120,52 @@ std::optional<int> Application::start()
     PortLister lister;
     if (options_.systemPorts)
         lister = [] { return listSerialPorts(); };
-    comConfig_ = std::make_unique<ComConfig>(*ctx_, lister);
-    comConfig_->setCaptionLoader(
-        [this] { return loadCaptions(CaptionPage::Infomation, state_.language, ctx_->data, ui_); });
+    connectionPage_ = std::make_unique<ConnectionPage>(*ctx_, lister);
+    connectionPage_->setCaptionLoader(
+        [this] { return loadCaptions(CaptionPage::MotorInformation, state_.language, ctx_->data, ui_); });
 
-    tool1_ = std::make_unique<Tool1>(*ctx_);
-    initResoultion_ = std::make_unique<InitResoultion>(*ctx_);
-    configPulse_ = std::make_unique<ConfigPulse>(*ctx_);
-    originSet_ = std::make_unique<OriginSet>(*ctx_);
-    parameterSelect_ = std::make_unique<ParameterSelect>(*ctx_);
-    pointRun_ = std::make_unique<PointRun>(*ctx_);
-    command_ = std::make_unique<Command>(*ctx_);
-    gain_ = std::make_unique<ParameterGain>(*ctx_);
+    controlTypePage_ = std::make_unique<ControlTypePage>(*ctx_);
+    resolutionPage_ = std::make_unique<ResolutionPage>(*ctx_);
+    inputPulseTypePage_ = std::make_unique<InputPulseTypePage>(*ctx_);
+    originSearchPage_ = std::make_unique<OriginSearchPage>(*ctx_);
+    parameterTab_ = std::make_unique<ParameterTab>(*ctx_);
+    motionPage_ = std::make_unique<MotionPage>(*ctx_);
+    command_ = std::make_unique<CommandPage>(*ctx_);
+    gain_ = std::make_unique<GainTuning>(*ctx_);
     command_->setGainWindowOpener([this] { gain_->openGainWindow(); });
-    plot_ = std::make_unique<Tool>(state_, samples_);
-    graph_ = std::make_unique<GraphTool>(*ctx_, *plot_);
+    plot_ = std::make_unique<PlotPanelLogic>(state_, samples_);
+    graph_ = std::make_unique<GraphWindowLogic>(*ctx_, *plot_);
     command_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });
-    graph_->setMotionStop([this] { pointRun_->stopRun(); });
-    pointRun_->setGainWindowOpener([this] { gain_->openGainWindow(); });
-    pointRun_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });
+    graph_->setMotionStop([this] { motionPage_->stopRun(); });
+    motionPage_->setGainWindowOpener([this] { gain_->openGainWindow(); });
+    motionPage_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });
 
-    CTQ8SerialV1Dlg::Hooks hooks;
+    MainWindowLogic::Hooks hooks;
     hooks.writeSettings = [this] { writeSettings(state_, ctx_->data, ui_); };
-    hooks.stopPoints = [this] { pointRun_->stopRun(); };
-    hooks.letGoOfJog = [this] { pointRun_->letGoOfJog(); };
+    hooks.stopPoints = [this] { motionPage_->stopRun(); };
+    hooks.letGoOfJog = [this] { motionPage_->letGoOfJog(); };
     hooks.closeList = [this] {
-        if (parameterPage_ != nullptr)
-            parameterPage_->closeList();
+        if (parameterTabView_ != nullptr)
+            parameterTabView_->closeList();
     };
-    dlg_ = std::make_unique<CTQ8SerialV1Dlg>(*ctx_, hooks);
+    dlg_ = std::make_unique<MainWindowLogic>(*ctx_, hooks);
 
-    connectionPage_ = new ComConfigPage(*comConfig_);
-    parameterPage_ = new ParameterSelectPage(*parameterSelect_);
-    motionPage_ = new PointRunPage(*pointRun_);
-    commandPage_ = new CommandPage(*command_);
+    connectionView_ = new ConnectionView(*connectionPage_);
+    parameterTabView_ = new ParameterTabView(*parameterTab_);
+    motionView_ = new MotionView(*motionPage_);
+    commandView_ = new CommandView(*command_);
     window_ = std::make_unique<MainWindow>(
         *dlg_, state_,
-        std::array<QWidget*, MainWindow::kTabCount>{connectionPage_, parameterPage_, motionPage_, commandPage_});
+        std::array<QWidget*, MainWindow::kTabCount>{connectionView_, parameterTabView_, motionView_, commandView_});
     qtUi_.setParent(window_.get());
     // Any box or window takes the operator's hand off the jog buttons.
-    ui_.setBeforeDialog([this] { pointRun_->letGoOfJog(); });
+    ui_.setBeforeDialog([this] { motionPage_->letGoOfJog(); });
     if (&ui_ != &qtUi_)
-        qtUi_.setBeforeDialog([this] { pointRun_->letGoOfJog(); });
+        qtUi_.setBeforeDialog([this] { motionPage_->letGoOfJog(); });
 
     QObject::connect(window_.get(), &MainWindow::versionMenuChosen, window_.get(), [this] {
         qtUi_.showLater([this] {
-            SoftVersionDialog dialog(window_.get());
+            VersionDialog dialog(window_.get());
             dialog.exec();
         });
     });
@@ -178,19 +178,19 @@ std::optional<int> Application::start()
     });
     graph_->setOpenHook([this] {
         if (graphWindow_ == nullptr)
-            graphWindow_ = new GraphToolWindow(*graph_, *plot_, window_.get());
+            graphWindow_ = new GraphWindow(*graph_, *plot_, window_.get());
         graphWindow_->refresh();
     });
     gain_->setOpenHook([this] {
         if (gainWindow_ == nullptr)
-            gainWindow_ = new ParameterGainWindow(*gain_, window_.get());
+            gainWindow_ = new GainTuningWindow(*gain_, window_.get());
         gainWindow_->refresh();
     });
     // The wizard's pages, made once; the connection page runs one per step.
-    wizardPages_ = {new Tool1Dialog(*tool1_, window_.get()), new InitResoultionDialog(*initResoultion_, window_.get()),
-                    new ConfigPulseDialog(*configPulse_, window_.get()),
-                    new OriginSetDialog(*originSet_, window_.get())};
-    comConfig_->setWizardPageRunner([this](int step) {
+    wizardPages_ = {new ControlTypeDialog(*controlTypePage_, window_.get()), new ResolutionDialog(*resolutionPage_, window_.get()),
+                    new InputPulseTypeDialog(*inputPulseTypePage_, window_.get()),
+                    new OriginSearchDialog(*originSearchPage_, window_.get())};
+    connectionPage_->setWizardPageRunner([this](int step) {
         static constexpr std::array<int, 4> kSteps = {1, 3, 4, 5};
         for (std::size_t i = 0; i < kSteps.size(); ++i) {
             if (kSteps[i] == step) {
@@ -203,22 +203,22 @@ std::optional<int> Application::start()
         return false;
     });
     qtUi_.registerModal("SaveInfo", [this] {
-        SaveInfoDialog dialog(state_, window_.get());
+        DataChangeDialog dialog(state_, window_.get());
         dialog.exec();
     });
 
-    if (comConfig_->onPageOpened() == ComConfig::OpenResult::NoPort)
+    if (connectionPage_->onPageOpened() == ConnectionPage::OpenResult::NoPort)
         return -1;
-    connectionPage_->refresh();
-    connectionPage_->startTimer();
+    connectionView_->refresh();
+    connectionView_->startTimer();
     // Every page's timer runs from the start: pages load their texts on
     // their first ticks whatever tab is shown.
-    parameterPage_->refresh();
-    parameterPage_->startTimers();
-    motionPage_->refresh();
-    motionPage_->startTimer();
-    commandPage_->refresh();
-    commandPage_->startTimer();
+    parameterTabView_->refresh();
+    parameterTabView_->startTimers();
+    motionView_->refresh();
+    motionView_->startTimer();
+    commandView_->refresh();
+    commandView_->startTimer();
     window_->startTimer();
     window_->show();
     return std::nullopt;

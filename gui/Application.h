@@ -1,24 +1,24 @@
 #pragma once
 
 #include "app/AppContext.h"
-#include "app/CTQ8SerialV1Dlg.h"
+#include "app/MainWindowLogic.h"
 #include "gui/QtUi.h"
 #include "link/LineRing.h"
 #include "link/PosixSerialDevice.h"
-#include "link/RS232.h"
+#include "link/SerialPort.h"
 #include "link/ReceiverLoop.h"
 #include "link/Trace.h"
-#include "pages/connection/ComConfig.h"
-#include "pages/graph/GraphTool.h"
-#include "pages/graph/Tool.h"
-#include "pages/motion/PointRun.h"
-#include "pages/parameters/ParameterGain.h"
-#include "pages/parameters/ParameterSelect.h"
-#include "pages/terminal/Command.h"
-#include "pages/wizard/ConfigPulse.h"
-#include "pages/wizard/InitResoultion.h"
-#include "pages/wizard/OriginSet.h"
-#include "pages/wizard/Tool1.h"
+#include "pages/connection/ConnectionPage.h"
+#include "pages/graph/GraphWindowLogic.h"
+#include "pages/graph/PlotPanelLogic.h"
+#include "pages/motion/MotionPage.h"
+#include "pages/parameters/GainTuning.h"
+#include "pages/parameters/ParameterTab.h"
+#include "pages/terminal/CommandPage.h"
+#include "pages/wizard/InputPulseTypePage.h"
+#include "pages/wizard/ResolutionPage.h"
+#include "pages/wizard/OriginSearchPage.h"
+#include "pages/wizard/ControlTypePage.h"
 
 #include <QDialog>
 #include <QLockFile>
@@ -31,12 +31,12 @@
 
 namespace servotrim {
 
-class CommandPage;
-class ParameterSelectPage;
-class PointRunPage;
-class ParameterGainWindow;
-class GraphToolWindow;
-class ComConfigPage;
+class CommandView;
+class ParameterTabView;
+class MotionView;
+class GainTuningWindow;
+class GraphWindow;
+class ConnectionView;
 class MainWindow;
 class VirtualMotor;
 
@@ -73,7 +73,7 @@ public:
 
     MainWindow* window() const { return window_.get(); }
     AppState& state() { return state_; }
-    RS232& port() { return port_; }
+    SerialPort& port() { return port_; }
 
 private:
     Options options_;
@@ -81,7 +81,7 @@ private:
     LineRing ring_;
     PosixSerialDevice posixDevice_;
     SerialDevice& device_;
-    RS232 port_{device_, ring_, state_};
+    SerialPort port_{device_, ring_, state_};
     ReceiverLoop receiver_{port_};
     SystemClock clock_;
     QtUi qtUi_;
@@ -91,25 +91,25 @@ private:
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<VirtualMotor> motor_;
     std::unique_ptr<TrafficTrace> trace_;
-    std::unique_ptr<ComConfig> comConfig_;
-    std::unique_ptr<Tool1> tool1_;
-    std::unique_ptr<InitResoultion> initResoultion_;
-    std::unique_ptr<ConfigPulse> configPulse_;
-    std::unique_ptr<OriginSet> originSet_;
-    std::unique_ptr<ParameterSelect> parameterSelect_;
-    std::unique_ptr<PointRun> pointRun_;
-    std::unique_ptr<Command> command_;
-    std::unique_ptr<ParameterGain> gain_;
-    std::unique_ptr<Tool> plot_;
-    std::unique_ptr<GraphTool> graph_;
-    std::unique_ptr<CTQ8SerialV1Dlg> dlg_;
+    std::unique_ptr<ConnectionPage> connectionPage_;
+    std::unique_ptr<ControlTypePage> controlTypePage_;
+    std::unique_ptr<ResolutionPage> resolutionPage_;
+    std::unique_ptr<InputPulseTypePage> inputPulseTypePage_;
+    std::unique_ptr<OriginSearchPage> originSearchPage_;
+    std::unique_ptr<ParameterTab> parameterTab_;
+    std::unique_ptr<MotionPage> motionPage_;
+    std::unique_ptr<CommandPage> command_;
+    std::unique_ptr<GainTuning> gain_;
+    std::unique_ptr<PlotPanelLogic> plot_;
+    std::unique_ptr<GraphWindowLogic> graph_;
+    std::unique_ptr<MainWindowLogic> dlg_;
     std::unique_ptr<MainWindow> window_;
-    ComConfigPage* connectionPage_ = nullptr;
-    ParameterSelectPage* parameterPage_ = nullptr;
-    PointRunPage* motionPage_ = nullptr;
-    CommandPage* commandPage_ = nullptr;
-    ParameterGainWindow* gainWindow_ = nullptr; // made on first use
-    GraphToolWindow* graphWindow_ = nullptr;    // made on first use
+    ConnectionView* connectionView_ = nullptr;
+    ParameterTabView* parameterTabView_ = nullptr;
+    MotionView* motionView_ = nullptr;
+    CommandView* commandView_ = nullptr;
+    GainTuningWindow* gainWindow_ = nullptr; // made on first use
+    GraphWindow* graphWindow_ = nullptr;    // made on first use
     std::array<QDialog*, 4> wizardPages_{};     // steps 1, 3, 4, 5
 };
 

@@ -15,10 +15,10 @@ const char* const kTabCaptions[MainWindow::kTabCount] = {" Informatiom ", "  Par
                                                          "  Command   "};
 } // namespace
 
-MainWindow::MainWindow(CTQ8SerialV1Dlg& logic, AppState& state, std::array<QWidget*, kTabCount> pages)
+MainWindow::MainWindow(MainWindowLogic& logic, AppState& state, std::array<QWidget*, kTabCount> pages)
     : logic_(logic), state_(state)
 {
-    setWindowTitle(toQt(CTQ8SerialV1Dlg::kTitle));
+    setWindowTitle(toQt(MainWindowLogic::kTitle));
 
     menu_ = new QMenuBar(this);
     QMenu* menu = menu_->addMenu(QStringLiteral("Menu"));

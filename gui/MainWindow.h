@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CTQ8SerialV1Dlg.h"
+#include "app/MainWindowLogic.h"
 #include "gui/TickGuard.h"
 
 #include <QMenuBar>
@@ -13,7 +13,7 @@
 
 namespace servotrim {
 
-class ComConfigPage;
+class ConnectionView;
 
 // The main window: menu, EXIT, the four tabs and the 10 ms timer.
 class MainWindow : public QWidget {
@@ -22,7 +22,7 @@ public:
     static constexpr int kTabCount = 4;
 
     // One widget per tab; a null one stands for a page not built yet.
-    MainWindow(CTQ8SerialV1Dlg& logic, AppState& state, std::array<QWidget*, kTabCount> pages);
+    MainWindow(MainWindowLogic& logic, AppState& state, std::array<QWidget*, kTabCount> pages);
 
     void startTimer() { timer_.start(); }
 
@@ -39,7 +39,7 @@ private:
     void onTabChanged(int index);
     void onTick();
 
-    CTQ8SerialV1Dlg& logic_;
+    MainWindowLogic& logic_;
     AppState& state_;
     QTabWidget* tabs_;
     QPushButton* exit_;

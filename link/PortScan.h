@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/RS232.h"
+#include "link/SerialPort.h"
 
 #include <filesystem>
 #include <optional>

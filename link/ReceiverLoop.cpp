@@ -1,12 +1,12 @@
 #include "link/ReceiverLoop.h"
 
-#include "link/RS232.h"
+#include "link/SerialPort.h"
 
 #include <chrono>
 
 namespace servotrim {
 
-ReceiverLoop::ReceiverLoop(RS232& port) : port_(port) {}
+ReceiverLoop::ReceiverLoop(SerialPort& port) : port_(port) {}
 
 ReceiverLoop::~ReceiverLoop() { stop(); }
 

@@ -6,14 +6,14 @@
 
 namespace servotrim {
 
-class RS232;
+class SerialPort;
 
 // The background reader: fills the LineRing from the open port. runOnce() is
 // one burst (15 line reads); the thread loops it with 5 ms pauses, or 25 ms
 // while no port is open.
 class ReceiverLoop {
 public:
-    explicit ReceiverLoop(RS232& port);
+    explicit ReceiverLoop(SerialPort& port);
     ~ReceiverLoop();
     ReceiverLoop(const ReceiverLoop&) = delete;
     ReceiverLoop& operator=(const ReceiverLoop&) = delete;
@@ -26,7 +26,7 @@ public:
 private:
     void loop();
 
-    RS232& port_;
+    SerialPort& port_;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;

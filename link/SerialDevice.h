@@ -5,7 +5,7 @@
 
 namespace servotrim {
 
-// The byte device under RS232: a real serial port, a pseudo-terminal or a fake.
+// The byte device under SerialPort: a real serial port, a pseudo-terminal or a fake.
 class SerialDevice {
 public:
     // What read() returns when the device is gone (hang-up, I/O error).

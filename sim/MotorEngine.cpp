@@ -39,7 +39,7 @@ std::optional<std::int32_t> parseInt32(std::string_view s)
 
 // One command of a line: a letter, an optional number, an optional ".1"
 // address and an optional "=value".
-struct Command {
+struct CommandPage {
     char letter = 0;
     bool hasNumber = false;
     int number = 0;
@@ -47,12 +47,12 @@ struct Command {
     std::int32_t value = 0;
 };
 
-std::optional<Command> parseCommand(std::string_view text)
+std::optional<CommandPage> parseCommand(std::string_view text)
 {
     text = trim(text);
     if (text.empty())
         return std::nullopt;
-    Command c;
+    CommandPage c;
     c.letter = text[0];
     std::size_t i = 1;
     const std::size_t digits = i;

@@ -11,27 +11,27 @@ namespace {
 
 QColor toQColor(Rgb c) { return QColor(c.red, c.green, c.blue); }
 
-QLine toQLine(const Tool::Segment& s) { return QLine(s.from.x, s.from.y, s.to.x, s.to.y); }
+QLine toQLine(const PlotPanelLogic::Segment& s) { return QLine(s.from.x, s.from.y, s.to.x, s.to.y); }
 
 } // namespace
 
-void paintPlot(QPainter& painter, const Tool::Picture& picture)
+void paintPlot(QPainter& painter, const PlotPanelLogic::Picture& picture)
 {
     // Pixel lines as the panel always drew them: no smoothing.
     painter.setRenderHint(QPainter::Antialiasing, false);
 
-    painter.setPen(QPen(toQColor(Tool::kAxisColour), Tool::kAxisWidth, Qt::SolidLine, Qt::FlatCap));
-    for (const auto& segment : Tool::kAxes)
+    painter.setPen(QPen(toQColor(PlotPanelLogic::kAxisColour), PlotPanelLogic::kAxisWidth, Qt::SolidLine, Qt::FlatCap));
+    for (const auto& segment : PlotPanelLogic::kAxes)
         painter.drawLine(toQLine(segment));
 
-    static const std::vector<Tool::Segment> grid = Tool::gridLines();
-    painter.setPen(QPen(toQColor(Tool::kGridColour), 0, Qt::DotLine));
+    static const std::vector<PlotPanelLogic::Segment> grid = PlotPanelLogic::gridLines();
+    painter.setPen(QPen(toQColor(PlotPanelLogic::kGridColour), 0, Qt::DotLine));
     for (const auto& segment : grid)
         painter.drawLine(toQLine(segment));
 
     std::vector<QPoint> points;
     for (const auto& curve : picture.curves) {
-        painter.setPen(QPen(toQColor(Tool::kCurveColours[static_cast<std::size_t>(curve.channel)]), 0));
+        painter.setPen(QPen(toQColor(PlotPanelLogic::kCurveColours[static_cast<std::size_t>(curve.channel)]), 0));
         points.clear();
         points.reserve(curve.points.size());
         for (const auto& p : curve.points)
@@ -40,7 +40,7 @@ void paintPlot(QPainter& painter, const Tool::Picture& picture)
     }
 }
 
-QImage renderPlot(const Tool::Picture& picture)
+QImage renderPlot(const PlotPanelLogic::Picture& picture)
 {
     QImage image(kPlotClientWidth, kPlotClientHeight, QImage::Format_RGB32);
     image.fill(Qt::white);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/graph/Tool.h"
+#include "pages/graph/PlotPanelLogic.h"
 
 #include <QImage>
 
@@ -14,8 +14,8 @@ inline constexpr int kPlotClientHeight = 608;
 
 // Strokes the panel's picture in its client pixels: the axes, the dotted
 // grid, then the curves CH0 to CH3 (later ones over earlier ones).
-void paintPlot(QPainter& painter, const Tool::Picture& picture);
+void paintPlot(QPainter& painter, const PlotPanelLogic::Picture& picture);
 // The client area on white with the picture on it, as the panel shows it.
-QImage renderPlot(const Tool::Picture& picture);
+QImage renderPlot(const PlotPanelLogic::Picture& picture);
 
 } // namespace servotrim

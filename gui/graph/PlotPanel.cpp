@@ -4,7 +4,7 @@
 
 namespace servotrim {
 
-PlotPanel::PlotPanel(Tool& tool, QWidget* parent) : QFrame(parent), tool_(tool)
+PlotPanel::PlotPanel(PlotPanelLogic& tool, QWidget* parent) : QFrame(parent), tool_(tool)
 {
     setObjectName(QStringLiteral("plotPanel"));
     setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -13,7 +13,7 @@ PlotPanel::PlotPanel(Tool& tool, QWidget* parent) : QFrame(parent), tool_(tool)
     repaintShown_ = tool_.repaintRevision();
 
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(Tool::kTickMs);
+    timer_.setInterval(PlotPanelLogic::kTickMs);
     connect(&timer_, &QTimer::timeout, this, &PlotPanel::onTick);
     timer_.start();
 }

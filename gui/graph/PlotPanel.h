@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/graph/PlotPaint.h"
-#include "pages/graph/Tool.h"
+#include "pages/graph/PlotPanelLogic.h"
 
 #include <QFrame>
 #include <QTimer>
@@ -10,13 +10,13 @@
 
 namespace servotrim {
 
-// The plot panel: a thin border, a white client area, the picture Tool
-// computes. Its 30 ms timer ticks the Tool from creation on and repaints
-// whenever the Tool asks for it.
+// The plot panel: a thin border, a white client area, the picture PlotPanelLogic
+// computes. Its 30 ms timer ticks the PlotPanelLogic from creation on and repaints
+// whenever the PlotPanelLogic asks for it.
 class PlotPanel : public QFrame {
     Q_OBJECT
 public:
-    explicit PlotPanel(Tool& tool, QWidget* parent = nullptr);
+    explicit PlotPanel(PlotPanelLogic& tool, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,11 +24,11 @@ protected:
 private:
     void onTick();
 
-    Tool& tool_;
+    PlotPanelLogic& tool_;
     QTimer timer_;
     bool inTick_ = false;
     std::uint64_t repaintShown_ = 0;
-    Tool::Picture picture_; // storage kept from paint to paint
+    PlotPanelLogic::Picture picture_; // storage kept from paint to paint
 };
 
 } // namespace servotrim

@@ -231,7 +231,7 @@ void BackupRestore::backupStep()
 
     if (backupTicks_ % 5 == 0) {
         backupBusyToggle_ = !backupBusyToggle_;
-        controls_.backupImage = backupBusyToggle_ ? Image::Busy1 : Image::Busy2;
+        controls_.backupImage = backupBusyToggle_ ? Image::BusyLit : Image::BusyDim;
         setStatus_(backupBusyToggle_ ? "" : kBackupRun);
     }
 
@@ -376,7 +376,7 @@ void BackupRestore::restoreStep()
     ++restoreTicks_;
     if (restoreTicks_ % 5 == 0) {
         restoreBusyToggle_ = !restoreBusyToggle_;
-        controls_.restoreImage = restoreBusyToggle_ ? Image::Busy2 : Image::Busy1;
+        controls_.restoreImage = restoreBusyToggle_ ? Image::BusyDim : Image::BusyLit;
         setStatus_(restoreBusyToggle_ ? kRestoreRun : "");
     }
 

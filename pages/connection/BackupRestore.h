@@ -38,7 +38,7 @@ public:
         "Restoring it changes the motor's control type. Restore it all the same?";
 
     // Button picture: normal, or one of the two busy variants.
-    enum class Image { Normal, Busy1, Busy2 };
+    enum class Image { Normal, BusyLit, BusyDim };
 
     struct Controls {
         Image backupImage = Image::Normal;

@@ -1,4 +1,4 @@
-#include "pages/motion/PointRun.h"
+#include "pages/motion/MotionPage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +9,7 @@ namespace servotrim {
 namespace {
 
 constexpr int kTestSpeedEvery = 6;
-constexpr int kK6Every = 3;
+constexpr int kTestSpeedAskEvery = 3;
 constexpr int kUnitsEvery = 5;
 
 std::int32_t clampToInt(std::int64_t v)
@@ -22,21 +22,21 @@ std::int64_t magnitude(std::int64_t v) { return v < 0 ? -v : v; }
 
 } // namespace
 
-int PointRun::rpmOfSpeed(std::int64_t speed) const
+int MotionPage::rpmOfSpeed(std::int64_t speed) const
 {
-    const std::int64_t r = kPulsesPerRevolution[static_cast<std::size_t>(k1Value_)];
-    const std::int64_t m = kSpeedMultiplier[static_cast<std::size_t>(k2Value_)];
+    const std::int64_t r = kPulsesPerRevolution[static_cast<std::size_t>(resolutionIndex_)];
+    const std::int64_t m = kSpeedMultiplier[static_cast<std::size_t>(speedMultiplierIndex_)];
     return clampToInt(speed * m * 60 / r);
 }
 
-int PointRun::speedOfRpm(std::int64_t rpm) const
+int MotionPage::speedOfRpm(std::int64_t rpm) const
 {
-    const std::int64_t r = kPulsesPerRevolution[static_cast<std::size_t>(k1Value_)];
-    const std::int64_t m = kSpeedMultiplier[static_cast<std::size_t>(k2Value_)];
+    const std::int64_t r = kPulsesPerRevolution[static_cast<std::size_t>(resolutionIndex_)];
+    const std::int64_t m = kSpeedMultiplier[static_cast<std::size_t>(speedMultiplierIndex_)];
     return clampToInt(rpm * r / (m * 60));
 }
 
-void PointRun::takeParamReply(std::string_view line)
+void MotionPage::takeParamReply(std::string_view line)
 {
     const auto reply = tql::readParamReply(line);
     if (!reply)
@@ -44,28 +44,28 @@ void PointRun::takeParamReply(std::string_view line)
     const int value = reply->value;
     switch (reply->number) {
     case 6:
-        if (k6Request_ == 1) {
-            k6Request_ = 0;
+        if (testSpeedRequest_ == 1) {
+            testSpeedRequest_ = 0;
             onTestSpeedEdited(std::to_string(value));
         }
         break;
     case 1:
-        if (k1Request_ == 1) {
-            k1Answer_ = value;
-            k1Request_ = 3;
+        if (resolutionRequest_ == 1) {
+            resolutionAnswer_ = value;
+            resolutionRequest_ = 3;
         }
         break;
     case 2:
-        if (k2Request_ == 1) {
-            k2Answer_ = value;
-            k2Request_ = 3;
+        if (speedMultiplierRequest_ == 1) {
+            speedMultiplierAnswer_ = value;
+            speedMultiplierRequest_ = 3;
         }
         break;
     default: break;
     }
 }
 
-void PointRun::queries()
+void MotionPage::queries()
 {
     if (++testSpeedTicks_ >= kTestSpeedEvery) {
         testSpeedTicks_ = 0;
@@ -74,24 +74,24 @@ void PointRun::queries()
             ctx_.port.sendText(tql::writeTestSpeed(testSpeedSent_));
         }
     }
-    if (k6Request_ == 1 && readPage_ == 0 && ++k6Ticks_ >= kK6Every) {
-        k6Ticks_ = 0;
+    if (testSpeedRequest_ == 1 && readPage_ == 0 && ++testSpeedAskTicks_ >= kTestSpeedAskEvery) {
+        testSpeedAskTicks_ = 0;
         ctx_.port.sendText(tql::kAskTestSpeed);
     }
     // Asked until both are in: a lost K2 line must not leave the units half known.
-    if ((k1Request_ == 1 || k2Request_ == 1) && readPage_ == 0 && ++k1Ticks_ >= kUnitsEvery) {
-        k1Ticks_ = 0;
+    if ((resolutionRequest_ == 1 || speedMultiplierRequest_ == 1) && readPage_ == 0 && ++unitsAskTicks_ >= kUnitsEvery) {
+        unitsAskTicks_ = 0;
         ctx_.port.sendText(tql::kAskSpeedUnits);
     }
-    if (k1Request_ == 3 && k2Request_ == 3) {
-        k1Request_ = 4;
-        k2Request_ = 4;
+    if (resolutionRequest_ == 3 && speedMultiplierRequest_ == 3) {
+        resolutionRequest_ = 4;
+        speedMultiplierRequest_ = 4;
         // Units outside the tables cannot be converted: both stay as they were.
-        const bool k1Usable = k1Answer_ >= 0 && k1Answer_ < static_cast<int>(kPulsesPerRevolution.size());
-        const bool k2Usable = k2Answer_ >= 0 && k2Answer_ < static_cast<int>(kSpeedMultiplier.size());
-        if (k1Usable && k2Usable) {
-            k1Value_ = k1Answer_;
-            k2Value_ = k2Answer_;
+        const bool resolutionUsable = resolutionAnswer_ >= 0 && resolutionAnswer_ < static_cast<int>(kPulsesPerRevolution.size());
+        const bool speedMultiplierUsable = speedMultiplierAnswer_ >= 0 && speedMultiplierAnswer_ < static_cast<int>(kSpeedMultiplier.size());
+        if (resolutionUsable && speedMultiplierUsable) {
+            resolutionIndex_ = resolutionAnswer_;
+            speedMultiplierIndex_ = speedMultiplierAnswer_;
             controls_.jogSliderMax = kJogSliderMaxRpm;
             controls_.jogSliderPage = kJogSliderPageRpm;
             followJogSpeed();
@@ -99,7 +99,7 @@ void PointRun::queries()
     }
 }
 
-void PointRun::onTestSpeedEdited(std::string text)
+void MotionPage::onTestSpeedEdited(std::string text)
 {
     controls_.testSpeedText = std::move(text);
     const std::string_view typed = controls_.testSpeedText;
@@ -122,32 +122,32 @@ void PointRun::onTestSpeedEdited(std::string text)
     }
 }
 
-void PointRun::onTestSpeedSlider(int position)
+void MotionPage::onTestSpeedSlider(int position)
 {
     onTestSpeedEdited(std::to_string(std::clamp(position, kTestSpeedMin, kTestSpeedMax)));
 }
 
-void PointRun::followJogSpeed()
+void MotionPage::followJogSpeed()
 {
     const auto speed = parseValue(rows_[0].values[Speed - 1]);
     if (speed)
         controls_.jogSlider = std::clamp(rpmOfSpeed(magnitude(*speed)), 0, controls_.jogSliderMax);
 }
 
-void PointRun::onJogSpeedSlider(int position)
+void MotionPage::onJogSpeedSlider(int position)
 {
     controls_.jogSlider = std::clamp(position, 0, controls_.jogSliderMax);
     rows_[0].values[Speed - 1] = std::to_string(speedOfRpm(controls_.jogSlider));
     publish();
 }
 
-void PointRun::onJogMode(int mode)
+void MotionPage::onJogMode(int mode)
 {
     if (mode == Jog || mode == Inching)
         controls_.jogMode = mode;
 }
 
-void PointRun::onJogButton(bool plus, bool held)
+void MotionPage::onJogButton(bool plus, bool held)
 {
     if (plus) {
         plusHeld_ = held;
@@ -156,7 +156,7 @@ void PointRun::onJogButton(bool plus, bool held)
     }
 }
 
-std::int32_t PointRun::limitJogSpeed(std::int32_t speed)
+std::int32_t MotionPage::limitJogSpeed(std::int32_t speed)
 {
     // On the magnitude: a negative speed in the table must not get round the limit.
     if (rpmOfSpeed(magnitude(speed)) <= kJogRpmLimit)
@@ -166,7 +166,7 @@ std::int32_t PointRun::limitJogSpeed(std::int32_t speed)
     return speed < 0 ? -limited : limited;
 }
 
-void PointRun::letGoOfJog()
+void MotionPage::letGoOfJog()
 {
     if (plusHeld_ || minusHeld_ || jogLatch_ == 1)
         waitForRelease_ = true;
@@ -180,7 +180,7 @@ void PointRun::letGoOfJog()
         ctx_.ui.showMessage(say(kPortLostWhileJogging));
 }
 
-void PointRun::jogPoll()
+void MotionPage::jogPoll()
 {
     const bool held = plusHeld_ || minusHeld_;
     // After the operator's hand was taken off, a button still seen down
@@ -209,7 +209,7 @@ void PointRun::jogPoll()
     }
 }
 
-void PointRun::jog(bool plus)
+void MotionPage::jog(bool plus)
 {
     const auto values = parseRow(0);
     auto& row = rows_[0];
@@ -226,7 +226,7 @@ void PointRun::jog(bool plus)
     row.mode = 0; // PTP
     publish();
     if (!values) {
-        ctx_.ui.showMessage(kDataError1);
+        ctx_.ui.showMessage(kRunDataError);
         return;
     }
     const tql::PointValues move{0, kJogTarget, static_cast<int>(speed), values->a, values->d, values->m, values->q};
@@ -234,7 +234,7 @@ void PointRun::jog(bool plus)
     ctx_.port.sendText(tql::kStartPoint0);
 }
 
-void PointRun::inch(bool plus)
+void MotionPage::inch(bool plus)
 {
     auto values = parseRow(0);
     auto& row = rows_[0];
@@ -253,7 +253,7 @@ void PointRun::inch(bool plus)
     }
     publish();
     if (!values || !targetFits) {
-        ctx_.ui.showMessage(kDataError1);
+        ctx_.ui.showMessage(kRunDataError);
         return;
     }
     const tql::PointValues move{1, static_cast<int>(target), speed, values->a, values->d, values->m, values->q};
@@ -261,7 +261,7 @@ void PointRun::inch(bool plus)
     ctx_.port.sendText(tql::kStartPoint0);
 }
 
-void PointRun::onServoSwitch()
+void MotionPage::onServoSwitch()
 {
     // The switch itself follows the next status word.
     if (servoOn_ == 1) {
@@ -273,7 +273,7 @@ void PointRun::onServoSwitch()
     }
 }
 
-void PointRun::fillCapturePoints()
+void MotionPage::fillCapturePoints()
 {
     const int count = rowShown(8) ? 8 : 7;
     controls_.capturePoints.clear();
@@ -285,13 +285,13 @@ void PointRun::fillCapturePoints()
     controls_.captureIndex = 0;
 }
 
-void PointRun::onCapturePointChosen(int index)
+void MotionPage::onCapturePointChosen(int index)
 {
     if (index >= 0 && index < static_cast<int>(controls_.capturePoints.size()))
         controls_.captureIndex = index;
 }
 
-void PointRun::onCapturePosition()
+void MotionPage::onCapturePosition()
 {
     const int i = controls_.captureIndex;
     const auto position = parseValue(controls_.positionText);
@@ -305,7 +305,7 @@ void PointRun::onCapturePosition()
     publish();
 }
 
-void PointRun::onGain()
+void MotionPage::onGain()
 {
     // Unlocked here and again by the opener, as the command page's button does.
     ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode));
@@ -313,7 +313,7 @@ void PointRun::onGain()
         openGainWindow_();
 }
 
-void PointRun::onGraph()
+void MotionPage::onGraph()
 {
     if (openGraphWindow_)
         openGraphWindow_();

@@ -1,4 +1,4 @@
-#include "pages/motion/PointRun.h"
+#include "pages/motion/MotionPage.h"
 
 #include "link/FileWrite.h"
 
@@ -50,7 +50,7 @@ std::string withCrLf(const std::string& bytes)
 
 } // namespace
 
-bool PointRun::refuseWhileRunning()
+bool MotionPage::refuseWhileRunning()
 {
     if (!runActive() && dumpActive_ == 0 && sequenceActive_ == 0)
         return false;
@@ -59,9 +59,9 @@ bool PointRun::refuseWhileRunning()
 }
 
 // Two lines per point the page offers.
-int PointRun::expectedDumpLines() const { return 2 * pointCount(); }
+int MotionPage::expectedDumpLines() const { return 2 * pointCount(); }
 
-void PointRun::onSaveToFile()
+void MotionPage::onSaveToFile()
 {
     if (refuseWhileRunning())
         return;
@@ -82,7 +82,7 @@ void PointRun::onSaveToFile()
     });
 }
 
-void PointRun::startDump(const std::string& path)
+void MotionPage::startDump(const std::string& path)
 {
     pointFilePath_ = path;
     if (ctx_.state.graphSampling == 1)
@@ -96,7 +96,7 @@ void PointRun::startDump(const std::string& path)
     publish();
 }
 
-void PointRun::dumpStep()
+void MotionPage::dumpStep()
 {
     // No listing can come any more: say so now rather than at the time-out.
     if (!ctx_.port.isOpen()) {
@@ -121,7 +121,7 @@ void PointRun::dumpStep()
     }
 }
 
-void PointRun::takeDumpLine(std::string_view line)
+void MotionPage::takeDumpLine(std::string_view line)
 {
     if (!tql::isPointListingLine(line) || dumpTicks_ < kDumpFirstLineTick)
         return;
@@ -132,7 +132,7 @@ void PointRun::takeDumpLine(std::string_view line)
         finishDump();
 }
 
-void PointRun::endDump()
+void MotionPage::endDump()
 {
     dumpActive_ = 0;
     dumpTicks_ = 0;
@@ -141,7 +141,7 @@ void PointRun::endDump()
     controls_.saveFileImage = FileImage::Normal;
 }
 
-void PointRun::finishDump()
+void MotionPage::finishDump()
 {
     const std::string text = std::move(dumpText_);
     dumpText_.clear();
@@ -154,7 +154,7 @@ void PointRun::finishDump()
     }
 }
 
-void PointRun::onOpenFromFile()
+void MotionPage::onOpenFromFile()
 {
     if (refuseWhileRunning())
         return;
@@ -166,7 +166,7 @@ void PointRun::onOpenFromFile()
     });
 }
 
-void PointRun::loadPointFile(const std::string& path)
+void MotionPage::loadPointFile(const std::string& path)
 {
     auto bytes = readHead(path, kPointFileReadBytes);
     if (!bytes) {

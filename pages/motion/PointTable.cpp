@@ -1,4 +1,4 @@
-#include "pages/motion/PointRun.h"
+#include "pages/motion/MotionPage.h"
 
 #include <limits>
 
@@ -11,7 +11,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
-std::optional<std::int32_t> PointRun::parseValue(std::string_view text)
+std::optional<std::int32_t> MotionPage::parseValue(std::string_view text)
 {
     std::size_t i = 0;
     while (i < text.size() && isBlank(text[i]))
@@ -38,7 +38,7 @@ std::optional<std::int32_t> PointRun::parseValue(std::string_view text)
     return static_cast<std::int32_t>(value);
 }
 
-std::optional<tql::PointValues> PointRun::parseRow(int row) const
+std::optional<tql::PointValues> MotionPage::parseRow(int row) const
 {
     const PointRow& r = rows_[static_cast<std::size_t>(row)];
     std::array<std::int32_t, kValueCount> n{};
@@ -51,7 +51,7 @@ std::optional<tql::PointValues> PointRun::parseRow(int row) const
     return tql::PointValues{r.mode, n[0], n[1], n[2], n[3], n[4], n[5]};
 }
 
-int PointRun::hasChanges() const
+int MotionPage::hasChanges() const
 {
     int count = 0;
     for (const auto& row : marks_) {
@@ -61,9 +61,9 @@ int PointRun::hasChanges() const
     return count;
 }
 
-void PointRun::clearMarks() { marks_ = {}; }
+void MotionPage::clearMarks() { marks_ = {}; }
 
-void PointRun::blankCells()
+void MotionPage::blankCells()
 {
     for (auto& row : rows_) {
         for (auto& value : row.values)
@@ -71,7 +71,7 @@ void PointRun::blankCells()
     }
 }
 
-void PointRun::applyReadValues(const std::array<std::array<std::int32_t, kFieldCount>, kRows>& values)
+void MotionPage::applyReadValues(const std::array<std::array<std::int32_t, kFieldCount>, kRows>& values)
 {
     for (std::size_t r = 0; r < kRows; ++r) {
         for (std::size_t v = 0; v < kValueCount; ++v)
@@ -80,7 +80,7 @@ void PointRun::applyReadValues(const std::array<std::array<std::int32_t, kFieldC
     }
 }
 
-void PointRun::onModeChanged(int row, int index)
+void MotionPage::onModeChanged(int row, int index)
 {
     if (row < 0 || row >= kRows)
         return;
@@ -92,7 +92,7 @@ void PointRun::onModeChanged(int row, int index)
     publish();
 }
 
-void PointRun::onValueEdited(int row, Field field, std::string text)
+void MotionPage::onValueEdited(int row, Field field, std::string text)
 {
     if (row < 0 || row >= kRows || field < Position || field > PushTorque)
         return;
@@ -107,7 +107,7 @@ void PointRun::onValueEdited(int row, Field field, std::string text)
     publish();
 }
 
-void PointRun::onPageButton(int page)
+void MotionPage::onPageButton(int page)
 {
     if (page < 0 || page >= kPages || !controls_.pageButtons[static_cast<std::size_t>(page)].enabled)
         return;
@@ -115,9 +115,9 @@ void PointRun::onPageButton(int page)
     publish();
 }
 
-bool PointRun::runActive() const { return ctx_.state.runRow != 0 || allRunActive_ != 0 || pointZeroRun_ != 0; }
+bool MotionPage::runActive() const { return ctx_.state.runRow != 0 || allRunActive_ != 0 || pointZeroRun_ != 0; }
 
-void PointRun::selectPage(int page)
+void MotionPage::selectPage(int page)
 {
     auto& st = ctx_.state;
     if (questionOpen_)
@@ -151,7 +151,7 @@ void PointRun::selectPage(int page)
     });
 }
 
-void PointRun::showPage(int page)
+void MotionPage::showPage(int page)
 {
     currentPage_ = page;
     blankCells();
@@ -163,7 +163,7 @@ void PointRun::showPage(int page)
     clearMarks();
 }
 
-void PointRun::layoutPage()
+void MotionPage::layoutPage()
 {
     const bool direct = ctx_.state.motorType == 2;
     for (std::size_t p = 0; p < kPages; ++p) {

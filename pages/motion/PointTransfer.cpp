@@ -1,4 +1,4 @@
-#include "pages/motion/PointRun.h"
+#include "pages/motion/MotionPage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,7 +21,7 @@ std::string formatted(std::string_view format, int a, int b = 0)
 
 } // namespace
 
-void PointRun::readPage(int page)
+void MotionPage::readPage(int page)
 {
     readPage_ = page + 1;
     for (auto& row : readHave_)
@@ -32,7 +32,7 @@ void PointRun::readPage(int page)
     askRow_ = -1;
 }
 
-int PointRun::rowsToRead() const
+int MotionPage::rowsToRead() const
 {
     if (readPage_ == 0)
         return 0;
@@ -40,7 +40,7 @@ int PointRun::rowsToRead() const
     return std::min(kRows, pointCount() - first);
 }
 
-bool PointRun::rowRead(int r) const
+bool MotionPage::rowRead(int r) const
 {
     for (const int have : readHave_[static_cast<std::size_t>(r)]) {
         if (have != 1)
@@ -49,13 +49,13 @@ bool PointRun::rowRead(int r) const
     return true;
 }
 
-void PointRun::endRead()
+void MotionPage::endRead()
 {
     readRowsComplete_ = 0;
     readPage_ = 0;
 }
 
-void PointRun::takePointReply(std::string_view line)
+void MotionPage::takePointReply(std::string_view line)
 {
     const auto field = kWireLetters.find(line[0]);
     if (field == std::string_view::npos)
@@ -65,11 +65,11 @@ void PointRun::takePointReply(std::string_view line)
         return;
     const auto reply = tql::readPointReply(line);
     if (!reply) {
-        failRead(std::string(kReadError2) + std::string(line.substr(0, line.find('\r'))));
+        failRead(std::string(kReadUnusableLine) + std::string(line.substr(0, line.find('\r'))));
         return;
     }
     if (reply->point > kHighestPointReply) {
-        failRead(std::string(kReadError1) + std::to_string(reply->point));
+        failRead(std::string(kReadWrongPoint) + std::to_string(reply->point));
         return;
     }
     const int row = reply->point == 0 ? 0 : (reply->point - 1) % 8 + 1;
@@ -84,7 +84,7 @@ void PointRun::takePointReply(std::string_view line)
     readHave_[static_cast<std::size_t>(row)][field] = 1;
 }
 
-int PointRun::readAskIntervalTicks() const
+int MotionPage::readAskIntervalTicks() const
 {
     // At 38400 and above one answer fits in a tick; slower lines need more
     // ticks before asking again makes sense.
@@ -95,7 +95,7 @@ int PointRun::readAskIntervalTicks() const
     return std::max(1, (answerMs + kTickMs - 1) / kTickMs);
 }
 
-void PointRun::failRead(const std::string& message)
+void MotionPage::failRead(const std::string& message)
 {
     endRead();
     ctx_.ui.showMessage(message);
@@ -104,7 +104,7 @@ void PointRun::failRead(const std::string& message)
         stopRun();
 }
 
-void PointRun::readStep()
+void MotionPage::readStep()
 {
     // Rows are asked for in order; the first one not yet in is asked again
     // until its answer is in or the motor had enough chances.
@@ -148,7 +148,7 @@ void PointRun::readStep()
     }
 }
 
-bool PointRun::portReady()
+bool MotionPage::portReady()
 {
     if (ctx_.port.isOpen())
         return true;
@@ -156,7 +156,7 @@ bool PointRun::portReady()
     return false;
 }
 
-bool PointRun::writePage()
+bool MotionPage::writePage()
 {
     if (!portReady())
         return false;
@@ -182,7 +182,7 @@ bool PointRun::writePage()
     return true;
 }
 
-void PointRun::onSaveToMotor()
+void MotionPage::onSaveToMotor()
 {
     // After a failed write the marks stay: the edits not yet in the motor
     // must still be asked about before a page switch drops them.

@@ -1,4 +1,4 @@
-#include "pages/motion/PointRun.h"
+#include "pages/motion/MotionPage.h"
 
 #include <cstdio>
 
@@ -22,9 +22,9 @@ std::string formatted(std::string_view format, int value)
 
 } // namespace
 
-void PointRun::showRunPoint(std::string_view format, int point) { controls_.message = formatted(format, point); }
+void MotionPage::showRunPoint(std::string_view format, int point) { controls_.message = formatted(format, point); }
 
-void PointRun::takeMonitorLine(std::string_view line)
+void MotionPage::takeMonitorLine(std::string_view line)
 {
     if (const auto monitor = tql::readMonitorReply(line)) {
         switch (monitor->kind) {
@@ -38,7 +38,7 @@ void PointRun::takeMonitorLine(std::string_view line)
         takeStatus(*status);
 }
 
-void PointRun::takeStatus(std::int32_t status)
+void MotionPage::takeStatus(std::int32_t status)
 {
     auto& st = ctx_.state;
     controls_.statusWord = formatted("0x%04X", status);
@@ -76,7 +76,7 @@ void PointRun::takeStatus(std::int32_t status)
     }
 }
 
-void PointRun::watchRun(std::string_view line)
+void MotionPage::watchRun(std::string_view line)
 {
     // Replies to polls sent before the start may still report the old standstill.
     if (runWatch_ != 1 || watchPolls_ < kWatchFirstPoll || line.size() < 2 || line[0] != 'U' || line[1] != 'x')
@@ -94,7 +94,7 @@ void PointRun::watchRun(std::string_view line)
     }
 }
 
-void PointRun::statusPoll()
+void MotionPage::statusPoll()
 {
     if ((runWatch_ == 1 || readPage_ == 0) && dumpActive_ == 0) {
         ++watchPolls_;
@@ -102,12 +102,12 @@ void PointRun::statusPoll()
     }
 }
 
-void PointRun::runRowPoint(int kind)
+void MotionPage::runRowPoint(int kind)
 {
     const int r = ctx_.state.runRow;
     const auto values = parseRow(r);
     if (!values) {
-        ctx_.ui.showMessage(kDataError1);
+        ctx_.ui.showMessage(kRunDataError);
     } else {
         const int n = kind == 2 ? 0 : 8 * currentPage_ + r;
         ctx_.port.sendText(tql::writePoint(n, *values));
@@ -122,7 +122,7 @@ void PointRun::runRowPoint(int kind)
     runWatch_ = 1;
 }
 
-int PointRun::firstEnabledRow(int from) const
+int MotionPage::firstEnabledRow(int from) const
 {
     for (int r = from < 1 ? 1 : from; r < kRows; ++r) {
         if (rowShown(r) && rowEnabled(r))
@@ -131,7 +131,7 @@ int PointRun::firstEnabledRow(int from) const
     return 0;
 }
 
-int PointRun::lastEnabledRow() const
+int MotionPage::lastEnabledRow() const
 {
     for (int r = kRows - 1; r >= 1; --r) {
         if (rowShown(r) && rowEnabled(r))
@@ -140,7 +140,7 @@ int PointRun::lastEnabledRow() const
     return 0;
 }
 
-void PointRun::onRunButton(int row)
+void MotionPage::onRunButton(int row)
 {
     auto& st = ctx_.state;
     if (row < 0 || row >= kRows || !rowShown(row))
@@ -166,7 +166,7 @@ void PointRun::onRunButton(int row)
     publish();
 }
 
-void PointRun::onPlay()
+void MotionPage::onPlay()
 {
     auto& st = ctx_.state;
     if (allRunRow_ != 0 || pointZeroRun_ != 0) {
@@ -188,7 +188,7 @@ void PointRun::onPlay()
     publish();
 }
 
-void PointRun::allRunNext()
+void MotionPage::allRunNext()
 {
     auto& st = ctx_.state;
     const int last = lastEnabledRow();
@@ -228,7 +228,7 @@ void PointRun::allRunNext()
     showRunPoint(kAllRunPointFormat, 8 * currentPage_ + next);
 }
 
-void PointRun::onPlayAllPages()
+void MotionPage::onPlayAllPages()
 {
     if (ctx_.state.motorType == 1) {
         onPlay();
@@ -243,7 +243,7 @@ void PointRun::onPlayAllPages()
     sequencePage_ = 0;
 }
 
-void PointRun::sequenceStep()
+void MotionPage::sequenceStep()
 {
     if (questionOpen_)
         return; // the page switch waits for the operator's answer
@@ -261,7 +261,7 @@ void PointRun::sequenceStep()
     }
 }
 
-void PointRun::blinkStep()
+void MotionPage::blinkStep()
 {
     if (++blinkTicks_ < kBlinkEvery)
         return;
@@ -273,7 +273,7 @@ void PointRun::blinkStep()
         controls_.rows[static_cast<std::size_t>(r)].runShown = false;
 }
 
-void PointRun::haltRuns()
+void MotionPage::haltRuns()
 {
     auto& st = ctx_.state;
     watchPolls_ = 0;
@@ -290,7 +290,7 @@ void PointRun::haltRuns()
         endHome();
 }
 
-void PointRun::stopRun()
+void MotionPage::stopRun()
 {
     repeatDone_ = 1;
     sequenceActive_ = 0;
@@ -299,7 +299,7 @@ void PointRun::stopRun()
     publish();
 }
 
-void PointRun::endHome()
+void MotionPage::endHome()
 {
     auto& st = ctx_.state;
     st.homingActive = 0;
@@ -309,7 +309,7 @@ void PointRun::endHome()
     homeStatus_ = 0;
 }
 
-void PointRun::onHome()
+void MotionPage::onHome()
 {
     auto& st = ctx_.state;
     if (st.runRow != 0) {
@@ -329,7 +329,7 @@ void PointRun::onHome()
     publish();
 }
 
-void PointRun::homeStep()
+void MotionPage::homeStep()
 {
     auto& st = ctx_.state;
     ++st.homeBlinkTicks;
@@ -347,9 +347,9 @@ void PointRun::homeStep()
     ctx_.port.sendText(tql::kAskStatus);
 }
 
-void PointRun::onZero() { ctx_.port.sendText(tql::kZero); }
+void MotionPage::onZero() { ctx_.port.sendText(tql::kZero); }
 
-void PointRun::onRepeatEdited(std::string text)
+void MotionPage::onRepeatEdited(std::string text)
 {
     const auto value = parseValue(text);
     if (value && *value >= 1)

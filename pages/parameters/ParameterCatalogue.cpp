@@ -74,7 +74,7 @@ constexpr std::array<std::string_view, ParameterCatalogue::kCaptionCount> kBuilt
     "Warning : Valid",
 };
 
-// The old reader took lines of at most 1023 characters; longer ones came in pieces.
+// Lines are read in pieces of at most 1023 characters, which the document layout relies on.
 constexpr std::size_t kLineBytes = 1023;
 // Far more than 21 blocks of 50 full lines; a bigger file is cut and fails as short.
 constexpr std::size_t kMaxDocumentBytes = std::size_t{4} << 20;

@@ -25,13 +25,13 @@ struct PageCase {
 void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
 const PageCase kPages[] = {
-    {"Infomation", CaptionPage::Infomation, "set/InfomationDoc.txt", "set/JInfomationDoc.txt",
+    {"Infomation", CaptionPage::MotorInformation, "set/InfomationDoc.txt", "set/JInfomationDoc.txt",
      "InfomationFile Open Error", "InfomationFile Read Error", 11, "Select Baudrate and COM Port"},
     {"Command", CaptionPage::Command, "set/CommandDoc.txt", "set/JCommandDoc.txt", "CommandFile Open Error",
      "CommandFile Read Error", 5, "Command Line"},
-    {"GraphTool", CaptionPage::GraphTool, "set/GraphToolDoc.txt", "set/JGraphToolDoc.txt", "GraphToolFile Open Error",
+    {"GraphTool", CaptionPage::Graph, "set/GraphToolDoc.txt", "set/JGraphToolDoc.txt", "GraphToolFile Open Error",
      "GraphToolFile Read Error", 8, "Plot OFF/ON"},
-    {"OriginSet", CaptionPage::OriginSet, "set/OriginSetDoc.txt", "set/JOriginSetDoc.txt", "OriginSetFile Open Error",
+    {"OriginSet", CaptionPage::OriginSearch, "set/OriginSetDoc.txt", "set/JOriginSetDoc.txt", "OriginSetFile Open Error",
      "OriginSetFile Read Error", 4, "Origin Source"},
     {"MotionData", CaptionPage::MotionData, "set/MotionDataDoc.txt", "set/JMotionDataDoc.txt",
      "MotionDataFile Open Error", "MotionDataFile Read Error", 8, "Repeat : "},
@@ -134,7 +134,7 @@ class CaptionLines : public CaptionFileTest, public ::testing::WithParamInterfac
 TEST_P(CaptionLines, ReadsLinesLikeTheOldLineBuffer)
 {
     dir.write("set/OriginSetDoc.txt", GetParam().content);
-    EXPECT_EQ(loadCaptions(CaptionPage::OriginSet, 0, folder, ui), GetParam().captions);
+    EXPECT_EQ(loadCaptions(CaptionPage::OriginSearch, 0, folder, ui), GetParam().captions);
     EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
 }
 

@@ -3,7 +3,7 @@
 #include "link/NarrowText.h"
 #include "link/ParseNumber.h"
 #include "pages/parameters/ParameterCatalogue.h"
-#include "pages/wizard/Tool1.h"
+#include "pages/wizard/ControlTypePage.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
@@ -63,8 +63,8 @@ TEST_P(DeliveredCaptions, EveryLineFitsTheLineBufferAndIsEnded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DeliveredCaptions,
-                         ::testing::Values(CaptionPage::Infomation, CaptionPage::Command, CaptionPage::GraphTool,
-                                           CaptionPage::OriginSet, CaptionPage::MotionData, CaptionPage::TypeChange),
+                         ::testing::Values(CaptionPage::MotorInformation, CaptionPage::Command, CaptionPage::Graph,
+                                           CaptionPage::OriginSearch, CaptionPage::MotionData, CaptionPage::TypeChange),
                          [](const auto& tc) { return caseName(captionTable(tc.param).files[0]); });
 
 // The seven parameter description documents, in both languages.
@@ -176,7 +176,7 @@ TEST_P(DeliveredParameterFiles, EveryLineIsOneParameterWriteOtherThanTypeAndLink
         start = end + 1;
         SCOPED_TRACE(line);
         // Sent whole: shorter than one piece of the file reader, line feed counted.
-        EXPECT_LT(line.size() + 1, Tool1::kPieceChars);
+        EXPECT_LT(line.size() + 1, ControlTypePage::kPieceChars);
         const auto dot = line.find(".1=");
         ASSERT_TRUE(line.size() > 1 && line[0] == 'K' && dot != std::string::npos);
         const auto number = parseDecimalLine(line.substr(1, dot - 1));
@@ -188,7 +188,7 @@ TEST_P(DeliveredParameterFiles, EveryLineIsOneParameterWriteOtherThanTypeAndLink
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, DeliveredParameterFiles, ::testing::ValuesIn(Tool1::kParameterFiles),
+INSTANTIATE_TEST_SUITE_P(Types, DeliveredParameterFiles, ::testing::ValuesIn(ControlTypePage::kParameterFiles),
                          [](const auto& tc) { return caseName(tc.param); });
 
 TEST(DeliveredSettings, FreshInstallStartsInEnglishWithDefaults)

@@ -1,4 +1,4 @@
-#include "app/CTQ8SerialV1Dlg.h"
+#include "app/MainWindowLogic.h"
 #include "tests/support/PageFixture.h"
 
 namespace servotrim::testing {
@@ -12,9 +12,9 @@ protected:
         transcript.clear();
     }
 
-    CTQ8SerialV1Dlg::Hooks hooks()
+    MainWindowLogic::Hooks hooks()
     {
-        CTQ8SerialV1Dlg::Hooks h;
+        MainWindowLogic::Hooks h;
         h.stopPoints = [this] {
             transcript.add("stop points");
             state.runRow = 0;
@@ -24,7 +24,7 @@ protected:
         return h;
     }
 
-    CTQ8SerialV1Dlg dlg{ctx, hooks()};
+    MainWindowLogic dlg{ctx, hooks()};
 };
 
 struct TabCase {
@@ -106,7 +106,7 @@ TEST_F(MainWindow, MotionEntrySetsTheEntryFlag)
 
 TEST_F(MainWindow, StopActionWithoutAMotionPageSendsStop)
 {
-    CTQ8SerialV1Dlg bare{ctx, {}};
+    MainWindowLogic bare{ctx, {}};
     state.motorType = 2;
     state.runRow = 2;
     bare.onTabChange(3);

@@ -21,9 +21,9 @@ using Values = std::array<std::int32_t, 15>;
 // The file's 15 fields in line order.
 std::array<std::int32_t*, 15> lineFields(AppState& s)
 {
-    return {&s.settingsLine1,      &s.settingsLine2,   &s.comPortNumber,    &s.baudIndex,         &s.graphTimeScale,
-            &s.graphPositionScale, &s.graphSpeedScale, &s.graphTorqueScale, &s.graphVoltageScale, &s.graphK89,
-            &s.graphK85,           &s.graphK86,        &s.graphK87,         &s.graphK88,          &s.language};
+    return {&s.firstCarriedValue,      &s.secondCarriedValue,   &s.comPortNumber,    &s.baudIndex,         &s.graphTimeScale,
+            &s.graphPositionScale, &s.graphSpeedScale, &s.graphTorqueScale, &s.graphVoltageScale, &s.graphSamplingSetting,
+            &s.graphChannel0Quantity,           &s.graphChannel1Quantity,        &s.graphChannel2Quantity,         &s.graphChannel3Quantity,          &s.language};
 }
 
 Values fields(AppState s)

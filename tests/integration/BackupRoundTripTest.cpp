@@ -1,7 +1,7 @@
 #include "app/AppContext.h"
 #include "link/PosixSerialDevice.h"
 #include "link/ReceiverLoop.h"
-#include "pages/connection/ComConfig.h"
+#include "pages/connection/ConnectionPage.h"
 #include "sim/SimServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualStation.h"
@@ -54,7 +54,7 @@ public:
         return page.controls().status.empty();
     }
 
-    ComConfig page{ctx, motorPort()};
+    ConnectionPage page{ctx, motorPort()};
 };
 
 struct RoundTripCase {

@@ -1,4 +1,4 @@
-#include "pages/wizard/Tool1.h"
+#include "pages/wizard/ControlTypePage.h"
 #include "sim/MotorEngine.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
@@ -21,7 +21,7 @@ class DefaultParameterFile : public ::testing::TestWithParam<int> {};
 TEST_P(DefaultParameterFile, RestoresTheVirtualMotorsFactorySettings)
 {
     const int type = GetParam();
-    const auto path = Tool1::parameterFile(DataFolder(SERVOTRIM_DATA_DIR), type);
+    const auto path = ControlTypePage::parameterFile(DataFolder(SERVOTRIM_DATA_DIR), type);
     ASSERT_TRUE(path);
     const std::string content = readFile(*path);
     ASSERT_FALSE(content.empty());
@@ -58,7 +58,7 @@ TEST_P(DefaultParameterFile, RestoresTheVirtualMotorsFactorySettings)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, DefaultParameterFile, ::testing::Values(0, 1, 2, 3),
-                         [](const auto& tc) { return caseName(Tool1::kParameterFiles[tc.param]); });
+                         [](const auto& tc) { return caseName(ControlTypePage::kParameterFiles[tc.param]); });
 
 } // namespace
 } // namespace servotrim::testing

@@ -1,8 +1,8 @@
-#include "app/CTQ8SerialV1Dlg.h"
-#include "pages/connection/ComConfig.h"
-#include "pages/motion/PointRun.h"
-#include "pages/parameters/ParameterSelect.h"
-#include "pages/terminal/Command.h"
+#include "app/MainWindowLogic.h"
+#include "pages/connection/ConnectionPage.h"
+#include "pages/motion/MotionPage.h"
+#include "pages/parameters/ParameterTab.h"
+#include "pages/terminal/CommandPage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualStation.h"
 
@@ -67,9 +67,9 @@ public:
     void tick()
     {
         connection.tick();
-        if (state.activePage == PointRun::kPage)
+        if (state.activePage == MotionPage::kPage)
             points.tick();
-        if (state.activePage == Command::kPage)
+        if (state.activePage == CommandPage::kPage)
             command.tick();
         if (state.activePage == 1)
             parameters.tick();
@@ -133,12 +133,12 @@ public:
         return false;
     }
 
-    ComConfig connection{ctx, motorPort()};
-    PointRun points{ctx};
-    Command command{ctx};
-    ParameterSelect parameters{ctx};
-    CTQ8SerialV1Dlg window{ctx, [this] {
-                               CTQ8SerialV1Dlg::Hooks h;
+    ConnectionPage connection{ctx, motorPort()};
+    MotionPage points{ctx};
+    CommandPage command{ctx};
+    ParameterTab parameters{ctx};
+    MainWindowLogic window{ctx, [this] {
+                               MainWindowLogic::Hooks h;
                                h.stopPoints = [this] { points.stopRun(); };
                                h.letGoOfJog = [this] { points.letGoOfJog(); };
                                h.closeList = [this] { parameters.closeParameterList(); };
@@ -155,9 +155,9 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
 {
     const auto [action, fault] = GetParam();
     Station s;
-    const int tab = action == Action::CommandLine      ? Command::kPage
+    const int tab = action == Action::CommandLine      ? CommandPage::kPage
                     : action == Action::ParameterApply ? 1
-                                                       : PointRun::kPage;
+                                                       : MotionPage::kPage;
     ASSERT_TRUE(s.enter(tab));
     auto& list = s.parameters.list();
     if (tab == 1) {
@@ -170,7 +170,7 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
         s.ticks(10); // answers to the repeated query still on their way
         ASSERT_EQ(list.controls().value, "300");
     }
-    if (tab == PointRun::kPage) {
+    if (tab == MotionPage::kPage) {
         s.points.tick();
         ASSERT_TRUE(s.tickUntil([&] { return s.points.readingPage() == 0; }, 400));
         ASSERT_TRUE(s.ui.messages.empty()) << s.ui.messages.front();
@@ -189,8 +189,8 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
 
     switch (action) {
     case Action::SaveToMotor: {
-        s.points.onValueEdited(3, PointRun::Position, "4321");
-        s.points.onValueEdited(3, PointRun::Speed, "77");
+        s.points.onValueEdited(3, MotionPage::Position, "4321");
+        s.points.onValueEdited(3, MotionPage::Speed, "77");
         s.points.onSaveToMotor(); // about 0.6 s of writes and waits
         if (middle.joinable())
             middle.join();
@@ -211,8 +211,8 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
         break;
     }
     case Action::Play: {
-        s.points.onValueEdited(1, PointRun::Position, "20000");
-        s.points.onValueEdited(1, PointRun::Speed, "3000");
+        s.points.onValueEdited(1, MotionPage::Position, "20000");
+        s.points.onValueEdited(1, MotionPage::Speed, "3000");
         s.points.onModeChanged(1, 0);
         s.points.onRunButton(1);
         if (middle.joinable())
@@ -228,7 +228,7 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
         break;
     }
     case Action::Jog: {
-        s.points.onValueEdited(0, PointRun::Speed, "500");
+        s.points.onValueEdited(0, MotionPage::Speed, "500");
         s.points.onJogButton(true, true);
         s.ticks(12);
         if (middle.joinable())
@@ -242,7 +242,7 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
         break;
     }
     case Action::LoadFile: {
-        s.points.onValueEdited(2, PointRun::Speed, "55");
+        s.points.onValueEdited(2, MotionPage::Speed, "55");
         const auto file = dir.write("points.txt", "PN5.1=0,5555,50\r\nZL5.1=100,100,100,30\r\n");
         s.ui.openAnswers.push_back(file.string());
         if (fault == Fault::HangUpMiddle) {
@@ -254,7 +254,7 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
         if (lost) {
             EXPECT_TRUE(s.said("COM Port lost: nothing was sent")) << s.messages();
             EXPECT_EQ(s.points.row(2).values[1], "55");
-            EXPECT_TRUE(s.points.marked(2, PointRun::Speed));
+            EXPECT_TRUE(s.points.marked(2, MotionPage::Speed));
         }
         // Whatever happened, the page's read ends.
         EXPECT_TRUE(s.tickUntil([&] { return s.points.readingPage() == 0; }, 200));

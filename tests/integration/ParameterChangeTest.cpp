@@ -1,9 +1,9 @@
 #include "app/AppContext.h"
-#include "app/CTQ8SerialV1Dlg.h"
+#include "app/MainWindowLogic.h"
 #include "link/PosixSerialDevice.h"
 #include "link/ReceiverLoop.h"
-#include "pages/connection/ComConfig.h"
-#include "pages/parameters/ParameterSelect.h"
+#include "pages/connection/ConnectionPage.h"
+#include "pages/parameters/ParameterTab.h"
 #include "sim/SimServer.h"
 #include "tests/support/VirtualStation.h"
 
@@ -36,7 +36,7 @@ public:
 
     bool connect()
     {
-        if (connection.onPageOpened() != ComConfig::OpenResult::Ok)
+        if (connection.onPageOpened() != ConnectionPage::OpenResult::Ok)
             return false;
         return until([&] { return connection.detectState() == 4; }, 600);
     }
@@ -115,11 +115,11 @@ public:
         return motor.withEngine([](sim::MotorEngine& e) { return e.echoOn(); });
     }
 
-    ParameterOther& list() { return parameters.list(); }
+    ParameterList& list() { return parameters.list(); }
 
-    ComConfig connection{ctx, motorPort()};
-    CTQ8SerialV1Dlg mainWindow{ctx, {{}, [this] { parameters.closeParameterList(); }, {}, {}}};
-    ParameterSelect parameters{ctx};
+    ConnectionPage connection{ctx, motorPort()};
+    MainWindowLogic mainWindow{ctx, {{}, [this] { parameters.closeParameterList(); }, {}, {}}};
+    ParameterTab parameters{ctx};
 };
 
 TEST(ParameterChange, WrittenValuesAreInTheMotorAfterItsRestartAndRefusedOnesAreReported)

@@ -1,9 +1,9 @@
 #include "app/AppContext.h"
-#include "app/CTQ8SerialV1Dlg.h"
+#include "app/MainWindowLogic.h"
 #include "link/PosixSerialDevice.h"
 #include "link/ReceiverLoop.h"
-#include "pages/connection/ComConfig.h"
-#include "pages/motion/PointRun.h"
+#include "pages/connection/ConnectionPage.h"
+#include "pages/motion/MotionPage.h"
 #include "sim/SimServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualStation.h"
@@ -38,7 +38,7 @@ public:
     {
         if (!connect(connection, 25ms))
             return false;
-        if (window.onTabChange(PointRun::kPage) != PointRun::kPage)
+        if (window.onTabChange(MotionPage::kPage) != MotionPage::kPage)
             return false;
         return readDone();
     }
@@ -70,13 +70,13 @@ public:
     bool rowShows(int r, const sim::PointData& p) const
     {
         const PointRow& row = points.row(r);
-        return row.values == texts(p) && row.mode == (p.speed == 0 ? PointRun::kNoPoint : p.mode);
+        return row.values == texts(p) && row.mode == (p.speed == 0 ? MotionPage::kNoPoint : p.mode);
     }
 
-    ComConfig connection{ctx, motorPort()};
-    PointRun points{ctx};
-    CTQ8SerialV1Dlg window{
-        ctx, CTQ8SerialV1Dlg::Hooks{[this] { points.stopRun(); }, {}, {}, [this] { points.letGoOfJog(); }}};
+    ConnectionPage connection{ctx, motorPort()};
+    MotionPage points{ctx};
+    MainWindowLogic window{
+        ctx, MainWindowLogic::Hooks{[this] { points.stopRun(); }, {}, {}, [this] { points.letGoOfJog(); }}};
 };
 
 struct MotorCase {
@@ -104,10 +104,10 @@ TEST_P(PointTransfer, EditSaveReadBackAndCarryThePointsToAFreshMotor)
             EXPECT_TRUE(bench.rowShows(r, bench.motorPoint(r))) << r;
 
         // Point 3 gets a new position and speed, point 5 a mode; SAVE to Motor.
-        bench.points.onValueEdited(3, PointRun::Position, "-4321");
-        bench.points.onValueEdited(3, PointRun::Speed, "250");
+        bench.points.onValueEdited(3, MotionPage::Position, "-4321");
+        bench.points.onValueEdited(3, MotionPage::Speed, "250");
         bench.points.onModeChanged(5, 1);
-        bench.points.onValueEdited(5, PointRun::Speed, "40");
+        bench.points.onValueEdited(5, MotionPage::Speed, "40");
         bench.points.onSaveToMotor();
         EXPECT_EQ(bench.points.hasChanges(), 0);
         std::this_thread::sleep_for(200ms);
@@ -161,8 +161,8 @@ TEST(PointRunOnTheMotor, RunsARowUntilTheMotorStandsAtItsTarget)
     ASSERT_TRUE(bench.enterMotionTab());
     auto& page = bench.points;
     page.onModeChanged(2, 0); // PTP
-    page.onValueEdited(2, PointRun::Position, "3000");
-    page.onValueEdited(2, PointRun::Speed, "2000");
+    page.onValueEdited(2, MotionPage::Position, "3000");
+    page.onValueEdited(2, MotionPage::Speed, "2000");
     page.onRunButton(2);
     ASSERT_TRUE(bench.ui.messages.empty()) << bench.ui.messages.front();
     EXPECT_EQ(bench.state.runRow, 2);
@@ -172,7 +172,7 @@ TEST(PointRunOnTheMotor, RunsARowUntilTheMotorStandsAtItsTarget)
     // The monitor keeps polling: it settles on the target at standstill.
     const auto& c = page.controls();
     ASSERT_TRUE(bench.tickUntil([&] { return c.positionText == "3000" && c.statusText == "Stop"; }, 200, tick));
-    EXPECT_EQ(c.busyLamp, PointRun::kLampGrey);
+    EXPECT_EQ(c.busyLamp, MotionPage::kLampGrey);
     EXPECT_TRUE(c.servoShownOn);
     EXPECT_EQ(bench.motorPoint(2).position, 3000);
 }

@@ -1,11 +1,11 @@
 #include "app/AppContext.h"
 #include "link/PosixSerialDevice.h"
 #include "link/ReceiverLoop.h"
-#include "pages/connection/ComConfig.h"
-#include "pages/wizard/ConfigPulse.h"
-#include "pages/wizard/InitResoultion.h"
-#include "pages/wizard/OriginSet.h"
-#include "pages/wizard/Tool1.h"
+#include "pages/connection/ConnectionPage.h"
+#include "pages/wizard/InputPulseTypePage.h"
+#include "pages/wizard/ResolutionPage.h"
+#include "pages/wizard/OriginSearchPage.h"
+#include "pages/wizard/ControlTypePage.h"
 #include "sim/SimServer.h"
 #include "tests/support/VirtualStation.h"
 
@@ -58,24 +58,24 @@ public:
     template <class Page>
     using Script = std::function<void(Page&)>;
 
-    Script<Tool1> typePage;
-    Script<InitResoultion> resolutionPage;
-    Script<ConfigPulse> pulsePage;
-    Script<OriginSet> originPage;
+    Script<ControlTypePage> typePage;
+    Script<ResolutionPage> resolutionPage;
+    Script<InputPulseTypePage> pulsePage;
+    Script<OriginSearchPage> originPage;
     std::vector<int> pagesRun;
 
-    ComConfig page{ctx, motorPort()};
-    Tool1 tool1{ctx};
-    InitResoultion resolution{ctx};
-    ConfigPulse pulse{ctx};
-    OriginSet origin{ctx};
+    ConnectionPage page{ctx, motorPort()};
+    ControlTypePage controlTypePage{ctx};
+    ResolutionPage resolution{ctx};
+    InputPulseTypePage pulse{ctx};
+    OriginSearchPage origin{ctx};
 
 private:
     bool runPage(int step)
     {
         pagesRun.push_back(step);
         switch (step) {
-        case 1: runModal(tool1, 50ms, typePage); return true;
+        case 1: runModal(controlTypePage, 50ms, typePage); return true;
         case 3: runModal(resolution, 25ms, resolutionPage); return true;
         case 4: runModal(pulse, 25ms, pulsePage); return true;
         case 5: runModal(origin, 25ms, originPage); return true;
@@ -112,27 +112,27 @@ TEST(Wizard, TurnsADirectMotorIntoAnIoMotorOnceItsInputsAreFree)
 
     int typeTicks = 0;
     bool heldWhileWired = false;
-    station.typePage = [&](Tool1& p) {
+    station.typePage = [&](ControlTypePage& p) {
         if (++typeTicks == 1) {
-            EXPECT_EQ(p.controls().checkedType, Tool1::kDirect);
-            p.onTypeClicked(Tool1::kIo);
+            EXPECT_EQ(p.controls().checkedType, ControlTypePage::kDirect);
+            p.onTypeClicked(ControlTypePage::kIo);
             p.onNext();
         }
         if (typeTicks == 25) {
             // Still wired to a machine: nothing may have changed yet.
-            heldWhileWired = p.changeStep() == 1 && p.controls().status == Tool1::kDisassemble &&
+            heldWhileWired = p.changeStep() == 1 && p.controls().status == ControlTypePage::kDisassemble &&
                              station.motor.withEngine([](sim::MotorEngine& e) { return e.param(91); }) == sim::kDirect;
             station.motor.withEngine([](sim::MotorEngine& e) { e.faults().inputState = 30; });
         }
     };
-    station.resolutionPage = [](InitResoultion& p) {
+    station.resolutionPage = [](ResolutionPage& p) {
         // The IO defaults hold 600 pulses per revolution; choose 2000.
         if (p.resolutionIndex() == 1) {
             p.onSelected(4);
             p.onNext();
         }
     };
-    station.originPage = [](OriginSet& p) {
+    station.originPage = [](OriginSearchPage& p) {
         if (p.controls().torqueText == "50") {
             p.onSourceClicked(2); // Z-Phase
             p.onAutomaticClicked(1);
@@ -165,16 +165,16 @@ TEST(Wizard, TurnsAnIoMotorIntoAPulseMotorAndSetsItsInputPulseType)
 {
     WizardStation station(sim::kIo, 30);
     ASSERT_TRUE(station.connect());
-    station.typePage = [](Tool1& p) {
+    station.typePage = [](ControlTypePage& p) {
         if (p.controls().nextEnabled && p.changeStep() == 0) {
-            p.onTypeClicked(Tool1::kPulse);
+            p.onTypeClicked(ControlTypePage::kPulse);
             p.onNext();
         }
     };
     // The resolution as it is; the pulse type read from the motor, then changed.
-    station.resolutionPage = [](InitResoultion& p) { p.onCancel(); };
+    station.resolutionPage = [](ResolutionPage& p) { p.onCancel(); };
     int pulseTicks = 0;
-    station.pulsePage = [&](ConfigPulse& p) {
+    station.pulsePage = [&](InputPulseTypePage& p) {
         if (++pulseTicks == 10) {
             EXPECT_EQ(p.controls().checked, 1); // K41 of the Pulse defaults
             p.onTypeClicked(2);

@@ -1,7 +1,7 @@
 #include "app/AppState.h"
 #include "link/LineRing.h"
 #include "link/PosixSerialDevice.h"
-#include "link/RS232.h"
+#include "link/SerialPort.h"
 #include "link/ReceiverLoop.h"
 #include "tests/support/Pty.h"
 #include "tests/support/RingWait.h"
@@ -37,7 +37,7 @@ protected:
     PosixSerialDevice device;
     AppState state;
     LineRing ring;
-    RS232 port{device, ring, state};
+    SerialPort port{device, ring, state};
     ReceiverLoop receiver{port};
 };
 

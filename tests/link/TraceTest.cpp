@@ -7,7 +7,7 @@
 namespace servotrim::testing {
 namespace {
 
-// RS232 on the fake device with a trace into memory, started at 1000 ms.
+// SerialPort on the fake device with a trace into memory, started at 1000 ms.
 class Trace : public LinkFixture {
 protected:
     void SetUp() override

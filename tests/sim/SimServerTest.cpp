@@ -2,7 +2,7 @@
 #include "app/AppState.h"
 #include "link/LineRing.h"
 #include "link/PosixSerialDevice.h"
-#include "link/RS232.h"
+#include "link/SerialPort.h"
 #include "link/ReceiverLoop.h"
 #include "link/Tql.h"
 #include "tests/support/RingWait.h"
@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 
-// The tool's own serial spine (termios device, RS232, receiver thread) talking
+// The tool's own serial spine (termios device, SerialPort, receiver thread) talking
 // to a virtual motor over a real pseudo-terminal.
 class OverPty : public ::testing::Test {
 protected:
@@ -57,7 +57,7 @@ protected:
     PosixSerialDevice device;
     AppState state;
     LineRing ring;
-    RS232 port{device, ring, state};
+    SerialPort port{device, ring, state};
     ReceiverLoop receiver{port};
 };
 

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "link/DataFolder.h"
 #include "link/LineRing.h"
-#include "link/RS232.h"
+#include "link/SerialPort.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
 
@@ -60,7 +60,7 @@ protected:
     ScriptedUi ui;
     AppState state;
     LineRing ring;
-    RS232 port{device, ring, state};
+    SerialPort port{device, ring, state};
     TempDir dir;
     DataFolder data{dir.path()};
 };

@@ -4,9 +4,9 @@
 #include "app/AppState.h"
 #include "link/LineRing.h"
 #include "link/PosixSerialDevice.h"
-#include "link/RS232.h"
+#include "link/SerialPort.h"
 #include "link/ReceiverLoop.h"
-#include "pages/connection/ComConfig.h"
+#include "pages/connection/ConnectionPage.h"
 #include "pages/graph/SampleHistory.h"
 #include "sim/SimServer.h"
 #include "tests/support/Fakes.h"
@@ -64,9 +64,9 @@ public:
 
     // Opens the connection page's port and ticks the page until the motor is
     // identified.
-    static bool connect(ComConfig& page, std::chrono::milliseconds period)
+    static bool connect(ConnectionPage& page, std::chrono::milliseconds period)
     {
-        return page.onPageOpened() == ComConfig::OpenResult::Ok &&
+        return page.onPageOpened() == ConnectionPage::OpenResult::Ok &&
                tickUntil([&] { return page.detectState() == 4; }, 600, [&] { page.tick(); }, period);
     }
 
@@ -81,7 +81,7 @@ public:
     AppState state;
     LineRing ring;
     PosixSerialDevice device;
-    RS232 port{device, ring, state};
+    SerialPort port{device, ring, state};
     ReceiverLoop receiver{port};
     SystemClock clock;
     ScriptedUi ui;

@@ -1,4 +1,4 @@
-#include "pages/connection/ComConfig.h"
+#include "pages/connection/ConnectionPage.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PageFixture.h"
 
@@ -12,7 +12,7 @@ class BackupRestoreTest : public PageFixture {
 protected:
     void connect(int motorType)
     {
-        ASSERT_EQ(page.onPageOpened(), ComConfig::OpenResult::Ok);
+        ASSERT_EQ(page.onPageOpened(), ConnectionPage::OpenResult::Ok);
         state.motorType = motorType;
         // Detection is not under test here: let it sit in its final state.
         page.backupRestore();
@@ -68,7 +68,7 @@ protected:
     }
 
     std::vector<PortEntry> ports{{"/dev/ttyUSB0", ""}};
-    ComConfig page{ctx, [this] { return std::optional<std::vector<PortEntry>>(ports); }};
+    ConnectionPage page{ctx, [this] { return std::optional<std::vector<PortEntry>>(ports); }};
 };
 
 TEST_F(BackupRestoreTest, RefusedWithoutAMotorOrWhileTheOtherRuns)
@@ -283,10 +283,10 @@ TEST_F(BackupRestoreTest, BusyImageAndTextToggleEvery5Ticks)
     connect(2);
     startBackup();
     ticks(page, 5);
-    EXPECT_EQ(page.backupControls().backupImage, BackupRestore::Image::Busy1);
+    EXPECT_EQ(page.backupControls().backupImage, BackupRestore::Image::BusyLit);
     EXPECT_EQ(page.controls().status, "");
     ticks(page, 5);
-    EXPECT_EQ(page.backupControls().backupImage, BackupRestore::Image::Busy2);
+    EXPECT_EQ(page.backupControls().backupImage, BackupRestore::Image::BusyDim);
     EXPECT_EQ(page.controls().status, "Backup Run....");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/motion/PointRun.h"
+#include "pages/motion/MotionPage.h"
 #include "tests/support/PageFixture.h"
 
 #include <array>
@@ -13,14 +13,14 @@ namespace servotrim::testing {
 // texts). What the fake motor answers to each write is the test's answer().
 class MotionFixture : public PageFixture {
 protected:
-    using Values = std::array<int, PointRun::kFieldCount>; // V P S A D M Q
+    using Values = std::array<int, MotionPage::kFieldCount>; // V P S A D M Q
 
     void SetUp() override
     {
         state.language = 0;
         state.motorType = 2;
         openPort();
-        state.activePage = PointRun::kPage;
+        state.activePage = MotionPage::kPage;
         dir.write("set/MotionDataDoc.txt", "1\n2\n3\n4\n5\n6\n7\n8\n");
         device.onWrite = [this](const std::string& text) { answer(text); };
     }
@@ -40,7 +40,7 @@ protected:
     {
         std::vector<std::string> lines;
         for (std::size_t f = 0; f < v.size(); ++f)
-            lines.push_back(std::string(1, PointRun::kWireLetters[f]) + std::to_string(n) +
+            lines.push_back(std::string(1, MotionPage::kWireLetters[f]) + std::to_string(n) +
                             ".1=" + std::to_string(v[f]) + "\r");
         return lines;
     }
@@ -78,9 +78,9 @@ protected:
         transcript.clear();
     }
 
-    const PointRun::Controls& c() const { return page.controls(); }
+    const MotionPage::Controls& c() const { return page.controls(); }
 
-    PointRun page{ctx};
+    MotionPage page{ctx};
 };
 
 } // namespace servotrim::testing

@@ -1,5 +1,5 @@
-#include "app/CTQ8SerialV1Dlg.h"
-#include "pages/parameters/ParameterGain.h"
+#include "app/MainWindowLogic.h"
+#include "pages/parameters/GainTuning.h"
 #include "tests/pages/motion/MotionFixture.h"
 #include "tests/support/CaseName.h"
 
@@ -112,16 +112,16 @@ protected:
 TEST_F(Runs, SingleRunOfRowThreeOnPageOneEndsAtTheThirdPollsStandstill)
 {
     showPage(1);
-    page.onValueEdited(3, PointRun::Accel, "211");
-    page.onValueEdited(2, PointRun::Accel, "210");
+    page.onValueEdited(3, MotionPage::Accel, "211");
+    page.onValueEdited(2, MotionPage::Accel, "210");
     transcript.clear();
     page.onRunButton(3);
     EXPECT_EQ(moves(), (Lines{tql::writePoint(11, valuesOf(11, true)), "wait 25", "^11.1\r\n"}));
     EXPECT_EQ(c().message, "Run Point No [ 11 ]");
-    for (int r = 0; r < PointRun::kRows; ++r)
+    for (int r = 0; r < MotionPage::kRows; ++r)
         EXPECT_EQ(c().rows[r].editable, r != 3) << r;
-    EXPECT_FALSE(page.marked(3, PointRun::Accel));
-    EXPECT_TRUE(page.marked(2, PointRun::Accel));
+    EXPECT_FALSE(page.marked(3, MotionPage::Accel));
+    EXPECT_TRUE(page.marked(2, MotionPage::Accel));
 
     // The motor reports standstill all along: the replies to the first two
     // polls are from before the move and do not end it.
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedRun,
 
 TEST_F(Runs, RowThatDoesNotParseSendsNothingButEndsAtTheNextStandstill)
 {
-    page.onValueEdited(2, PointRun::Decel, "x");
+    page.onValueEdited(2, MotionPage::Decel, "x");
     transcript.clear();
     page.onRunButton(2);
     EXPECT_EQ(ui.messages, Lines{"Data Error 1 !!!!"});
@@ -317,7 +317,7 @@ TEST_F(Runs, StopEndsAnyRunAndAHomeRun)
     EXPECT_FALSE(page.pointZeroRunning());
     EXPECT_FALSE(page.runWatched());
     EXPECT_EQ(state.homingActive, 0);
-    EXPECT_EQ(c().homeImage, PointRun::HomeImage::Normal);
+    EXPECT_EQ(c().homeImage, MotionPage::HomeImage::Normal);
 }
 
 // ---------------------------------------------------------------------------
@@ -328,7 +328,7 @@ TEST_F(Runs, HomeEndsAtAStandstillReportedTwentyTicksAfterItsStart)
     page.onHome();
     EXPECT_EQ(transcript.writes(), Lines{"|.1\r\n"});
     EXPECT_EQ(c().message, "Home Run");
-    EXPECT_EQ(c().homeImage, PointRun::HomeImage::Homing);
+    EXPECT_EQ(c().homeImage, MotionPage::HomeImage::Homing);
     transcript.clear();
     run(1);
     const auto writes = transcript.writes();
@@ -342,7 +342,7 @@ TEST_F(Runs, HomeEndsAtAStandstillReportedTwentyTicksAfterItsStart)
     run(1);
     EXPECT_EQ(state.homingActive, 0);
     EXPECT_EQ(c().message, "Run Stop");
-    EXPECT_EQ(c().homeImage, PointRun::HomeImage::Normal);
+    EXPECT_EQ(c().homeImage, MotionPage::HomeImage::Normal);
 }
 
 TEST_F(Runs, HomePressedTwiceStopsTheHomeRun)
@@ -410,23 +410,23 @@ TEST_P(StatusWord, ShowsItsTextColourSwitchesAndLamps)
 constexpr Rgb kFree{0, 200, 200};
 constexpr Rgb kError{255, 2, 2};
 constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kGrey = PointRun::kLampGrey;
+constexpr Rgb kGrey = MotionPage::kLampGrey;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StatusWord,
     ::testing::Values(
         StatusCase{"FreeAtStandstill", "Ux.1=24\r", "0x0018", "Motor Free", kFree, 2, false, true, kGrey, kGrey},
-        StatusCase{"Running", "Ux.1=0\r", "0x0000", "Runing", kBlue, 1, true, false, PointRun::kLampGreen, kGrey},
+        StatusCase{"Running", "Ux.1=0\r", "0x0000", "Runing", kBlue, 1, true, false, MotionPage::kLampGreen, kGrey},
         StatusCase{"Stopped", "Ux.1=8\r", "0x0008", "Stop", kBlack, 0, true, false, kGrey, kGrey},
         StatusCase{"PushingAndFree", "Ux.1=48\r", "0x0030", "Pressing operation", kFree, 2, false, true,
-                   PointRun::kLampGreen, kGrey},
+                   MotionPage::kLampGreen, kGrey},
         StatusCase{"FirstErrorWins", "Ux.1=66\r", "0x0042", "Overvoltage error", kError, 4, false, true,
-                   PointRun::kLampGreen, kGrey},
+                   MotionPage::kLampGreen, kGrey},
         StatusCase{"SafeTorqueOffIsNoServoError", "Ux.1=1032\r", "0x0408", "Safty Torque off", kError, 3, true, false,
                    kGrey, kGrey},
-        StatusCase{"Warning", "Ux.1=2056\r", "0x0808", "Stop", kBlack, 0, true, false, kGrey, PointRun::kLampYellow},
+        StatusCase{"Warning", "Ux.1=2056\r", "0x0808", "Stop", kBlack, 0, true, false, kGrey, MotionPage::kLampYellow},
         StatusCase{"FiveDigits", "Ux.1=65535\r", "0xFFFF", "overflow error", kError, 4, false, true, kGrey,
-                   PointRun::kLampYellow}),
+                   MotionPage::kLampYellow}),
     nameOf<StatusCase>);
 
 TEST_F(Runs, FirstStatusWordIsShownEvenWhenItIsZero)
@@ -435,7 +435,7 @@ TEST_F(Runs, FirstStatusWordIsShownEvenWhenItIsZero)
     reply("Ux.1=0\r");
     run(1);
     EXPECT_EQ(c().statusText, "Runing");
-    EXPECT_EQ(c().busyLamp, PointRun::kLampGreen);
+    EXPECT_EQ(c().busyLamp, MotionPage::kLampGreen);
 }
 
 std::string lineName(const ::testing::TestParamInfo<std::string>& line) { return caseName(line.param); }
@@ -584,9 +584,9 @@ TEST_F(Units, ConvertBetweenTableSpeedAndRpm)
     EXPECT_EQ(page.rpmOfSpeed(5000), 300);
     EXPECT_EQ(page.speedOfRpm(600), 10000);
     page.onJogSpeedSlider(600);
-    EXPECT_EQ(page.row(0).values[PointRun::Speed - 1], "10000");
-    EXPECT_FALSE(page.marked(0, PointRun::Speed));
-    page.onValueEdited(0, PointRun::Speed, "5000");
+    EXPECT_EQ(page.row(0).values[MotionPage::Speed - 1], "10000");
+    EXPECT_FALSE(page.marked(0, MotionPage::Speed));
+    page.onValueEdited(0, MotionPage::Speed, "5000");
     EXPECT_EQ(c().jogSlider, 300);
 }
 
@@ -597,8 +597,8 @@ TEST_F(Units, MultiplyBeforeDividing)
     EXPECT_EQ(page.rpmOfSpeed(50), 3);
     EXPECT_EQ(page.speedOfRpm(7), 116);
     page.onJogSpeedSlider(7);
-    EXPECT_EQ(page.row(0).values[PointRun::Speed - 1], "116");
-    page.onValueEdited(0, PointRun::Speed, "50");
+    EXPECT_EQ(page.row(0).values[MotionPage::Speed - 1], "116");
+    page.onValueEdited(0, MotionPage::Speed, "50");
     EXPECT_EQ(c().jogSlider, 3);
 }
 
@@ -607,7 +607,7 @@ TEST_F(Runs, UnitsOutsideTheTablesLeaveSliderAndConversionsAlone)
     answerStatus = false;
     reply("K1.1=12\rK2.1=2\r");
     run(1);
-    EXPECT_EQ(page.k1Value(), 1);
+    EXPECT_EQ(page.resolutionIndex(), 1);
     EXPECT_EQ(c().jogSliderMax, 20000);
     EXPECT_EQ(page.rpmOfSpeed(1234), 1234); // R 600, M 10: the identity
     EXPECT_EQ(page.speedOfRpm(1234), 1234);
@@ -637,14 +637,14 @@ TEST_P(Jog, SendsOneMoveWhileHeldAndStopsOnRelease)
         reply("K1.1=2\rK2.1=2\r");
         run(1);
     }
-    page.onValueEdited(0, PointRun::Speed, p.speed);
+    page.onValueEdited(0, MotionPage::Speed, p.speed);
     transcript.clear();
     page.onJogButton(p.plus, true);
     run(5);
     const tql::PointValues move{0, 1000000000, p.sent, 200, 300, 50, 20};
     EXPECT_EQ(moves(), (Lines{tql::writePoint(0, move), "^.1\r\n"}));
-    EXPECT_EQ(page.row(0).values[PointRun::Speed - 1], p.shown);
-    EXPECT_EQ(page.row(0).values[PointRun::Position - 1], "1000000000");
+    EXPECT_EQ(page.row(0).values[MotionPage::Speed - 1], p.shown);
+    EXPECT_EQ(page.row(0).values[MotionPage::Position - 1], "1000000000");
     EXPECT_EQ(page.row(0).mode, 0);
     transcript.clear();
     page.onJogButton(p.plus, false);
@@ -663,7 +663,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Jog,
 
 TEST_F(Runs, JogLimitMovesTheSlider)
 {
-    page.onValueEdited(0, PointRun::Speed, "1500");
+    page.onValueEdited(0, MotionPage::Speed, "1500");
     page.onJogButton(true, true);
     run(1);
     EXPECT_EQ(c().jogSlider, 1000);
@@ -672,7 +672,7 @@ TEST_F(Runs, JogLimitMovesTheSlider)
 TEST_F(Runs, JogWithARowThatDoesNotParseWarnsOncePerPress)
 {
     answerStatus = false;
-    page.onValueEdited(0, PointRun::Accel, "fast");
+    page.onValueEdited(0, MotionPage::Accel, "fast");
     transcript.clear();
     page.onJogButton(false, true);
     run(5);
@@ -695,7 +695,7 @@ TEST_F(Runs, JogIsStoppedOnReleaseEvenAfterSwitchingToInching)
     answerStatus = false;
     page.onJogButton(true, true);
     run(1);
-    page.onJogMode(PointRun::Inching);
+    page.onJogMode(MotionPage::Inching);
     run(3);
     transcript.clear();
     page.onJogButton(true, false);
@@ -717,8 +717,8 @@ class Inching : public Runs, public ::testing::WithParamInterface<InchCase> {};
 TEST_P(Inching, SendsOneStepPerPress)
 {
     answerStatus = false;
-    page.onJogMode(PointRun::Inching);
-    page.onValueEdited(0, PointRun::Position, "250");
+    page.onJogMode(MotionPage::Inching);
+    page.onValueEdited(0, MotionPage::Position, "250");
     page.onInchingStepEdited(GetParam().step);
     transcript.clear();
     for (int press = 0; press < 2; ++press) {
@@ -730,7 +730,7 @@ TEST_P(Inching, SendsOneStepPerPress)
     const tql::PointValues move{1, GetParam().sent, 100, 200, 300, 50, 20};
     const Lines one{tql::writePoint(0, move), "^.1\r\n"};
     EXPECT_EQ(moves(), (Lines{one[0], one[1], one[0], one[1]}));
-    EXPECT_EQ(page.row(0).values[PointRun::Position - 1], std::to_string(GetParam().sent));
+    EXPECT_EQ(page.row(0).values[MotionPage::Position - 1], std::to_string(GetParam().sent));
     EXPECT_EQ(page.row(0).mode, 1);
 }
 
@@ -742,7 +742,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Inching,
 TEST_F(Runs, InchingWithAStepThatIsNoNumberSendsNothing)
 {
     answerStatus = false;
-    page.onJogMode(PointRun::Inching);
+    page.onJogMode(MotionPage::Inching);
     page.onInchingStepEdited("ten");
     transcript.clear();
     page.onJogButton(true, true);
@@ -779,8 +779,8 @@ TEST_F(Runs, CaptureCopiesThePositionIntoTheChosenPoint)
     transcript.clear();
     page.onCapturePosition();
     EXPECT_EQ(transcript.writes(), Lines{"P11.1=4321\r\n"});
-    EXPECT_EQ(page.row(3).values[PointRun::Position - 1], "4321");
-    EXPECT_FALSE(page.marked(3, PointRun::Position));
+    EXPECT_EQ(page.row(3).values[MotionPage::Position - 1], "4321");
+    EXPECT_FALSE(page.marked(3, MotionPage::Position));
 }
 
 TEST_F(Runs, CaptureWithoutAReportedPositionWritesNothing)
@@ -811,9 +811,9 @@ void PrintTo(const LetGoCase& c, std::ostream* os) { *os << c.name; }
 
 class JogLetGo : public Runs, public ::testing::WithParamInterface<LetGoCase> {
 protected:
-    CTQ8SerialV1Dlg::Hooks hooks()
+    MainWindowLogic::Hooks hooks()
     {
-        CTQ8SerialV1Dlg::Hooks h;
+        MainWindowLogic::Hooks h;
         h.letGoOfJog = [this] { page.letGoOfJog(); };
         return h;
     }
@@ -842,7 +842,7 @@ protected:
         }
     }
 
-    CTQ8SerialV1Dlg window{ctx, hooks()};
+    MainWindowLogic window{ctx, hooks()};
 };
 
 TEST_P(JogLetGo, StopsTheJogAtOnceAndStartsNoOtherWhileTheButtonStaysDown)
@@ -862,7 +862,7 @@ TEST_P(JogLetGo, StopsTheJogAtOnceAndStartsNoOtherWhileTheButtonStaysDown)
     EXPECT_FALSE(page.jogRunning());
 
     // Back on the page with the button still seen down: nothing starts.
-    state.activePage = PointRun::kPage;
+    state.activePage = MotionPage::kPage;
     state.motionPageEntered = 0;
     state.exitRequest = 0;
     state.gainWindowOpen = 0;
@@ -891,7 +891,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, JogLetGo,
 TEST_F(Runs, InchingButtonHeldThroughADialogStepsOnlyAfterANewPress)
 {
     answerStatus = false;
-    page.onJogMode(PointRun::Inching);
+    page.onJogMode(MotionPage::Inching);
     page.onJogButton(false, true);
     run(1);
     ASSERT_EQ(starts(), std::vector<int>{0});
@@ -918,7 +918,7 @@ TEST_F(Runs, LostPortDuringAJogSaysTheMotorMayStillMove)
     ASSERT_FALSE(port.isOpen());
     run(1);
     EXPECT_FALSE(page.jogRunning());
-    EXPECT_EQ(ui.messages, Lines{std::string(PointRun::kPortLostWhileJogging[0])});
+    EXPECT_EQ(ui.messages, Lines{std::string(MotionPage::kPortLostWhileJogging[0])});
     page.onJogButton(true, false);
     run(2);
     EXPECT_EQ(ui.messages.size(), 1u); // said once
@@ -926,7 +926,7 @@ TEST_F(Runs, LostPortDuringAJogSaysTheMotorMayStillMove)
 
 TEST_F(Runs, GainOpensTheGainWindowWithTwoUnlocksAndGraphOpensTheGraph)
 {
-    ParameterGain gain(ctx);
+    GainTuning gain(ctx);
     int shown = 0;
     int graph = 0;
     gain.setOpenHook([&] { ++shown; });

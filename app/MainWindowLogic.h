@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/AppContext.h"
+
+#include <functional>
+#include <string_view>
+
+namespace servotrim {
+
+// The main window's logic: tab changes with the write-access switching, the
+// exit sequence, and the menu's language rule. The Qt window forwards events
+// here and shows the tab this returns.
+class MainWindowLogic {
+public:
+    static constexpr std::string_view kTitle = "ServotrimV1";
+    static constexpr std::string_view kNoType = "TQ8 Type No Find. Error";
+    static constexpr std::string_view kPulseNoPoints = "TQ8 Direct Type or I/O Type  Run at point (Error)";
+    static constexpr std::string_view kAlreadyRunning = "The program is already in the start-up!";
+    static constexpr int kExitRequested = 999;
+    static constexpr int kExitingPage = 99;
+
+    // What the other pages do on a tab change; each may be left empty.
+    struct Hooks {
+        std::function<void()> stopPoints; // the motion page's stop action
+        std::function<void()> closeList;  // close the full parameter list
+        std::function<void()> writeSettings;
+        std::function<void()> letGoOfJog; // the motion page's jog buttons are out of reach
+    };
+
+    MainWindowLogic(AppContext& ctx, Hooks hooks);
+
+    // Returns the tab to show (a, or the tab to return to after a refusal).
+    int onTabChange(int a);
+    // EXIT, the close box and Escape.
+    void onExitRequested();
+    // After the language dialog closed.
+    void onLanguageDialogClosed();
+    // Every 10 ms; true when the window must close now.
+    bool tick();
+
+    int exitTicks() const { return exitTicks_; }
+
+private:
+    void latch();
+    void sendAccess(std::string_view text);
+    void stopPoints();
+    void closeList();
+    int returnToTab(int t);
+    void runExitSequence();
+
+    AppContext& ctx_;
+    Hooks hooks_;
+    int exitTicks_ = 0;
+};
+
+} // namespace servotrim

@@ -1,0 +1,21 @@
+#include "gui/VersionDialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace servotrim {
+
+VersionDialog::VersionDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Soft Version"));
+    auto* text = new QLabel(QStringLiteral("SoftVersion :  Ver1.00"), this);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(text);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+}
+
+} // namespace servotrim

@@ -1,0 +1,48 @@
+#include "gui/parameters/ParameterTabView.h"
+
+#include "gui/parameters/ParameterListView.h"
+
+#include <QVBoxLayout>
+
+namespace servotrim {
+
+ParameterTabView::ParameterTabView(ParameterTab& logic, QWidget* parent) : QWidget(parent), logic_(logic)
+{
+    setObjectName(QStringLiteral("parameterSelectPage"));
+    list_ = new ParameterListView(logic_.list(), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list_);
+
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(25);
+    connect(&timer_, &QTimer::timeout, this, &ParameterTabView::onTick);
+}
+
+void ParameterTabView::startTimers()
+{
+    timer_.start();
+    list_->startTimer();
+}
+
+void ParameterTabView::onTick()
+{
+    // The host's tick flushes and opens; it never waits on the operator, but
+    // a message box of another window keeps the timer firing all the same.
+    if (busy_)
+        return;
+    busy_ = true;
+    logic_.tick();
+    busy_ = false;
+    refresh();
+}
+
+void ParameterTabView::closeList()
+{
+    logic_.closeParameterList();
+    refresh();
+}
+
+void ParameterTabView::refresh() { list_->refresh(); }
+
+} // namespace servotrim

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "pages/parameters/ParameterTab.h"
+
+#include <QTimer>
+#include <QWidget>
+
+namespace servotrim {
+
+class ParameterListView;
+
+// The widget of the "  Parameter " tab, bound to ParameterTab. It shows
+// nothing of its own: the full parameter list covers it while it is open.
+class ParameterTabView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ParameterTabView(ParameterTab& logic, QWidget* parent = nullptr);
+
+    // Starts the host's and the list's 25 ms timers; both run for the life of the program.
+    void startTimers();
+    // The main window's close of the list on a tab change.
+    void closeList();
+    void refresh();
+
+    ParameterListView* listPage() const { return list_; }
+
+private:
+    void onTick();
+
+    ParameterTab& logic_;
+    ParameterListView* list_;
+    QTimer timer_;
+    bool busy_ = false;
+};
+
+} // namespace servotrim

@@ -1,0 +1,274 @@
+#include "link/SerialPort.h"
+
+#include "app/AppState.h"
+#include "link/Trace.h"
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+namespace servotrim {
+
+namespace {
+
+// Window-thread entry into ioMutex: tells the receiver to step aside so a
+// flush or close is not kept waiting behind a burst of reads.
+class WaiterLock {
+public:
+    WaiterLock(std::mutex& m, std::atomic<int>& waiters) : waiters_(waiters)
+    {
+        waiters_.fetch_add(1, std::memory_order_acq_rel);
+        lock_ = std::unique_lock<std::mutex>(m);
+        waiters_.fetch_sub(1, std::memory_order_acq_rel);
+    }
+
+private:
+    std::atomic<int>& waiters_;
+    std::unique_lock<std::mutex> lock_;
+};
+
+} // namespace
+
+int baudRateForIndex(int index)
+{
+    if (index < 0 || index >= static_cast<int>(kBaudTable.size()))
+        return 0;
+    return kBaudTable[static_cast<std::size_t>(index)];
+}
+
+std::int32_t portNumberFromPath(std::string_view path)
+{
+    std::size_t end = path.size();
+    std::size_t begin = end;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(path[begin - 1])))
+        --begin;
+    // Keep the last few digits only, so a silly name cannot overflow.
+    begin = std::max(begin, end > 6 ? end - 6 : 0);
+    std::int32_t value = 0;
+    for (std::size_t i = begin; i < end; ++i)
+        value = value * 10 + (path[i] - '0');
+    return value;
+}
+
+SerialPort::SerialPort(SerialDevice& device, LineRing& ring, AppState& state) : device_(device), ring_(ring), state_(state) {}
+
+void SerialPort::setExtraPorts(std::vector<PortEntry> ports) { extraPorts_ = std::move(ports); }
+
+int SerialPort::enumeratePorts(const PortLister& lister)
+{
+    std::optional<std::vector<PortEntry>> listed;
+    if (lister) {
+        listed = lister();
+    } else {
+        listed.emplace();
+    }
+    if (!listed && extraPorts_.empty())
+        return -1;
+
+    std::vector<PortEntry> ports;
+    auto add = [&ports](PortEntry entry) {
+        if (entry.path.empty() || ports.size() >= kMaxPorts)
+            return;
+        const bool known =
+            std::any_of(ports.begin(), ports.end(), [&](const PortEntry& p) { return p.path == entry.path; });
+        if (!known)
+            ports.push_back(std::move(entry));
+    };
+    for (const auto& entry : extraPorts_)
+        add(entry);
+    if (listed) {
+        for (auto& entry : *listed)
+            add(std::move(entry));
+    }
+
+    portList = std::move(ports);
+    portCount = static_cast<std::int32_t>(portList.size());
+    return portCount;
+}
+
+void SerialPort::open()
+{
+    if (isOpen())
+        close();
+    comNumber = portNumberFromPath(portPath);
+    if (portPath.empty()) {
+        lastOpenError_ = "no port selected";
+        return;
+    }
+    {
+        WaiterLock io(ioMutex_, ioWaiters_);
+        std::lock_guard<std::mutex> write(writeMutex_);
+        if (!device_.open(portPath, baudRateForIndex(baudIndex))) {
+            lastOpenError_ = device_.lastError();
+            return;
+        }
+        lastOpenError_.clear();
+        partialFill_ = 0;
+        discarding_ = false;
+        inPos_ = inEnd_ = 0;
+    }
+    state_.comPortNumber = comNumber;
+    state_.baudIndex = baudIndex;
+    isOpen_.store(true, std::memory_order_release);
+}
+
+void SerialPort::close()
+{
+    isOpen_.store(false, std::memory_order_release);
+    WaiterLock io(ioMutex_, ioWaiters_);
+    std::lock_guard<std::mutex> write(writeMutex_);
+    device_.close();
+    partialFill_ = 0;
+    discarding_ = false;
+    inPos_ = inEnd_ = 0;
+}
+
+bool SerialPort::sendText(std::string_view text)
+{
+    if (!isOpen())
+        return false;
+    if (text.empty())
+        return true;
+    bool written = true;
+    {
+        std::lock_guard<std::mutex> write(writeMutex_);
+        if (!device_.isOpen())
+            return false;
+        written = device_.write(text.data(), text.size());
+        if (auto* trace = trace_.load(std::memory_order_acquire); trace != nullptr && written)
+            trace->sent(text);
+    }
+    if (written)
+        return true;
+    // A write that cannot complete leaves a cut command on the line: the port
+    // is as good as unplugged.
+    WaiterLock io(ioMutex_, ioWaiters_);
+    if (isOpen())
+        markLost(device_.lastError());
+    return false;
+}
+
+void SerialPort::flushInput()
+{
+    {
+        WaiterLock io(ioMutex_, ioWaiters_);
+        ring_.clear();
+        partialFill_ = 0;
+        discarding_ = false;
+        inPos_ = inEnd_ = 0;
+        if (isOpen()) {
+            std::array<unsigned char, 100> sink{};
+            std::size_t drained = 0;
+            while (drained < sink.size()) {
+                const int n = device_.read(sink.data(), sink.size() - drained, 10);
+                if (n == SerialDevice::kLost) {
+                    markLost(device_.lastError());
+                    break;
+                }
+                if (n <= 0)
+                    break;
+                drained += static_cast<std::size_t>(n);
+            }
+        }
+    }
+    if (flushObserver)
+        flushObserver();
+}
+
+std::string SerialPort::lossReason() const
+{
+    std::lock_guard<std::mutex> lock(reasonMutex_);
+    return lossReason_;
+}
+
+void SerialPort::markLost(const std::string& reason)
+{
+    // Called with ioMutex held, from the receiver, a flush or a failed write.
+    isOpen_.store(false, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> write(writeMutex_);
+        device_.close();
+    }
+    {
+        std::lock_guard<std::mutex> lock(reasonMutex_);
+        lossReason_ = reason.empty() ? std::string("device lost") : reason;
+    }
+    partialFill_ = 0;
+    discarding_ = false;
+    inPos_ = inEnd_ = 0;
+    lossCount_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+int SerialPort::readLine()
+{
+    bool readOnce = false;
+    for (;;) {
+        if (inPos_ == inEnd_) {
+            // One device read per call, so a line-less stream of noise cannot
+            // hold the port lock for ever.
+            if (readOnce)
+                return 0;
+            readOnce = true;
+            const int n = device_.read(inBuffer_.data(), inBuffer_.size(), 10);
+            if (n == SerialDevice::kLost) {
+                markLost(device_.lastError());
+                return 0;
+            }
+            if (n <= 0)
+                return 0; // silence: the partial line waits for the next call
+            inPos_ = 0;
+            inEnd_ = static_cast<std::size_t>(n);
+        }
+        while (inPos_ < inEnd_) {
+            const char byte = static_cast<char>(inBuffer_[inPos_++]);
+            if (byte == '\n')
+                continue;
+            if (discarding_) {
+                if (byte == '\r') {
+                    discarding_ = false;
+                    overLong_.fetch_add(1, std::memory_order_relaxed);
+                }
+                continue;
+            }
+            if (partialFill_ >= LineRing::kMaxLineLength) {
+                // No room left for this byte: the whole line is dropped, never wrapped.
+                partialFill_ = 0;
+                if (byte == '\r') {
+                    overLong_.fetch_add(1, std::memory_order_relaxed);
+                } else {
+                    discarding_ = true;
+                }
+                continue;
+            }
+            partialLine_[static_cast<std::size_t>(partialFill_++)] = byte;
+            if (byte == '\r') {
+                const int length = partialFill_;
+                partialLine_[static_cast<std::size_t>(length)] = '\0';
+                partialFill_ = 0;
+                return length;
+            }
+        }
+    }
+}
+
+bool SerialPort::receivePass()
+{
+    if (!isOpen())
+        return false;
+    for (int pass = 0; pass < 15; ++pass) {
+        if (ioWaiters_.load(std::memory_order_acquire) > 0)
+            break; // a flush or close is waiting: let it in during our pause
+        std::lock_guard<std::mutex> io(ioMutex_);
+        if (!isOpen())
+            break;
+        const int length = readLine();
+        if (length < 1)
+            continue;
+        const bool stored = ring_.store(partialLine_.data(), length);
+        if (auto* trace = trace_.load(std::memory_order_acquire))
+            trace->received({partialLine_.data(), static_cast<std::size_t>(length)}, stored);
+    }
+    return true;
+}
+
+} // namespace servotrim

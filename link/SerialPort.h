@@ -1,0 +1,126 @@
+#pragma once
+
+#include "link/LineRing.h"
+#include "link/SerialDevice.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace servotrim {
+
+struct AppState;
+class TrafficTrace;
+
+// A serial port as the connection page lists it.
+struct PortEntry {
+    std::string path;        // "/dev/ttyUSB0"
+    std::string description; // "FT232R USB UART", may be empty
+};
+
+// Lists the machine's serial ports; nullopt when the listing itself failed.
+using PortLister = std::function<std::optional<std::vector<PortEntry>>()>;
+
+// Baud table: index 0 is 38400, not 9600.
+inline constexpr std::array<int, 6> kBaudTable = {38400, 9600, 19200, 57600, 115200, 230400};
+int baudRateForIndex(int index);
+
+// Record number of a port for the settings file: the trailing decimal number
+// of its name (/dev/ttyUSB3 -> 3, /dev/pts/12 -> 12), 0 when it has none.
+std::int32_t portNumberFromPath(std::string_view path);
+
+// The one serial port of the program. Window thread: enumerate, open, send,
+// close, flush. Receiver thread: readLine and storing lines, under ioMutex.
+class SerialPort {
+public:
+    static constexpr int kMaxPorts = 100;
+
+    SerialPort(SerialDevice& device, LineRing& ring, AppState& state);
+
+    // Ports given on the command line (and the virtual motor); they are listed first.
+    void setExtraPorts(std::vector<PortEntry> ports);
+    // > 0 ports found, 0 none, -1 the listing failed (portList unchanged).
+    int enumeratePorts(const PortLister& lister);
+
+    // Opens portList[comIndex]-style selection: set portPath/baudIndex first.
+    void open();
+    // Sets isOpen to 0 first, then releases the device.
+    void close();
+    // Writes a command text whole; nothing waits for an answer. False when
+    // nothing went out: no port open, or the write failed (the port is then lost).
+    bool sendText(std::string_view text);
+    // Empties the ring, drops the partial line and drains up to 100 pending bytes.
+    void flushInput();
+
+    bool isOpen() const { return isOpen_.load(std::memory_order_acquire); }
+
+    // Receiver side: one pass of line assembly and storing. Returns false when
+    // the port is closed. Runs under ioMutex.
+    bool receivePass();
+
+    // Device loss seen by the receiver: a counter that grows per loss, and why.
+    std::uint64_t lossCount() const { return lossCount_.load(std::memory_order_acquire); }
+    std::string lossReason() const;
+    // Lines longer than a slot, dropped whole.
+    std::uint64_t overLongLines() const { return overLong_.load(std::memory_order_relaxed); }
+    std::string lastOpenError() const { return lastOpenError_; }
+
+    LineRing& ring() { return ring_; }
+
+    // Every text written and every line received also goes to trace; nullptr
+    // (the default) traces nothing. The trace must outlive its use here:
+    // set nullptr before destroying it.
+    void setTrace(TrafficTrace* trace) { trace_.store(trace, std::memory_order_release); }
+
+    // Tests hook this to see FlushInput in their transcript.
+    std::function<void()> flushObserver;
+
+    // Fields read directly by the connection page.
+    std::string portPath; // port to open
+    std::int32_t comNumber = 0;
+    std::int32_t baudIndex = 0;
+    std::vector<PortEntry> portList;
+    std::int32_t portCount = 0;
+
+private:
+    // Returns a finished line's length (CR included) or 0; reads at most one
+    // block from the device when no buffered byte is left.
+    int readLine();
+    void markLost(const std::string& reason);
+
+    SerialDevice& device_;
+    LineRing& ring_;
+    AppState& state_;
+    std::vector<PortEntry> extraPorts_;
+
+    std::atomic<bool> isOpen_{false};
+    std::mutex ioMutex_;    // a read+store pass, FlushInput and close exclude each other
+    std::mutex writeMutex_; // a write and a release of the device exclude each other
+    std::atomic<int> ioWaiters_{0};
+
+    // Line assembly, owned by the receiver (and reset by FlushInput).
+    std::array<char, LineRing::kSlotBytes> partialLine_{};
+    int partialFill_ = 0;
+    bool discarding_ = false; // the current line grew past a slot
+    std::array<unsigned char, 256> inBuffer_{};
+    std::size_t inPos_ = 0;
+    std::size_t inEnd_ = 0;
+
+    std::atomic<TrafficTrace*> trace_{nullptr};
+
+    std::atomic<std::uint64_t> lossCount_{0};
+    std::atomic<std::uint64_t> overLong_{0};
+    mutable std::mutex reasonMutex_;
+    std::string lossReason_;
+    std::string lastOpenError_;
+
+    friend class ReceiverLoop;
+};
+
+} // namespace servotrim

@@ -1,0 +1,366 @@
+#include "pages/connection/ConnectionPage.h"
+
+#include "link/ParseNumber.h"
+#include "link/Tql.h"
+
+namespace servotrim {
+
+namespace {
+
+constexpr int kDetectTimeout = 180; // raised by 2 per tick: 90 ticks
+constexpr unsigned kIdentityRepeat = 50;
+constexpr unsigned kIdentifyAfter = 80;
+constexpr int kBlinkTicks = 6;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+ConnectionPage::ConnectionPage(AppContext& ctx, PortLister lister)
+    : ctx_(ctx), lister_(std::move(lister)), backup_(ctx, [this](std::string_view text) { setStatus(text); })
+{
+    for (int baud : kBaudTable)
+        controls_.baudItems.push_back(std::to_string(baud) + "bps");
+    controls_.baudSelected = baudListIndex_;
+    lossSeen_ = ctx_.port.lossCount();
+}
+
+std::string ConnectionPage::portItemText(const PortEntry& entry)
+{
+    std::string name = entry.path;
+    if (name.rfind("/dev/", 0) == 0)
+        name.erase(0, 5);
+    if (!entry.description.empty())
+        name += " \u2014 " + entry.description;
+    return name;
+}
+
+std::string ConnectionPage::typeName(int motorType)
+{
+    switch (motorType) {
+    case 0: return "Pulse Type";
+    case 1: return "IO Type";
+    case 2: return "Direct Type";
+    case 3: return "? Type";
+    case 4: return "TQ8Plus";
+    default: return {};
+    }
+}
+
+void ConnectionPage::setStatus(std::string_view text, bool alert)
+{
+    controls_.status = std::string(text);
+    // The colour is taken when the text changes, as a repaint would.
+    controls_.statusColor = alert || ctx_.state.noMotorFound == 1 ? kRed : kBlue;
+}
+
+ConnectionPage::OpenResult ConnectionPage::onPageOpened()
+{
+    ctx_.clock.sleepMs(500);
+    baudListIndex_ = ctx_.state.baudIndex;
+    controls_.baudSelected = baudListIndex_;
+    ctx_.port.baudIndex = baudListIndex_;
+
+    controls_.listsVisible = false;
+    const int found = ctx_.port.enumeratePorts(lister_);
+    if (found > 0) {
+        controls_.portItems.clear();
+        for (const auto& entry : ctx_.port.portList)
+            controls_.portItems.push_back(portItemText(entry));
+        comIndex_ = 0;
+        controls_.portSelected = 0;
+    } else if (found == 0) {
+        ctx_.ui.showMessage(kNoPort);
+        return OpenResult::NoPort;
+    }
+    onOpenCom();
+    controls_.listsVisible = true;
+    return OpenResult::Ok;
+}
+
+void ConnectionPage::onOpenCom()
+{
+    baudListIndex_ = ctx_.state.baudIndex;
+    controls_.baudSelected = baudListIndex_;
+    setStatus("");
+    controls_.idText.clear();
+    controls_.serialText.clear();
+    controls_.typeText.clear();
+    controls_.firmwareText.clear();
+    detectRequest_ = 0;
+    detectState_ = 0;
+
+    std::string_view failure = kOpenFailed;
+    if (ctx_.port.isOpen()) {
+        ctx_.port.close();
+        ctx_.clock.sleepMs(100);
+        failure = kReopenFailed;
+    }
+
+    const auto& list = ctx_.port.portList;
+    ctx_.port.portPath = comIndex_ >= 0 && comIndex_ < static_cast<int>(list.size())
+                             ? list[static_cast<std::size_t>(comIndex_)].path
+                             : std::string();
+    ctx_.port.baudIndex = baudListIndex_;
+    ctx_.port.open();
+    lossSeen_ = ctx_.port.lossCount();
+
+    ctx_.state.motorType = -1;
+
+    if (ctx_.port.isOpen()) {
+        detectRequest_ = 1;
+    } else {
+        ctx_.ui.showMessage(failure);
+    }
+}
+
+void ConnectionPage::onBaudSelected(int row)
+{
+    if (row < 0 || row >= static_cast<int>(kBaudTable.size()))
+        return;
+    baudListIndex_ = row;
+    controls_.baudSelected = row;
+    ctx_.state.baudIndex = row;
+    ctx_.port.baudIndex = row;
+}
+
+void ConnectionPage::onPortSelected(int row)
+{
+    comIndex_ = row;
+    controls_.portSelected = row;
+}
+
+void ConnectionPage::onStartInitialSetting()
+{
+    if (ctx_.state.motorType < 0) {
+        ctx_.ui.showMessage(kOpenComPlease);
+        return;
+    }
+    // A wizard left with a page's status still set would otherwise never start again.
+    ctx_.state.wizardStep = 1;
+    ctx_.state.wizardStepStatus = 0;
+    ++ctx_.state.wizardRun;
+}
+
+void ConnectionPage::tick()
+{
+    if (!captionsLoaded_) {
+        captionsLoaded_ = true;
+        if (loadCaptions_)
+            controls_.captions = loadCaptions_();
+    }
+    // A loss counts on every tab: it ends the identification everywhere.
+    checkPortLoss();
+    if (ctx_.state.activePage != 0)
+        return;
+
+    if (detectState_ == 4 && ctx_.state.wizardStep != 0) {
+        stepWizard();
+        if (ctx_.state.activePage != 0)
+            return;
+    }
+
+    if (ctx_.state.backupRunning == 1) {
+        RingLine line;
+        for (int i = 0; i < 10 && ctx_.state.backupRunning == 1 && ctx_.port.ring().take(line); ++i) {
+            if (line.length >= 2)
+                backup_.collect(line.view());
+        }
+        backup_.backupStep();
+        return;
+    }
+    if (ctx_.state.restoreRunning == 1) {
+        backup_.restoreStep();
+        return;
+    }
+    detect();
+}
+
+void ConnectionPage::checkPortLoss()
+{
+    const auto losses = ctx_.port.lossCount();
+    if (losses == lossSeen_)
+        return;
+    lossSeen_ = losses;
+    detectRequest_ = 0;
+    detectState_ = 0;
+    controls_.logoVariant = 0;
+    // Without a port there is no motor: every page refuses what needs one.
+    ctx_.state.motorType = -1;
+    const std::string stopped = backup_.stopOnPortLoss();
+    setStatus("COM Port lost: " + ctx_.port.lossReason() + stopped + " (OPEN COM to reconnect)", true);
+}
+
+void ConnectionPage::endWizard()
+{
+    ctx_.state.wizardStep = 0;
+    ctx_.state.wizardStepStatus = 0;
+}
+
+void ConnectionPage::runWizardPage(int step)
+{
+    auto& st = ctx_.state;
+    if (st.wizardStepStatus == 0) {
+        st.wizardStepStatus = 1;
+        if (!wizardPage_ || !wizardPage_(step)) {
+            endWizard(); // no page for this step: the wizard ends here
+            return;
+        }
+    }
+    const bool stillThisStep = step < 4 || st.wizardStep == step;
+    if (st.wizardStepStatus == 2 && stillThisStep) {
+        st.wizardStep = step + 1;
+        st.wizardStepStatus = 0;
+    }
+}
+
+void ConnectionPage::stepWizard()
+{
+    auto& st = ctx_.state;
+    switch (st.wizardStep) {
+    case 1: runWizardPage(1); break;
+    case 2:
+        if (st.wizardStepStatus == 0) {
+            st.wizardStepStatus = 1;
+            onOpenCom();
+        } else if (st.wizardStepStatus == 2) {
+            st.wizardStep = 3;
+            st.wizardStepStatus = 0;
+        }
+        break;
+    case 3: runWizardPage(3); break;
+    case 4:
+        if (st.motorType == 0) {
+            runWizardPage(4);
+        } else {
+            st.wizardStep = 5;
+            st.wizardStepStatus = 0;
+        }
+        break;
+    case 5:
+        if (st.motorType > 0) {
+            runWizardPage(5);
+        } else {
+            st.wizardStep = 6;
+            st.wizardStepStatus = 0;
+        }
+        break;
+    case 6: endWizard(); break;
+    default: break;
+    }
+}
+
+void ConnectionPage::detect()
+{
+    auto& st = ctx_.state;
+    if (detectRequest_ == 1) {
+        detectTicks_ = 0;
+        detectRequest_ = 2;
+        detectState_ = 1;
+        detectTimeout_ = 0;
+        k66Taken_ = false;
+        st.noMotorFound = 0;
+    }
+
+    if (detectState_ == 1 || detectState_ == 2) {
+        if (++blinkTicks_ >= kBlinkTicks) {
+            blinkTicks_ = 0;
+            blinkImage_ ^= 1;
+            blinkText_ ^= 1;
+            controls_.logoVariant = blinkImage_;
+            setStatus(blinkText_ ? kGetInfo : "");
+        }
+    }
+
+    switch (detectState_) {
+    case 0: st.noMotorFound = 0; break;
+    case 1:
+        ++detectTicks_;
+        if (detectTicks_ == 10)
+            ctx_.port.sendText(tql::kAskIdentity);
+        ++detectTimeout_;
+        scanIdentity();
+        ++detectTimeout_;
+        if (detectState_ == 1 && detectTimeout_ >= kDetectTimeout) {
+            detectTimeout_ = 0;
+            detectRequest_ = 0;
+            detectState_ = 0;
+            ctx_.port.close();
+            st.noMotorFound = 1;
+            controls_.logoVariant = 0;
+            setStatus(kNoMotor);
+        }
+        break;
+    case 2:
+        ++detectTicks_;
+        if (detectTicks_ >= kIdentifyAfter)
+            identify();
+        break;
+    case 3:
+        controls_.logoVariant = 0;
+        blinkImage_ = 0;
+        setStatus("");
+        detectState_ = 4;
+        detectTimeout_ = 0;
+        if (st.wizardStep == 2)
+            st.wizardStepStatus = 2;
+        st.noMotorFound = 0;
+        break;
+    default: break;
+    }
+}
+
+void ConnectionPage::scanIdentity()
+{
+    RingLine line;
+    if (ctx_.port.ring().take(line) && line.length >= 2) {
+        if (const auto id = tql::readIdentity(line.view())) {
+            controls_.idText = id->line;
+            controls_.serialText = id->serial;
+            controls_.firmwareText = id->firmware;
+            detectTicks_ = 0;
+            detectState_ = 2;
+            ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode));
+            ctx_.clock.sleepMs(50);
+        }
+    }
+    if (detectTicks_ > kIdentityRepeat)
+        detectTicks_ = 0;
+}
+
+void ConnectionPage::identify()
+{
+    RingLine line;
+    if (!ctx_.port.ring().take(line) || line.length < 2) {
+        ctx_.port.sendText(tql::kAskK66K91);
+        return;
+    }
+    const std::string_view text = line.view();
+    auto& st = ctx_.state;
+    if (text.size() >= 7 && text[0] == 'K' && text[1] == '9' && text[2] == '1' && text[5] == '=') {
+        const char c = text[6];
+        detectState_ = 3;
+        st.motorType = c >= '0' && c <= '3' ? c - '0' : 4;
+        controls_.typeText = typeName(st.motorType);
+        return;
+    }
+    if (text.size() >= 7 && text[0] == 'K' && text[1] == '6' && text[2] == '6' && text[5] == '=') {
+        // Only the first answer counts: a later one may already carry our own echo-off bit.
+        if (k66Taken_ || !isDigit(text[6]))
+            return;
+        k66Taken_ = true;
+        // The whole value: a cut to two digits would write wrong option bits back.
+        const int value = parseNumber(text.substr(6));
+        // The value first read from a motor is kept for the whole run: after a
+        // reconnect the motor already answers with our echo-off bit set.
+        if (st.k66Read != 1 || st.k66Serial != controls_.serialText) {
+            st.k66AtConnect = value;
+            st.k66Read = 1;
+            st.k66Serial = controls_.serialText;
+            st.k66EchoBitWasSet = (value & 8) != 0 ? 1 : 0;
+        }
+        ctx_.port.sendText(tql::setK66(value | 8));
+    }
+}
+
+} // namespace servotrim

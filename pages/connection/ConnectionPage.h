@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/AppContext.h"
+#include "link/SerialPort.h"
+#include "pages/connection/BackupRestore.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace servotrim {
+
+// The " Informatiom " page: lists the ports and rates, opens the port, finds
+// and identifies the motor, drives the initial setting wizard and hosts the
+// backup and restore. Everything runs from tick() every 25 ms.
+class ConnectionPage {
+public:
+    static constexpr std::string_view kNoPort = "COM Port Not Find!\r\nSoft EXIT.";
+    static constexpr std::string_view kOpenFailed = "Error1 Open RS232";
+    static constexpr std::string_view kReopenFailed = "Error2 Open RS232";
+    static constexpr std::string_view kGetInfo = "Get Info.....";
+    static constexpr std::string_view kNoMotor = "No TQ8 found";
+    static constexpr std::string_view kOpenComPlease = "Open COM Please!!!!";
+    static constexpr int kCaptionCount = 11;
+
+    enum class OpenResult { Ok, NoPort };
+
+    struct Controls {
+        std::vector<std::string> baudItems;
+        int baudSelected = 0;
+        std::vector<std::string> portItems;
+        int portSelected = -1;
+        bool listsVisible = true; // port list, baud list and the motor fields
+        std::string status;
+        Rgb statusColor = kBlue;
+        std::string idText;
+        std::string serialText;
+        std::string typeText;
+        std::string firmwareText;
+        int logoVariant = 0;
+        std::vector<std::string> captions; // from the caption file, in its line order
+    };
+
+    // Shows the wizard page of a step modally; false when there is no such page.
+    using WizardPageRunner = std::function<bool(int step)>;
+    // Loads the page's captions (called on the first tick).
+    using CaptionLoader = std::function<std::vector<std::string>()>;
+
+    ConnectionPage(AppContext& ctx, PortLister lister);
+
+    void setWizardPageRunner(WizardPageRunner runner) { wizardPage_ = std::move(runner); }
+    void setCaptionLoader(CaptionLoader loader) { loadCaptions_ = std::move(loader); }
+
+    // Once, when the main window creates the page: lists the ports and connects.
+    OpenResult onPageOpened();
+    void onOpenCom();
+    void onBaudSelected(int row);
+    void onPortSelected(int row);
+    void onStartInitialSetting();
+    void onBackup() { backup_.onBackupButton(); }
+    void onRestore() { backup_.onRestoreButton(); }
+    void tick();
+
+    const Controls& controls() const { return controls_; }
+    const BackupRestore::Controls& backupControls() const { return backup_.controls(); }
+    BackupRestore& backupRestore() { return backup_; }
+
+    // Row text of a port: its device name and, when known, what it is.
+    static std::string portItemText(const PortEntry& entry);
+    static std::string typeName(int motorType);
+
+    // Detection state, for the tests and the view.
+    int detectRequest() const { return detectRequest_; }
+    int detectState() const { return detectState_; }
+
+private:
+    void setStatus(std::string_view text, bool alert = false);
+    void stepWizard();
+    void runWizardPage(int step);
+    void endWizard();
+    void detect();
+    void scanIdentity();
+    void identify();
+    void checkPortLoss();
+
+    AppContext& ctx_;
+    PortLister lister_;
+    WizardPageRunner wizardPage_;
+    CaptionLoader loadCaptions_;
+    Controls controls_;
+    BackupRestore backup_;
+
+    int comIndex_ = 0;
+    int baudListIndex_ = 4;
+    int detectRequest_ = 0;
+    int detectState_ = 0;
+    unsigned detectTicks_ = 0;
+    int detectTimeout_ = 0;
+    int blinkTicks_ = 0;
+    int blinkImage_ = 0;
+    int blinkText_ = 0;
+    bool captionsLoaded_ = false;
+    bool k66Taken_ = false;
+    std::uint64_t lossSeen_ = 0;
+};
+
+} // namespace servotrim

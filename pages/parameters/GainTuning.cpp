@@ -1,0 +1,287 @@
+#include "pages/parameters/GainTuning.h"
+
+#include "link/ParseNumber.h"
+#include "link/Tql.h"
+
+namespace servotrim {
+
+namespace {
+
+constexpr int kLinesPerTick = 20;
+constexpr int kShortestLine = 3; // CR counted
+constexpr int kBlinkCalls = 2;
+constexpr int kMethodWaitMs = 25;
+constexpr int kUnlockWaitMs = 10;
+constexpr int kGainsWaitMs = 20;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool sameColour(Rgb a, Rgb b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+
+// "K3n.1=<v>" with n 1..5: the index n - 1 and the value. A line without the
+// '=' or without a number after it is no value (the query is simply repeated).
+std::optional<std::pair<int, std::int32_t>> readGainReply(std::string_view line)
+{
+    if (line.size() < 7 || line[0] != 'K' || line[1] != '3' || line[2] < '1' || line[2] > '5' || line[5] != '=')
+        return std::nullopt;
+    const std::string_view value = line.substr(6);
+    const std::size_t firstDigit = value[0] == '-' || value[0] == '+' ? 1 : 0;
+    if (firstDigit >= value.size() || !isDigit(value[firstDigit]))
+        return std::nullopt;
+    return std::pair{line[2] - '1', parseNumber(value)};
+}
+
+} // namespace
+
+bool GainTuning::keyPasses(const KeyPress& key)
+{
+    return key.backspace || (key.character >= U'0' && key.character <= U'9');
+}
+
+void GainTuning::openGainWindow()
+{
+    auto& st = ctx_.state;
+    ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode));
+    setShown(true);
+    st.gainReadState = -1;
+    st.gainWindowOpen = 1;
+    if (openHook_)
+        openHook_();
+}
+
+bool GainTuning::reading() const
+{
+    const auto& st = ctx_.state;
+    return st.gainWindowOpen == 1 && st.gainReadState < 0;
+}
+
+void GainTuning::tick()
+{
+    const int page = ctx_.state.activePage;
+    if (page < 1 || page > 3 || !reading())
+        return;
+
+    RingLine line;
+    // Once the read is complete the lines belong to the page again.
+    for (int i = 0; i < kLinesPerTick && reading() && ctx_.port.ring().take(line); ++i) {
+        if (line.length < kShortestLine)
+            continue;
+        if (tql::isSampleLine(line.view())) {
+            parseSampleLine(ctx_.samples, line.view());
+        } else {
+            readStep(line.view());
+        }
+    }
+    readStep(std::nullopt);
+}
+
+void GainTuning::readStep(std::optional<std::string_view> line)
+{
+    auto& st = ctx_.state;
+    if (st.gainReadState == -1) {
+        st.gainReadState = -2;
+        blinkCount_ = 0;
+        blinkPhase_ = 0;
+        tuningMethod_ = 0;
+        values_ = {};
+        received_ = {};
+    } else if (st.gainReadState != -2) {
+        return;
+    }
+
+    // Counts calls, not ticks: lines make it blink faster.
+    if (++blinkCount_ > kBlinkCalls) {
+        blinkCount_ = 0;
+        blinkPhase_ ^= 1;
+        setStatus(blinkPhase_ == 1 ? kReading : std::string_view());
+    }
+
+    if (line)
+        takeReply(*line);
+
+    bool complete = true;
+    for (bool r : received_)
+        complete = complete && r;
+    if (complete) {
+        st.gainReadState = 0;
+        blinkCount_ = 0;
+        selectMethod(tuningMethod_, false);
+        for (int i = 0; i < kFieldCount; ++i)
+            setEditText(i, std::to_string(values_[static_cast<std::size_t>(i)]));
+        setStatus("");
+        st.gainWindowOpen = 0;
+    }
+
+    if (!line && st.gainWindowOpen == 1)
+        ctx_.port.sendText(tql::kAskGains);
+}
+
+void GainTuning::takeReply(std::string_view line)
+{
+    const auto reply = readGainReply(line);
+    if (!reply)
+        return;
+    const auto [index, value] = *reply;
+    if (index == 0) {
+        tuningMethod_ = value;
+    } else {
+        values_[static_cast<std::size_t>(index - 1)] = value;
+    }
+    received_[static_cast<std::size_t>(index)] = true;
+}
+
+void GainTuning::selectMethod(int method, bool send)
+{
+    controls_.ppiChecked = method == 0;
+    controls_.tuninglessChecked = method == 1;
+    // Always: a click on a checkable radio may have changed the widget.
+    ++controls_.methodRevision;
+    if (send) {
+        ctx_.port.sendText(tql::writeTuningMethod(method));
+        ctx_.clock.sleepMs(kMethodWaitMs);
+        ctx_.port.sendText(tql::kSave);
+    }
+    enableForMethod(method);
+}
+
+void GainTuning::enableForMethod(int method)
+{
+    const bool tuningless = method == 1;
+    setEditEnabled(Stiffness, tuningless);
+    for (int i = PositionP; i < kFieldCount; ++i)
+        setEditEnabled(i, !tuningless);
+}
+
+void GainTuning::chooseMethod(int method)
+{
+    // Stops a read that is still running; its blinking text would otherwise stay.
+    if (ctx_.state.gainReadState < 0)
+        setStatus("");
+    ctx_.state.gainReadState = method;
+    // The window reads no more: the Command and Motion Data pages, paused
+    // while it read, take their lines again.
+    ctx_.state.gainWindowOpen = 0;
+    tuningMethod_ = method;
+    selectMethod(method, true);
+}
+
+void GainTuning::onPpiClicked() { chooseMethod(0); }
+
+void GainTuning::onTuninglessClicked() { chooseMethod(1); }
+
+void GainTuning::onEdited(Field field, std::string text)
+{
+    // The view hands over whatever it holds: check the range as a number.
+    if (const int index = static_cast<int>(field); index < 0 || index >= kFieldCount)
+        return;
+    controls_.edits[static_cast<std::size_t>(field)].text = std::move(text);
+}
+
+void GainTuning::applyGains()
+{
+    // An empty text or one that is not a whole number fails its range check.
+    std::array<std::int32_t, kFieldCount> values{};
+    bool allValid = true;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        const auto& info = kFields[index];
+        const auto value = parseDecimalLine(controls_.edits[index].text);
+        const bool valid = value && *value >= info.min && *value <= info.max;
+        if (valid) {
+            values[index] = *value;
+        } else {
+            ctx_.ui.showMessage(info.rangeMessage);
+            allValid = false;
+        }
+        setEditColour(i, valid ? kTextColour : kErrorColour);
+    }
+
+    enableForMethod(tuningMethod_);
+
+    if (!allValid)
+        return;
+    const std::size_t language = ctx_.state.language == 0 ? 0 : 1;
+    // The edits stay as typed either way, for another try.
+    if (!ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode))) {
+        ctx_.ui.showMessage(kPortLost[language]);
+        return;
+    }
+    ctx_.clock.sleepMs(kUnlockWaitMs);
+    const bool written = ctx_.port.sendText(tql::writeGains(values[0], values[1], values[2], values[3]));
+    ctx_.clock.sleepMs(kGainsWaitMs);
+    if (!written || !ctx_.port.sendText(tql::kSave))
+        ctx_.ui.showMessage(kPortLostNotSaved[language]);
+}
+
+void GainTuning::closeByButton(int waitMs)
+{
+    auto& st = ctx_.state;
+    ctx_.port.sendText(tql::kLock);
+    st.gainWindowOpen = 0;
+    ctx_.clock.sleepMs(waitMs);
+    if (st.motorType == 1) {
+        ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
+        if (st.parameterView == 4) {
+            ctx_.port.flushInput();
+            st.parameterListRebuild = -1;
+        }
+    }
+    setShown(false);
+}
+
+void GainTuning::onCloseBox()
+{
+    auto& st = ctx_.state;
+    ctx_.port.sendText(tql::kLock);
+    st.gainWindowOpen = 0;
+    if (st.activePage == 1) {
+        ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
+        if (st.parameterView == 4)
+            st.parameterListRebuild = -1;
+    }
+    setShown(false);
+}
+
+void GainTuning::setStatus(std::string_view text)
+{
+    if (controls_.status == text)
+        return;
+    controls_.status = std::string(text);
+    ++controls_.statusRevision;
+}
+
+void GainTuning::setEditText(int field, std::string text)
+{
+    auto& edit = controls_.edits[static_cast<std::size_t>(field)];
+    if (edit.text == text)
+        return;
+    edit.text = std::move(text);
+    ++edit.revision;
+}
+
+void GainTuning::setEditColour(int field, Rgb colour)
+{
+    auto& edit = controls_.edits[static_cast<std::size_t>(field)];
+    if (sameColour(edit.colour, colour))
+        return;
+    edit.colour = colour;
+    ++edit.revision;
+}
+
+void GainTuning::setEditEnabled(int field, bool enabled)
+{
+    auto& edit = controls_.edits[static_cast<std::size_t>(field)];
+    if (edit.enabled == enabled)
+        return;
+    edit.enabled = enabled;
+    ++edit.revision;
+}
+
+void GainTuning::setShown(bool shown)
+{
+    controls_.shown = shown;
+    // Even when already shown: a second opening brings the window to the front.
+    ++controls_.shownRevision;
+}
+
+} // namespace servotrim

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/AppContext.h"
+#include "pages/parameters/ParameterList.h"
+
+namespace servotrim {
+
+// The page of the "  Parameter " tab. It shows nothing itself: it opens the
+// full parameter list afresh 100 ms after each entry into the tab, with an
+// empty LineRing and a request to rebuild the list's tree.
+class ParameterTab {
+public:
+    static constexpr int kPage = ParameterList::kPage;
+    static constexpr int kEntryTicks = 4;
+
+    explicit ParameterTab(AppContext& ctx) : ctx_(ctx), list_(ctx) {}
+
+    // Every 25 ms, for the life of the program: the entry debounce.
+    void tick();
+    // Flushes twice, marks the list open, asks for its rebuild and shows it.
+    void openParameterList();
+    // The main window's close of the list on a tab change (it has already set
+    // parameterView to 0): hides the list and ends the entry, so a return to
+    // the tab opens it again even when no tick saw the other tab.
+    void closeParameterList();
+
+    ParameterList& list() { return list_; }
+    const ParameterList& list() const { return list_; }
+
+    int entryTicks() const { return entryTicks_; }
+    int lastSeenPage() const { return lastSeenPage_; }
+
+private:
+    AppContext& ctx_;
+    ParameterList list_;
+    int entryTicks_ = 0;
+    int lastSeenPage_ = 0;
+};
+
+} // namespace servotrim

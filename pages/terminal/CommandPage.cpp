@@ -1,0 +1,315 @@
+#include "pages/terminal/CommandPage.h"
+
+#include "app/CaptionFile.h"
+#include "link/NarrowText.h"
+#include "link/Tql.h"
+
+namespace servotrim {
+
+namespace {
+
+constexpr int kStatusPollTicks = 20;
+constexpr int kLinesPerTick = 10; // other than sample lines
+constexpr int kMostLinesPerTick = LineRing::kSlots + kLinesPerTick;
+constexpr int kMinShownLength = 3; // two characters and the CR
+constexpr int kClearAfterLines = 150;
+constexpr int kBlinkTicks = 4;
+constexpr int kHomingStatusDelay = 20; // status replies count for homing from this tick on
+constexpr std::int32_t kStandstillBit = 0x8;
+
+// Qt hands the editor's lines over separated by LF alone; the motor wants CR LF.
+std::u32string withCrLf(const std::u32string& text)
+{
+    std::u32string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'\n' && (i == 0 || text[i - 1] != U'\r'))
+            out.push_back(U'\r');
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+bool isStatusReply(std::string_view line)
+{
+    return line.size() >= 4 && line[0] == 'U' && line[1] == 'x' && line[3] == '1';
+}
+
+} // namespace
+
+CommandPage::CommandPage(AppContext& ctx) : ctx_(ctx)
+{
+    controls_.captions = builtInCaptions(CaptionPage::Command);
+    syncLossCounters();
+}
+
+void CommandPage::onCommandLineEdited(std::string text) { controls_.commandLineText = std::move(text); }
+
+void CommandPage::onEditorEdited(std::string text) { controls_.editorText = std::move(text); }
+
+bool CommandPage::narrowInput(const std::u32string& text, std::size_t limit, std::string_view field, std::string& wire)
+{
+    if (text.size() > limit) {
+        // Cutting would send a different command than the one typed.
+        ctx_.ui.showMessage(std::string(field) + " too long: " + std::to_string(text.size()) + " characters, at most " +
+                            std::to_string(limit) + ". Nothing was sent.");
+        return false;
+    }
+    wire = toNarrowText(text);
+    wire += "\r\n";
+    return true;
+}
+
+void CommandPage::logSent(std::string_view wire, bool sent)
+{
+    if (sent) {
+        controls_.sentLog += wire;
+    } else {
+        // Shown as typed, but plainly not on the line.
+        std::string_view text = wire;
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+            text.remove_suffix(1);
+        controls_.sentLog += text;
+        controls_.sentLog += " ";
+        controls_.sentLog += kNotSent;
+        controls_.sentLog += "\r\n";
+    }
+    ++controls_.sentRevision;
+}
+
+void CommandPage::setCommandLine(std::string text)
+{
+    controls_.commandLineText = std::move(text);
+    ++controls_.commandLineRevision;
+}
+
+void CommandPage::addHistory(const std::string& text)
+{
+    // Like a shell: a line sent again right away is kept once.
+    if (history_.empty() || history_.back() != text)
+        history_.push_back(text);
+    if (history_.size() > kHistoryLimit)
+        history_.pop_front();
+    historyPos_ = history_.size();
+}
+
+void CommandPage::onCommandLineEnter()
+{
+    if (controls_.commandLineText.empty())
+        return;
+    std::string wire;
+    if (!narrowInput(utf8ToU32(controls_.commandLineText), kMaxLineChars, "Command Line", wire))
+        return;
+    const bool sent = ctx_.port.sendText(wire);
+    logSent(wire, sent);
+    if (!sent)
+        return; // the typed line stays, to be sent again
+    addHistory(controls_.commandLineText);
+    setCommandLine({});
+}
+
+void CommandPage::onHistoryUp()
+{
+    if (historyPos_ == 0)
+        return;
+    --historyPos_;
+    setCommandLine(history_[historyPos_]);
+}
+
+void CommandPage::onHistoryDown()
+{
+    if (historyPos_ >= history_.size())
+        return;
+    ++historyPos_;
+    setCommandLine(historyPos_ == history_.size() ? std::string() : history_[historyPos_]);
+}
+
+void CommandPage::onSend()
+{
+    const std::u32string text = withCrLf(utf8ToU32(controls_.editorText));
+    if (text.size() < 2)
+        return;
+    std::string wire;
+    if (!narrowInput(text, kMaxEditorChars, "TQL Editor text", wire))
+        return;
+    const bool sent = ctx_.port.sendText(wire); // one write, whatever the number of lines
+    logSent(wire, sent);
+    if (!sent)
+        return; // the editor keeps its text
+    controls_.editorText.clear();
+    ++controls_.editorRevision;
+}
+
+void CommandPage::onClear()
+{
+    // receivedLineCount goes on: only the 150-line rule restarts it.
+    controls_.receivedLog.clear();
+    controls_.editorText.clear();
+    controls_.sentLog.clear();
+    ++controls_.receivedRevision;
+    ++controls_.editorRevision;
+    ++controls_.sentRevision;
+}
+
+void CommandPage::onZero() { logSent(tql::kZero, ctx_.port.sendText(tql::kZero)); }
+
+void CommandPage::onSave() { logSent(tql::kSave, ctx_.port.sendText(tql::kSave)); }
+
+void CommandPage::onStop() { ctx_.port.sendText(tql::kStop); }
+
+void CommandPage::onHome()
+{
+    auto& st = ctx_.state;
+    if (st.homingActive == 0) {
+        ctx_.port.sendText(tql::kHome);
+        st.homingActive = 1;
+        st.homingTicks = 0;
+        st.homeBlinkTicks = 0;
+        pageStatus_ = 0; // an old standstill must not end the new run
+        controls_.marker.clear();
+        controls_.homePicture = HomePicture::Orange;
+    } else {
+        ctx_.port.sendText(tql::kStop);
+        endHoming();
+        pageStatus_ = 0;
+    }
+}
+
+void CommandPage::endHoming()
+{
+    auto& st = ctx_.state;
+    st.homingActive = 0;
+    st.homingTicks = 0;
+    st.homeBlinkTicks = 0;
+    controls_.marker.clear();
+    controls_.homePicture = HomePicture::Black;
+}
+
+void CommandPage::onGain()
+{
+    if (openGainWindow_)
+        openGainWindow_();
+}
+
+void CommandPage::onGraph()
+{
+    if (openGraphWindow_)
+        openGraphWindow_();
+}
+
+void CommandPage::syncLossCounters()
+{
+    droppedSeen_ = ctx_.port.ring().droppedLines();
+    overLongSeen_ = ctx_.port.overLongLines();
+}
+
+void CommandPage::tick()
+{
+    auto& st = ctx_.state;
+    if (!captionsLoaded_) {
+        captionsLoaded_ = true;
+        controls_.captions = loadCaptions(CaptionPage::Command, st.language, ctx_.data, ctx_.ui);
+        ++controls_.captionsRevision;
+    }
+    if (st.activePage != kPage || st.gainWindowOpen == 1) {
+        // Another reader drains the ring now; its losses are not ours to show.
+        syncLossCounters();
+        return;
+    }
+
+    if (st.graphSampling == 1 && ++statusPollTicks_ >= kStatusPollTicks) {
+        statusPollTicks_ = 0;
+        ctx_.port.sendText(tql::kAskStatus);
+    }
+
+    appendedThisTick_ = false;
+    readLines();
+    showLostLines();
+    stepHoming();
+
+    if (receivedLineCount_ >= kClearAfterLines) {
+        receivedLineCount_ = 0;
+        controls_.receivedLog.clear();
+        ++controls_.receivedRevision;
+    } else if (appendedThisTick_) {
+        ++controls_.receivedRevision;
+    }
+}
+
+void CommandPage::readLines()
+{
+    auto& st = ctx_.state;
+    RingLine line;
+    // Sample lines do not use up the tick's ten lines: at the fastest sampling
+    // they alone come ten per tick, and a late tick would leave the ring to
+    // overflow. A full ring's worth bounds the tick all the same.
+    int handled = 0;
+    for (int taken = 0; handled < kLinesPerTick && taken < kMostLinesPerTick && ctx_.port.ring().take(line); ++taken) {
+        const std::string_view text = line.view();
+        if (tql::isSampleLine(text)) {
+            parseSampleLine(ctx_.samples, text);
+            continue;
+        }
+        ++handled;
+        if (line.length < kMinShownLength)
+            continue;
+        if (isStatusReply(text)) {
+            if (const auto status = tql::readStatusWord(text)) {
+                st.motorStatusWord = *status;
+                st.statusWordForWarning = *status;
+                st.statusWordForBusy = *status;
+                // The motor may still report the standstill from before the homing started.
+                if (st.homingActive != 1 || st.homingTicks >= kHomingStatusDelay)
+                    pageStatus_ = *status;
+            }
+        }
+        controls_.receivedLog += text;
+        controls_.receivedLog += '\n';
+        ++receivedLineCount_;
+        appendedThisTick_ = true;
+    }
+}
+
+void CommandPage::showLostLines()
+{
+    const std::uint64_t dropped = ctx_.port.ring().droppedLines();
+    const std::uint64_t overLong = ctx_.port.overLongLines();
+    const std::uint64_t lost = (dropped - droppedSeen_) + (overLong - overLongSeen_);
+    droppedSeen_ = dropped;
+    overLongSeen_ = overLong;
+    if (lost == 0)
+        return;
+    // Counted like a reply line, so a stream of noise cannot grow the box for ever.
+    auto& log = controls_.receivedLog;
+    log += '[';
+    log += std::to_string(lost);
+    log += lost == 1 ? " line lost]\r\n" : " lines lost]\r\n";
+    ++receivedLineCount_;
+    appendedThisTick_ = true;
+}
+
+void CommandPage::stepHoming()
+{
+    auto& st = ctx_.state;
+    if (st.homingActive == 1) {
+        ++st.homingTicks;
+        ++st.homeBlinkTicks;
+        if (st.homeBlinkTicks >= kBlinkTicks) {
+            st.homeBlinkTicks = 0;
+            st.homeBlinkOn = st.homeBlinkOn == 0 ? 1 : 0;
+            controls_.marker = st.homeBlinkOn == 1 ? std::string(kHomeMarker) : std::string();
+        }
+        if ((pageStatus_ & kStandstillBit) != 0) {
+            endHoming();
+            return;
+        }
+        ctx_.port.sendText(tql::kAskStatus);
+        controls_.homePicture = HomePicture::Orange; // also for a run the motion page started
+    } else if (controls_.homePicture == HomePicture::Orange) {
+        // The motion page ended the run it shares with us.
+        controls_.marker.clear();
+        controls_.homePicture = HomePicture::Black;
+    }
+}
+
+} // namespace servotrim

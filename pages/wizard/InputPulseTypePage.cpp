@@ -1,0 +1,95 @@
+#include "pages/wizard/InputPulseTypePage.h"
+
+#include "link/Tql.h"
+#include "pages/graph/SampleHistory.h"
+
+namespace servotrim {
+
+namespace {
+
+constexpr int kWriteWaitMs = 50;
+constexpr int kSaveWaitMs = 150;
+constexpr int kRestartWaitMs = 1500;
+
+} // namespace
+
+void InputPulseTypePage::onOpened()
+{
+    open_ = true;
+    controls_.groupTitle = std::string(kGroupTitle[ctx_.state.language == 0 ? 0 : 1]);
+    controls_.checked = pulseTypeIndex_;
+    ++controls_.revision;
+}
+
+void InputPulseTypePage::select(int index)
+{
+    pulseTypeIndex_ = index;
+    controls_.checked = index;
+    ++controls_.revision;
+}
+
+void InputPulseTypePage::onTypeClicked(int index)
+{
+    select(index >= 0 && index < static_cast<int>(kTypes.size()) ? index : pulseTypeIndex_);
+}
+
+void InputPulseTypePage::onNext()
+{
+    if (!open_)
+        return;
+    auto& port = ctx_.port;
+    port.sendText(tql::writeInputPulseType(pulseTypeIndex_));
+    ctx_.clock.sleepMs(kWriteWaitMs);
+    port.sendText(tql::kSave);
+    ctx_.clock.sleepMs(kSaveWaitMs);
+    port.sendText(tql::kReset);
+    ctx_.clock.sleepMs(kRestartWaitMs);
+    port.flushInput();
+    ctx_.state.wizardStepStatus = 2;
+    query_.clear();
+    open_ = false;
+}
+
+void InputPulseTypePage::onBack()
+{
+    if (!open_)
+        return;
+    ctx_.state.wizardStepStatus = 0;
+    ctx_.state.wizardStep = 3;
+    query_.clear();
+    open_ = false;
+}
+
+void InputPulseTypePage::onCancel()
+{
+    if (!open_)
+        return;
+    ctx_.port.flushInput();
+    ctx_.state.wizardStepStatus = 0;
+    ctx_.state.wizardStep = 5;
+    query_.clear();
+    open_ = false;
+}
+
+void InputPulseTypePage::tick()
+{
+    if (!open_ || !WizardQuery::pageMayRead(ctx_.state, kStep))
+        return;
+    if (!query_.sent(ctx_.state)) {
+        ctx_.port.sendText(tql::kAskInputPulseType);
+        query_.markSent(ctx_.state);
+    }
+    RingLine line;
+    if (!ctx_.port.ring().take(line))
+        return;
+    const std::string_view text = line.view();
+    if (const auto index = tql::readInputPulseTypeReply(text)) {
+        // A type beyond the three leaves the selection as it was.
+        if (*index < static_cast<int>(kTypes.size()))
+            select(*index);
+    } else if (tql::isSampleLine(text)) {
+        parseSampleLine(ctx_.samples, text);
+    }
+}
+
+} // namespace servotrim

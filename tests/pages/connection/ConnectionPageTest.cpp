@@ -1,0 +1,414 @@
+#include "pages/connection/ConnectionPage.h"
+#include "app/MainWindowLogic.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/PageFixture.h"
+
+namespace servotrim::testing {
+namespace {
+
+class Connection : public PageFixture {
+protected:
+    void SetUp() override
+    {
+        page.setCaptionLoader([] { return std::vector<std::string>{"Select Baudrate"}; });
+    }
+
+    // Page opened with one port; the transcript starts after it.
+    void openPage()
+    {
+        ASSERT_EQ(page.onPageOpened(), ConnectionPage::OpenResult::Ok);
+        ASSERT_TRUE(port.isOpen());
+        transcript.clear();
+    }
+
+    void identifyAs(const std::string& k66, const std::string& k91, const std::string& serial = "10002345")
+    {
+        ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 10);
+        reply("ID.1=TQ8V2.10b #" + serial + "\r");
+        ASSERT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 81);
+        reply("K66.1=" + k66 + "\rK91.1=" + k91 + "\r");
+        ticks(page, 3);
+    }
+
+    std::vector<PortEntry> ports{{"/dev/ttyUSB0", "FT232R USB UART"}, {"/dev/ttyS0", ""}};
+    ConnectionPage page{ctx, [this] { return std::optional<std::vector<PortEntry>>(ports); }};
+};
+
+TEST_F(Connection, PageOpenListsPortsAndRatesAndConnectsToTheFirstPort)
+{
+    state.baudIndex = 4;
+    EXPECT_EQ(page.onPageOpened(), ConnectionPage::OpenResult::Ok);
+    const auto& c = page.controls();
+    EXPECT_EQ(c.baudItems,
+              (std::vector<std::string>{"38400bps", "9600bps", "19200bps", "57600bps", "115200bps", "230400bps"}));
+    EXPECT_EQ(c.baudSelected, 4);
+    EXPECT_EQ(c.portItems, (std::vector<std::string>{"ttyUSB0 \u2014 FT232R USB UART", "ttyS0"}));
+    EXPECT_EQ(c.portSelected, 0);
+    EXPECT_TRUE(c.listsVisible);
+    EXPECT_EQ(device.openedPaths, std::vector<std::string>{"/dev/ttyUSB0"});
+    EXPECT_EQ(device.openedBauds, std::vector<int>{115200});
+    EXPECT_EQ(transcript.events(), std::vector<std::string>{"wait 500"});
+    EXPECT_EQ(state.motorType, -1);
+    EXPECT_EQ(page.detectRequest(), 1);
+    page.tick();
+    EXPECT_EQ(page.controls().captions, std::vector<std::string>{"Select Baudrate"});
+}
+
+TEST_F(Connection, NoPortAtAllEndsTheProgram)
+{
+    ports.clear();
+    EXPECT_EQ(page.onPageOpened(), ConnectionPage::OpenResult::NoPort);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"COM Port Not Find!\r\nSoft EXIT."});
+}
+
+TEST_F(Connection, FailedListingGoesOnAndOpenComFailsWithError1)
+{
+    ConnectionPage broken{ctx, [] { return std::optional<std::vector<PortEntry>>(); }};
+    EXPECT_EQ(broken.onPageOpened(), ConnectionPage::OpenResult::Ok);
+    EXPECT_TRUE(broken.controls().portItems.empty());
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Error1 Open RS232"});
+}
+
+TEST_F(Connection, ReopenFailureAfterAnOpenPortIsError2)
+{
+    openPage();
+    device.failOpen = true;
+    page.onOpenCom();
+    EXPECT_EQ(transcript.events(), std::vector<std::string>{"wait 100"});
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Error2 Open RS232"});
+    EXPECT_EQ(page.detectRequest(), 0);
+}
+
+TEST_F(Connection, SilentMotorAsksTwiceThenGivesUpAfter90Ticks)
+{
+    openPage();
+    std::vector<int> askedAt;
+    for (int tick = 1; tick <= 100; ++tick) {
+        const auto mark = transcript.size();
+        page.tick();
+        for (const auto& e : transcript.since(mark)) {
+            if (e == "?85.1\r\n")
+                askedAt.push_back(tick);
+        }
+        if (tick == 89) {
+            EXPECT_TRUE(port.isOpen());
+        }
+        if (tick == 90) {
+            EXPECT_FALSE(port.isOpen());
+            EXPECT_EQ(page.controls().status, "No TQ8 found");
+            EXPECT_EQ(page.controls().statusColor, kRed);
+            EXPECT_EQ(state.noMotorFound, 1);
+        }
+    }
+    // 250 ms and 1.525 s after the start; nothing after the time-out.
+    EXPECT_EQ(askedAt, (std::vector<int>{10, 61}));
+    EXPECT_EQ(page.detectState(), 0);
+    EXPECT_EQ(page.controls().status, "No TQ8 found");
+}
+
+TEST_F(Connection, BlinksWhileDetecting)
+{
+    openPage();
+    ticks(page, 6);
+    EXPECT_EQ(page.controls().status, "Get Info.....");
+    EXPECT_EQ(page.controls().logoVariant, 1);
+    ticks(page, 6);
+    EXPECT_EQ(page.controls().status, "");
+    EXPECT_EQ(page.controls().logoVariant, 0);
+}
+
+TEST_F(Connection, IdentifiesADirectMotor)
+{
+    openPage();
+    ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 10);
+    reply("?85.1\r"); // the motor's echo is not the identity line
+    reply("ID.1=TQ8V2.10b #10002345\r");
+    const auto mark = transcript.size();
+    ticks(page, 2);
+    EXPECT_EQ(transcript.since(mark), (std::vector<std::string>{"W.1=6049\r\n", "wait 50"}));
+    EXPECT_EQ(page.controls().idText, "ID.1=TQ8V2.10b #10002345");
+    EXPECT_EQ(page.controls().serialText, "10002345");
+    EXPECT_EQ(page.controls().firmwareText, "V2.10b");
+    EXPECT_EQ(page.detectState(), 2);
+
+    // Two seconds after the identity line it asks for K66 and K91, every tick until answered.
+    EXPECT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 80);
+    EXPECT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 1), 1);
+    reply("K66.1=1\rK91.1=2\r");
+    const auto mark2 = transcript.size();
+    ticks(page, 2);
+    EXPECT_EQ(transcript.since(mark2), std::vector<std::string>{"K66.1=9\r\n"});
+    EXPECT_EQ(state.motorType, 2);
+    EXPECT_EQ(page.controls().typeText, "Direct Type");
+    EXPECT_EQ(state.k66AtConnect, 1);
+    EXPECT_EQ(state.k66EchoBitWasSet, 0);
+    ticks(page, 1);
+    EXPECT_EQ(page.detectState(), 4);
+    EXPECT_EQ(page.controls().status, "");
+    ticks(page, 50);
+    EXPECT_EQ(transcript.since(mark2).size(), 1u); // quiet once identified
+}
+
+struct TypeCase {
+    const char* k91;
+    int motorType;
+    const char* text;
+};
+
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << "K91=" << c.k91; }
+
+class ConnectionTypes : public Connection, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(ConnectionTypes, ControlTypeFromK91)
+{
+    openPage();
+    identifyAs("9", GetParam().k91);
+    EXPECT_EQ(state.motorType, GetParam().motorType);
+    EXPECT_EQ(page.controls().typeText, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConnectionTypes,
+                         ::testing::Values(TypeCase{"0", 0, "Pulse Type"}, TypeCase{"1", 1, "IO Type"},
+                                           TypeCase{"2", 2, "Direct Type"}, TypeCase{"3", 3, "? Type"},
+                                           TypeCase{"5", 4, "TQ8Plus"}, TypeCase{"7", 4, "TQ8Plus"},
+                                           TypeCase{"-1", 4, "TQ8Plus"}),
+                         [](const auto& tc) { return caseName(std::string("K91_") + tc.param.k91); });
+
+struct EchoCase {
+    const char* k66;
+    int sent;
+    int bitWasSet;
+};
+
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << "K66=" << c.k66; }
+
+class ConnectionEcho : public Connection, public ::testing::WithParamInterface<EchoCase> {};
+
+TEST_P(ConnectionEcho, TurnsTheEchoOffAndRemembersTheBit)
+{
+    openPage();
+    identifyAs(GetParam().k66, "2");
+    const auto writes = transcript.writes();
+    EXPECT_NE(std::find(writes.begin(), writes.end(), "K66.1=" + std::to_string(GetParam().sent) + "\r\n"),
+              writes.end());
+    EXPECT_EQ(state.k66EchoBitWasSet, GetParam().bitWasSet);
+    EXPECT_EQ(state.k66Read, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConnectionEcho,
+                         ::testing::Values(EchoCase{"12", 12, 1}, EchoCase{"1", 9, 0}, EchoCase{"0", 8, 0},
+                                           EchoCase{"8", 8, 1},
+                                           // Three digits: the whole value goes back, not its first two.
+                                           EchoCase{"137", 137, 1}, EchoCase{"129", 137, 0}),
+                         [](const auto& tc) { return caseName(std::string("K66_") + tc.param.k66); });
+
+TEST_F(Connection, OnlyTheFirstK66AnswerCounts)
+{
+    openPage();
+    ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 10);
+    reply("ID.1=TQ8V2.10b #1\r");
+    ASSERT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 81);
+    // A second K66 line carrying our own echo-off bit must not be taken as the motor's.
+    reply("K66.1=1\rK66.1=9\rK91.1=2\r");
+    ticks(page, 4);
+    EXPECT_EQ(state.k66EchoBitWasSet, 0);
+    EXPECT_EQ(state.motorType, 2);
+}
+
+// A reconnect reads K66 with our own echo-off bit set: the value first read
+// from that motor is what the exit must restore; another motor is read afresh.
+struct ReconnectCase {
+    const char* name;
+    const char* secondSerial;
+    const char* secondK66;
+    int kept;
+    std::vector<std::string> exitK66Writes;
+};
+
+class ConnectionReconnect : public Connection, public ::testing::WithParamInterface<ReconnectCase> {};
+
+TEST_P(ConnectionReconnect, KeepsTheK66FirstReadFromEachMotor)
+{
+    const auto& c = GetParam();
+    openPage();
+    identifyAs("1", "2");
+    ASSERT_EQ(state.k66AtConnect, 1);
+    page.onOpenCom();
+    identifyAs(c.secondK66, "2", c.secondSerial);
+    EXPECT_EQ(state.k66AtConnect, c.kept);
+
+    MainWindowLogic dlg(ctx, {});
+    dlg.onExitRequested();
+    transcript.clear();
+    ticks(dlg, 2);
+    std::vector<std::string> k66Writes;
+    for (const auto& w : transcript.writes()) {
+        if (w.rfind("K66", 0) == 0)
+            k66Writes.push_back(w);
+    }
+    EXPECT_EQ(k66Writes, c.exitK66Writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConnectionReconnect,
+                         ::testing::Values(ReconnectCase{"SameMotor", "10002345", "9", 1, {"K66.1=1\r\n$.1\r\n"}},
+                                           ReconnectCase{"OtherMotorWithEchoOff", "10009999", "9", 9, {}},
+                                           ReconnectCase{
+                                               "OtherMotorWithEchoOn", "10009999", "0", 0, {"K66.1=0\r\n$.1\r\n"}}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(Connection, OpenComDuringDetectionStartsAFreshOne)
+{
+    openPage();
+    ticks(page, 50);
+    page.onOpenCom();
+    EXPECT_EQ(transcript.since(transcript.size() - 1), std::vector<std::string>{"wait 100"});
+    EXPECT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 10);
+    ticks(page, 79);
+    EXPECT_TRUE(port.isOpen());
+    ticks(page, 1);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(page.controls().status, "No TQ8 found");
+}
+
+TEST_F(Connection, NothingHappensOnOtherTabs)
+{
+    openPage();
+    state.activePage = 1;
+    ticks(page, 200);
+    EXPECT_TRUE(transcript.events().empty());
+    EXPECT_TRUE(port.isOpen());
+}
+
+TEST_F(Connection, BaudSelectionIsUsedAtTheNextOpenCom)
+{
+    openPage();
+    page.onBaudSelected(2);
+    EXPECT_EQ(state.baudIndex, 2);
+    EXPECT_EQ(device.openedBauds.size(), 1u);
+    page.onOpenCom();
+    EXPECT_EQ(device.openedBauds.back(), 19200);
+    page.onPortSelected(1);
+    page.onOpenCom();
+    EXPECT_EQ(device.openedPaths.back(), "/dev/ttyS0");
+    EXPECT_EQ(state.comPortNumber, 0);
+}
+
+TEST_F(Connection, LostPortIsShownAndOpenComReconnects)
+{
+    openPage();
+    identifyAs("9", "2");
+    device.hangUp();
+    drain();
+    ASSERT_FALSE(port.isOpen());
+    page.tick();
+    EXPECT_EQ(page.controls().status, "COM Port lost: device hung up (OPEN COM to reconnect)");
+    EXPECT_EQ(page.controls().statusColor, kRed);
+    page.onOpenCom();
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_EQ(page.controls().status, "");
+    EXPECT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 10);
+}
+
+TEST_F(Connection, StartInitialSettingNeedsAMotor)
+{
+    openPage();
+    page.onStartInitialSetting();
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Open COM Please!!!!"});
+    EXPECT_EQ(state.wizardStep, 0);
+}
+
+TEST_F(Connection, WizardWalksItsStepsAndReconnectsInStep2)
+{
+    openPage();
+    identifyAs("9", "2");
+    std::vector<int> pagesRun;
+    page.setWizardPageRunner([&](int step) {
+        pagesRun.push_back(step);
+        state.wizardStepStatus = 2; // the page finished its work and closed
+        return true;
+    });
+    page.onStartInitialSetting();
+    EXPECT_EQ(state.wizardStep, 1);
+    ticks(page, 1);
+    EXPECT_EQ(pagesRun, std::vector<int>{1});
+    EXPECT_EQ(state.wizardStep, 2);
+    EXPECT_EQ(state.wizardStepStatus, 0);
+
+    // Step 2 reconnects and identifies again before the wizard goes on.
+    page.tick();
+    EXPECT_EQ(device.openedPaths.size(), 2u);
+    EXPECT_EQ(state.wizardStepStatus, 1);
+    // The reconnecting tick already started the detection.
+    ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 9);
+    reply("ID.1=TQ8V2.10b #10002345\r");
+    ASSERT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 81);
+    reply("K66.1=9\rK91.1=2\r");
+    ticks(page, 3);
+    EXPECT_EQ(state.wizardStepStatus, 2);
+    ticks(page, 1);
+    EXPECT_EQ(state.wizardStep, 3);
+    ticks(page, 1);
+    EXPECT_EQ(pagesRun, (std::vector<int>{1, 3}));
+    // A Direct motor skips the input pulse page and gets the origin page.
+    ticks(page, 4);
+    EXPECT_EQ(pagesRun, (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(state.wizardStep, 0);
+    EXPECT_EQ(state.wizardStepStatus, 0);
+}
+
+TEST_F(Connection, StartInitialSettingRestartsAWizardLeftWithAPageOpen)
+{
+    openPage();
+    identifyAs("9", "2");
+    std::vector<int> pagesRun;
+    page.setWizardPageRunner([&](int step) {
+        pagesRun.push_back(step);
+        return true; // the page went away without reporting its step done
+    });
+    page.onStartInitialSetting();
+    ticks(page, 3);
+    ASSERT_EQ(state.wizardStepStatus, 1);
+    const int run = state.wizardRun;
+
+    page.onStartInitialSetting();
+    EXPECT_EQ(state.wizardStep, 1);
+    EXPECT_EQ(state.wizardStepStatus, 0);
+    EXPECT_EQ(state.wizardRun, run + 1);
+    ticks(page, 1);
+    EXPECT_EQ(pagesRun, (std::vector<int>{1, 1}));
+}
+
+TEST_F(Connection, WizardStepWithoutAPageEndsTheWizard)
+{
+    openPage();
+    identifyAs("9", "0");
+    page.onStartInitialSetting();
+    page.tick();
+    EXPECT_EQ(state.wizardStep, 0);
+    EXPECT_EQ(state.wizardStepStatus, 0);
+}
+
+TEST_F(Connection, WizardWaitsWhileThePageIsOpen)
+{
+    openPage();
+    identifyAs("9", "0");
+    int runs = 0;
+    page.setWizardPageRunner([&](int) {
+        ++runs;
+        return true; // left open: status stays 1
+    });
+    page.onStartInitialSetting();
+    ticks(page, 10);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(state.wizardStep, 1);
+    // A page may send the wizard elsewhere (Cancel on the type page goes to step 3).
+    state.wizardStep = 3;
+    state.wizardStepStatus = 0;
+    ticks(page, 1);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(state.wizardStep, 3);
+}
+
+} // namespace
+} // namespace servotrim::testing

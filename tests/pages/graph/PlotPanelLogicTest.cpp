@@ -1,0 +1,257 @@
+#include "pages/graph/PlotPanelLogic.h"
+#include "tests/support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace servotrim::testing {
+namespace {
+
+// Rows are named by their own name, made safe for gtest.
+template <typename Case>
+std::string rowName(const ::testing::TestParamInfo<Case>& row)
+{
+    return caseName(row.param.name);
+}
+
+using Point = PlotPanelLogic::Point;
+
+// The panel on its own state and history.
+class Panel : public ::testing::Test {
+protected:
+    // Pushes values so that values[0] ends at index 0 (the newest).
+    void hold(const std::vector<std::int32_t>& values, int channel = 0)
+    {
+        for (auto it = values.rbegin(); it != values.rend(); ++it) {
+            std::array<std::int32_t, 4> sample{};
+            sample[static_cast<std::size_t>(channel)] = *it;
+            samples.push(sample);
+        }
+    }
+
+    const PlotPanelLogic::Curve* curve(const PlotPanelLogic::Picture& picture, int channel)
+    {
+        for (const auto& c : picture.curves) {
+            if (c.channel == channel)
+                return &c;
+        }
+        return nullptr;
+    }
+
+    std::vector<int> channelsDrawn()
+    {
+        std::vector<int> drawn;
+        for (const auto& c : tool.picture().curves)
+            drawn.push_back(c.channel);
+        return drawn;
+    }
+
+    AppState state;
+    SampleHistory samples;
+    PlotPanelLogic tool{state, samples};
+};
+
+// ---------------------------------------------------------------------------
+// Geometry, checked on the computed points
+
+struct PointCase {
+    std::string name;
+    int channel;
+    int timeScale;
+    int scale;
+    int index;
+    std::int32_t value;
+    Point expected;
+};
+
+void PrintTo(const PointCase& c, std::ostream* os) { *os << c.name; }
+
+class PanelPoints : public Panel, public ::testing::WithParamInterface<PointCase> {};
+
+TEST_P(PanelPoints, SampleLandsAt)
+{
+    const auto& p = GetParam();
+    state.graphTimeScale = p.timeScale;
+    state.graphPositionScale = p.scale;
+    state.graphSpeedScale = p.scale;
+    // Every place up to the sample's index is held, so point k is index k.
+    std::vector<std::int32_t> values(static_cast<std::size_t>(p.index) + 1, 0);
+    values.back() = p.value;
+    hold(values, p.channel);
+    const auto picture = tool.picture();
+    const auto* c = curve(picture, p.channel);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->points.size(), values.size());
+    EXPECT_EQ(c->points.back(), p.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PanelPoints,
+    ::testing::Values(
+        // Time scale 10: n = 50 samples over the width.
+        PointCase{"NewestAtTheRight", 0, 10, 20, 0, 0, {590, 300}},
+        PointCase{"SecondSampleTwelveToTheLeft", 0, 10, 20, 1, 0, {578, 300}},
+        PointCase{"LastSampleJustOutsideTheLeftEdge", 0, 10, 20, 49, 0, {-10, 300}},
+        PointCase{"Ch1LastSampleToo", 1, 10, 20, 49, 0, {-10, 300}},
+        // The two floating-point forms of x part by a pixel here.
+        PointCase{"Ch0FormAtIndex145OfN175", 0, 35, 20, 145, 0, {90, 300}},
+        PointCase{"Ch1FormAtIndex145OfN175", 1, 35, 20, 145, 0, {91, 300}},
+        // Scale 20: 10 pixels per 20 units, truncated towards zero.
+        PointCase{"ValueAboveTheTopEdge", 0, 10, 20, 0, 1000, {590, -200}},
+        PointCase{"NegativeValueBelowTheAxis", 0, 10, 20, 0, -40, {590, 320}},
+        PointCase{"NegativeQuotientTruncatedTowardsZero", 0, 10, 20, 0, -15, {590, 307}},
+        // Beyond 32 bits once multiplied by ten: held far outside, not wrapped.
+        PointCase{"LargestValueHeldFarAbove", 0, 10, 1, 0, std::numeric_limits<std::int32_t>::max(), {590, -1000000}},
+        PointCase{"SmallestValueHeldFarBelow", 0, 10, 1, 0, std::numeric_limits<std::int32_t>::min(), {590, 1000000}},
+        // A scale below 1 never divides: it draws as 1.
+        PointCase{"ScaleZeroDrawsAsOne", 0, 10, 0, 0, 3, {590, 270}},
+        // Above time scale 220 the 1100 held samples spread over the width.
+        PointCase{"TimeScale400OldestHeldSampleAtTheLeft", 0, 400, 20, 1099, 0, {-10, 300}},
+        PointCase{"TimeScale220SameSpread", 0, 220, 20, 1099, 0, {-10, 300}},
+        PointCase{"TimeScale400SecondSample", 0, 400, 20, 1, 0, {590, 300}}),
+    rowName<PointCase>);
+
+TEST_F(Panel, EmptyHistoryDrawsNoCurve)
+{
+    EXPECT_TRUE(tool.picture().curves.empty());
+    // A time scale of 0 from outside does not break the spacing either.
+    state.graphTimeScale = 0;
+    state.graphPositionScale = 1;
+    hold({1, 2});
+    const auto picture = tool.picture();
+    ASSERT_NE(curve(picture, 0), nullptr);
+    EXPECT_EQ(curve(picture, 0)->points[1], (Point{440, 280}));
+}
+
+TEST_F(Panel, OnlyTheSamplesOfTheTimeScaleAreDrawn)
+{
+    state.graphTimeScale = 1; // n = 5
+    hold(std::vector<std::int32_t>(8, 20));
+    const auto picture = tool.picture();
+    ASSERT_NE(curve(picture, 0), nullptr);
+    EXPECT_EQ(curve(picture, 0)->points.size(), 5u);
+}
+
+TEST_F(Panel, EmptyPlacesAreSkippedSoTheCurveRunsStraightAcross)
+{
+    state.graphTimeScale = 10;
+    state.graphPositionScale = 1;
+    hold({5, SampleHistory::kEmpty, 7});
+    const auto picture = tool.picture();
+    ASSERT_NE(curve(picture, 0), nullptr);
+    EXPECT_EQ(curve(picture, 0)->points, (std::vector<Point>{{590, 250}, {590 - 24, 230}}));
+}
+
+TEST_F(Panel, HiddenChannelLosesItsCurveOthersStayInOrder)
+{
+    samples.push({1, 2, 3, 4});
+    EXPECT_EQ(channelsDrawn(), (std::vector<int>{0, 1, 2, 3}));
+    tool.setChannelHidden(1, true);
+    EXPECT_EQ(channelsDrawn(), (std::vector<int>{0, 2, 3}));
+    tool.setChannelHidden(1, false);
+    tool.setChannelHidden(3, true);
+    EXPECT_EQ(channelsDrawn(), (std::vector<int>{0, 1, 2}));
+}
+
+// ---------------------------------------------------------------------------
+// Repaint rhythm and clearing
+
+TEST_F(Panel, RepaintsEveryTenTicksWhileSampling)
+{
+    auto requestsOver = [&](int ticks) {
+        const auto before = tool.repaintRevision();
+        for (int i = 0; i < ticks; ++i)
+            tool.tick();
+        return tool.repaintRevision() - before;
+    };
+    EXPECT_EQ(requestsOver(30), 0u); // stopped: no new picture
+    state.graphSampling = 1;
+    EXPECT_EQ(requestsOver(9), 0u);
+    EXPECT_EQ(requestsOver(1), 1u);
+    EXPECT_EQ(requestsOver(20), 2u);
+    // An opening starts the rhythm over.
+    tool.tick();
+    tool.tick();
+    tool.resetRepaintTicks();
+    EXPECT_EQ(requestsOver(9), 0u);
+    EXPECT_EQ(requestsOver(1), 1u);
+}
+
+TEST_F(Panel, HistoryEmptiesWheneverSamplingStartsOrStops)
+{
+    samples.push({1, 2, 3, 4});
+    tool.tick();
+    EXPECT_EQ(samples.at(0, 0), 1); // no change, nothing cleared
+    state.graphSampling = 1;
+    tool.tick();
+    EXPECT_EQ(samples.at(0, 0), SampleHistory::kEmpty);
+    samples.push({1, 2, 3, 4});
+    tool.tick();
+    EXPECT_EQ(samples.at(0, 0), 1);
+    state.graphSampling = 0;
+    tool.tick();
+    EXPECT_EQ(samples.at(0, 0), SampleHistory::kEmpty);
+}
+
+TEST_F(Panel, PauseFreezesThePictureWhileTheHistoryGoesOn)
+{
+    state.graphSampling = 1;
+    tool.tick();
+    samples.push({10, 0, 0, 0});
+    tool.setPaused(true);
+    const auto frozen = tool.picture().curves[0].points;
+
+    samples.push({20, 0, 0, 0});
+    const auto revision = tool.repaintRevision();
+    for (int i = 0; i < 30; ++i)
+        tool.tick();
+    EXPECT_EQ(tool.repaintRevision(), revision); // no new picture while paused
+    EXPECT_EQ(tool.picture().curves[0].points, frozen);
+    EXPECT_EQ(samples.at(0, 0), 20);
+    EXPECT_EQ(tool.heldAt(0, 0), 10);
+
+    // Sampling stops: the history empties, the frozen picture stays.
+    state.graphSampling = 0;
+    tool.tick();
+    EXPECT_EQ(tool.picture().curves[0].points, frozen);
+
+    // Scales still apply to the frozen samples, and a repaint shows it.
+    state.graphPositionScale = 1;
+    tool.setChannelHidden(2, true);
+    EXPECT_GT(tool.repaintRevision(), revision);
+    EXPECT_EQ(tool.picture().curves[0].points[0], (Point{590, 200}));
+
+    const auto beforeResume = tool.repaintRevision();
+    tool.setPaused(false);
+    EXPECT_GT(tool.repaintRevision(), beforeResume);
+    EXPECT_TRUE(tool.picture().curves.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Axis labels
+
+TEST(PanelLabels, ValueLabelsReadTheTableTopDown)
+{
+    const auto labels = PlotPanelLogic::valueLabels(PlotPanelLogic::kDefaultLabelTable);
+    EXPECT_EQ(labels[0], (PlotPanelLogic::Label{" 25", 30, 50, 32, 16}));
+    EXPECT_EQ(labels[5], (PlotPanelLogic::Label{"  0", 30, 300, 32, 16}));
+    EXPECT_EQ(labels[10], (PlotPanelLogic::Label{"-25", 30, 550, 32, 16}));
+    PlotPanelLogic::LabelTable wide{};
+    wide[10] = 12345;
+    EXPECT_EQ(PlotPanelLogic::valueLabels(wide)[0].text, "12345");
+}
+
+TEST(PanelLabels, TimeLabelsShiftLeftThreePixelsPerCharacter)
+{
+    const auto labels = PlotPanelLogic::timeLabels();
+    EXPECT_EQ(labels[0], (PlotPanelLogic::Label{"0", 59, 615, 48, 14}));
+    EXPECT_EQ(labels[1], (PlotPanelLogic::Label{"5", 109, 615, 48, 14}));
+    EXPECT_EQ(labels[2], (PlotPanelLogic::Label{"10", 156, 615, 48, 14}));
+    EXPECT_EQ(labels[12], (PlotPanelLogic::Label{"60", 656, 615, 48, 14}));
+}
+
+} // namespace
+} // namespace servotrim::testing
