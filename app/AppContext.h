@@ -3,11 +3,11 @@
 #include "app/AppState.h"
 #include "app/Rgb.h"
 #include "link/AccessCodes.h"
-#include "link/Clock.h"
-#include "link/DataFolder.h"
+#include "link/base/Clock.h"
+#include "link/base/DataFolder.h"
 #include "link/SerialPort.h"
-#include "link/Ui.h"
-#include "pages/graph/SampleHistory.h"
+#include "link/base/Ui.h"
+#include "link/SampleHistory.h"
 
 namespace servotrim {
 

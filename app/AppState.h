@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/SerialPort.h"
+
 #include <cstdint>
 #include <string>
 
@@ -73,5 +75,16 @@ struct AppState {
     std::string dataChangeMessage;
     std::int32_t dataChangeChoice = 0;
 };
+
+// Keeps the port last opened in the state, for the settings file. Returns
+// true so a fixture can call it from a member initialiser.
+inline bool keepOpenedPortIn(SerialPort& port, AppState& state)
+{
+    port.setOpenedListener([&state](std::int32_t comNumber, std::int32_t baudIndex) {
+        state.comPortNumber = comNumber;
+        state.baudIndex = baudIndex;
+    });
+    return true;
+}
 
 } // namespace servotrim

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/DataFolder.h"
-#include "link/Ui.h"
+#include "link/base/DataFolder.h"
+#include "link/base/Ui.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "app/SettingsFile.h"
 
-#include "link/FileWrite.h"
-#include "link/ParseNumber.h"
+#include "link/base/FileWrite.h"
+#include "link/base/ParseNumber.h"
 
 #include <algorithm>
 #include <array>

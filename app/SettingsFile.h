@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "link/DataFolder.h"
-#include "link/Ui.h"
+#include "link/base/DataFolder.h"
+#include "link/base/Ui.h"
 
 namespace servotrim {
 

@@ -4,7 +4,7 @@
 
 #include "app/AppState.h"
 #include "gui/graph/PlotPaint.h"
-#include "pages/graph/SampleHistory.h"
+#include "link/SampleHistory.h"
 #include "pages/graph/PlotPanelLogic.h"
 
 #include <benchmark/benchmark.h>

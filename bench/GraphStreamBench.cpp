@@ -178,7 +178,7 @@ void BM_StreamEndToEnd(benchmark::State& bm)
     AppState state;
     LineRing ring;
     PosixSerialDevice device;
-    SerialPort port{device, ring, state};
+    SerialPort port{device, ring};
     ReceiverLoop receiver{port};
     SystemClock clock;
     testing::ScriptedUi ui;

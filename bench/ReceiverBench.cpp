@@ -112,7 +112,7 @@ struct PtyPort {
     PosixSerialDevice device;
     LineRing ring;
     AppState state;
-    SerialPort port{device, ring, state};
+    SerialPort port{device, ring};
 
     bool open()
     {
@@ -234,7 +234,7 @@ void BM_ReceivePassFake(benchmark::State& state)
     servotrim::testing::FakeSerialDevice device(transcript);
     LineRing ring;
     AppState appState;
-    SerialPort port(device, ring, appState);
+    SerialPort port(device, ring);
     port.portPath = "/dev/fake0";
     port.open();
     std::string burst;

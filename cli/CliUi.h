@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/Ui.h"
+#include "link/base/Ui.h"
 
 #include <deque>
 #include <ostream>

@@ -86,6 +86,7 @@ int Station::signalExitCode()
 Station::Station(StationOptions options, std::ostream& err) : options_(std::move(options)), err_(err), ui_(err)
 {
     ui_.force = options_.force;
+    keepOpenedPortIn(port_, state_);
 }
 
 Station::~Station()

@@ -11,7 +11,7 @@
 #include "link/Trace.h"
 #include "pages/connection/ConnectionPage.h"
 #include "pages/connection/ListingFile.h"
-#include "pages/graph/SampleHistory.h"
+#include "link/SampleHistory.h"
 #include "pages/motion/MotionPage.h"
 #include "sim/VirtualMotor.h"
 
@@ -123,7 +123,7 @@ private:
     AppState state_;
     LineRing ring_;
     PosixSerialDevice device_;
-    SerialPort port_{device_, ring_, state_};
+    SerialPort port_{device_, ring_};
     ReceiverLoop receiver_{port_};
     SystemClock clock_;
     CliUi ui_;

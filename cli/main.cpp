@@ -1,5 +1,5 @@
 #include "cli/Station.h"
-#include "link/NarrowText.h"
+#include "link/base/NarrowText.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>

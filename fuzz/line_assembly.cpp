@@ -85,7 +85,7 @@ struct Rig {
     FakeSerialDevice device{transcript};
     LineRing ring;
     AppState state;
-    SerialPort port{device, ring, state};
+    SerialPort port{device, ring};
     Model model;
     std::uint64_t losses = 0;
 

@@ -3,7 +3,7 @@
 
 #include "FuzzCheck.h"
 
-#include "link/ParseNumber.h"
+#include "link/base/ParseNumber.h"
 
 #include <cstddef>
 #include <cstdint>

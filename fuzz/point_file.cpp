@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptedUi ui;
     AppState state;
     LineRing ring;
-    SerialPort port{device, ring, state};
+    SerialPort port{device, ring};
     SampleHistory samples;
     state.motorType = 2;
     port.portPath = "/dev/fake";

@@ -4,7 +4,7 @@
 #include "FuzzCheck.h"
 
 #include "link/LineRing.h"
-#include "link/ParseNumber.h"
+#include "link/base/ParseNumber.h"
 #include "link/Tql.h"
 
 #include <cstddef>

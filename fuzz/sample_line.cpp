@@ -4,7 +4,7 @@
 
 #include "FuzzCheck.h"
 
-#include "pages/graph/SampleHistory.h"
+#include "link/SampleHistory.h"
 
 #include <array>
 #include <cstddef>

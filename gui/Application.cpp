@@ -55,6 +55,7 @@ Application::Application(Options options)
       device_(options_.device != nullptr ? *options_.device : static_cast<SerialDevice&>(posixDevice_)),
       ui_(options_.ui != nullptr ? *options_.ui : static_cast<Ui&>(qtUi_))
 {
+    keepOpenedPortIn(port_, state_);
 }
 
 void Application::showPendingDialogs() { qtUi_.showPending(); }

@@ -81,7 +81,7 @@ private:
     LineRing ring_;
     PosixSerialDevice posixDevice_;
     SerialDevice& device_;
-    SerialPort port_{device_, ring_, state_};
+    SerialPort port_{device_, ring_};
     ReceiverLoop receiver_{port_};
     SystemClock clock_;
     QtUi qtUi_;

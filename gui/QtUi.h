@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Rgb.h"
-#include "link/Ui.h"
+#include "link/base/Ui.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "link/AccessCodes.h"
 
-#include "link/ParseNumber.h"
+#include "link/base/ParseNumber.h"
 
 #include <fstream>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/DataFolder.h"
+#include "link/base/DataFolder.h"
 
 namespace servotrim {
 

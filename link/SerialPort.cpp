@@ -1,6 +1,5 @@
 #include "link/SerialPort.h"
 
-#include "app/AppState.h"
 #include "link/Trace.h"
 
 #include <algorithm>
@@ -50,7 +49,7 @@ std::int32_t portNumberFromPath(std::string_view path)
     return value;
 }
 
-SerialPort::SerialPort(SerialDevice& device, LineRing& ring, AppState& state) : device_(device), ring_(ring), state_(state) {}
+SerialPort::SerialPort(SerialDevice& device, LineRing& ring) : device_(device), ring_(ring) {}
 
 void SerialPort::setExtraPorts(std::vector<PortEntry> ports) { extraPorts_ = std::move(ports); }
 
@@ -107,9 +106,9 @@ void SerialPort::open()
         discarding_ = false;
         inPos_ = inEnd_ = 0;
     }
-    state_.comPortNumber = comNumber;
-    state_.baudIndex = baudIndex;
     isOpen_.store(true, std::memory_order_release);
+    if (openedListener_)
+        openedListener_(comNumber, baudIndex);
 }
 
 void SerialPort::close()

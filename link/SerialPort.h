@@ -15,7 +15,6 @@
 
 namespace servotrim {
 
-struct AppState;
 class TrafficTrace;
 
 // A serial port as the connection page lists it.
@@ -41,7 +40,12 @@ class SerialPort {
 public:
     static constexpr int kMaxPorts = 100;
 
-    SerialPort(SerialDevice& device, LineRing& ring, AppState& state);
+    SerialPort(SerialDevice& device, LineRing& ring);
+
+    // Told the port's record number and baud index after each successful open,
+    // so the settings file keeps the port last used.
+    using OpenedListener = std::function<void(std::int32_t comNumber, std::int32_t baudIndex)>;
+    void setOpenedListener(OpenedListener listener) { openedListener_ = std::move(listener); }
 
     // Ports given on the command line (and the virtual motor); they are listed first.
     void setExtraPorts(std::vector<PortEntry> ports);
@@ -96,7 +100,7 @@ private:
 
     SerialDevice& device_;
     LineRing& ring_;
-    AppState& state_;
+    OpenedListener openedListener_;
     std::vector<PortEntry> extraPorts_;
 
     std::atomic<bool> isOpen_{false};

@@ -1,6 +1,6 @@
 #include "link/Tql.h"
 
-#include "link/ParseNumber.h"
+#include "link/base/ParseNumber.h"
 
 #include <cstdarg>
 #include <cstdio>

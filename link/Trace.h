@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/Clock.h"
+#include "link/base/Clock.h"
 
 #include <cstdint>
 #include <filesystem>

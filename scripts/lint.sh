@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The lint gate: formatting of every tracked source, then clang-tidy over the
-# compile database of a configured build (default build/test), warnings as errors.
+# The lint gate: includes point down, formatting of every tracked source,
+# then clang-tidy over the compile database of a configured build (default
+# build/test), warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/test}"
+
+bash scripts/check-layers.sh
 
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 clang-format --dry-run -Werror "${sources[@]}"

@@ -1,6 +1,6 @@
 #include "sim/StateFile.h"
 
-#include "link/FileWrite.h"
+#include "link/base/FileWrite.h"
 
 #include <cerrno>
 #include <charconv>

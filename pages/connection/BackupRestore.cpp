@@ -1,7 +1,7 @@
 #include "pages/connection/BackupRestore.h"
 
-#include "link/FileWrite.h"
-#include "link/ParseNumber.h"
+#include "link/base/FileWrite.h"
+#include "link/base/ParseNumber.h"
 #include "link/Tql.h"
 #include "pages/connection/ListingFile.h"
 

@@ -1,7 +1,7 @@
 #include "pages/graph/GraphWindowLogic.h"
 
 #include "app/CaptionFile.h"
-#include "link/FileWrite.h"
+#include "link/base/FileWrite.h"
 #include "link/Tql.h"
 
 #include <algorithm>

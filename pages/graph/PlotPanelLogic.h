@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Rgb.h"
-#include "pages/graph/SampleHistory.h"
+#include "link/SampleHistory.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "pages/motion/MotionPage.h"
 
-#include "link/FileWrite.h"
+#include "link/base/FileWrite.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "pages/parameters/GainTuning.h"
 
-#include "link/ParseNumber.h"
+#include "link/base/ParseNumber.h"
 #include "link/Tql.h"
 
 namespace servotrim {

@@ -1,7 +1,7 @@
 #include "pages/parameters/ParameterList.h"
 
-#include "link/NarrowText.h"
-#include "link/ParseNumber.h"
+#include "link/base/NarrowText.h"
+#include "link/base/ParseNumber.h"
 #include "link/Tql.h"
 
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "pages/terminal/CommandPage.h"
 
 #include "app/CaptionFile.h"
-#include "link/NarrowText.h"
+#include "link/base/NarrowText.h"
 #include "link/Tql.h"
 
 namespace servotrim {

@@ -2,7 +2,7 @@
 
 #include "app/CaptionFile.h"
 #include "link/Tql.h"
-#include "pages/graph/SampleHistory.h"
+#include "link/SampleHistory.h"
 
 #include <system_error>
 

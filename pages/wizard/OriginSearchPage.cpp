@@ -1,9 +1,9 @@
 #include "pages/wizard/OriginSearchPage.h"
 
 #include "app/CaptionFile.h"
-#include "link/ParseNumber.h"
+#include "link/base/ParseNumber.h"
 #include "link/Tql.h"
-#include "pages/graph/SampleHistory.h"
+#include "link/SampleHistory.h"
 
 namespace servotrim {
 

@@ -1,7 +1,7 @@
 #include "pages/wizard/ResolutionPage.h"
 
 #include "link/Tql.h"
-#include "pages/graph/SampleHistory.h"
+#include "link/SampleHistory.h"
 
 namespace servotrim {
 

@@ -1,4 +1,4 @@
-#include "link/ParseNumber.h"
+#include "link/base/ParseNumber.h"
 #include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>

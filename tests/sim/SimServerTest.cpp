@@ -57,7 +57,7 @@ protected:
     PosixSerialDevice device;
     AppState state;
     LineRing ring;
-    SerialPort port{device, ring, state};
+    SerialPort port{device, ring};
     ReceiverLoop receiver{port};
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "link/Clock.h"
+#include "link/base/Clock.h"
 #include "link/SerialDevice.h"
-#include "link/Ui.h"
+#include "link/base/Ui.h"
 #include "tests/support/Transcript.h"
 
 #include <atomic>

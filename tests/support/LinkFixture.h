@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "link/DataFolder.h"
+#include "link/base/DataFolder.h"
 #include "link/LineRing.h"
 #include "link/SerialPort.h"
 #include "tests/support/Fakes.h"
@@ -60,7 +60,8 @@ protected:
     ScriptedUi ui;
     AppState state;
     LineRing ring;
-    SerialPort port{device, ring, state};
+    SerialPort port{device, ring};
+    bool portKeptInState = keepOpenedPortIn(port, state);
     TempDir dir;
     DataFolder data{dir.path()};
 };

@@ -7,7 +7,7 @@
 #include "link/SerialPort.h"
 #include "link/ReceiverLoop.h"
 #include "pages/connection/ConnectionPage.h"
-#include "pages/graph/SampleHistory.h"
+#include "link/SampleHistory.h"
 #include "sim/SimServer.h"
 #include "tests/support/Fakes.h"
 
@@ -81,7 +81,8 @@ public:
     AppState state;
     LineRing ring;
     PosixSerialDevice device;
-    SerialPort port{device, ring, state};
+    SerialPort port{device, ring};
+    bool portKeptInState = keepOpenedPortIn(port, state);
     ReceiverLoop receiver{port};
     SystemClock clock;
     ScriptedUi ui;

@@ -1,4 +1,4 @@
-#include "link/FileWrite.h"
+#include "link/base/FileWrite.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "link/Clock.h"
+#include "link/base/Clock.h"
 
 #include <chrono>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "pages/graph/SampleHistory.h"
+#include "link/SampleHistory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "link/ParseNumber.h"
+#include "link/base/ParseNumber.h"
 
 #include <charconv>
 

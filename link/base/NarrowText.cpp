@@ -1,4 +1,4 @@
-#include "link/NarrowText.h"
+#include "link/base/NarrowText.h"
 
 #include <cerrno>
 #include <cstdio>
