@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndLineCase{"IoAtLine20", 1, kNineteenLines + "ZL7.1=5\r"},
                       EndLineCase{"DirectTwiceFromLine19", 2, kEighteenLines + "ZL31.1=5\rPN1.1=1\rZL31.1=6\r"},
                       EndLineCase{"IoTwiceFromLine19", 1, kEighteenLines + "ZL7.1=5\rPN1.1=1\rZL7.1=6\r"}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(BackupRestoreTest, LoneCrLinesAreNotCollected)
 {
@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "",
                                 {"The restore was sent, but the motor did not send its listing back: it could "
                                  "not be checked."}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(BackupRestoreTest, RestoreOfLfOnlyAndLastLineWithoutEnd)
 {
@@ -493,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedFileCase{"TooLong", 2, repeated("@K1.1=1\r\n", 199), "199 lines, more than the 198 a restore can send"},
         RejectedFileCase{"TooLongForAPlus", 4, repeated("@K1.1=1\r\n", 399),
                          "399 lines, more than the 398 a restore can send"}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(BackupRestoreTest, TheLongestFileFitsTheTimeLimitWithItsSave)
 {

@@ -225,14 +225,18 @@ TEST_P(TypeChangeFile, IsTheOneOfTheChosenType)
     EXPECT_TRUE(ui.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TypeChangeFile,
-    ::testing::Values(ChosenFileCase{"DirectToPulse", ControlTypePage::kDirect, ControlTypePage::kPulse, "W.1=6049\r\nK91.1=0\r\n", "P"},
-                      ChosenFileCase{"IoToDirect", ControlTypePage::kIo, ControlTypePage::kDirect, "W.1=6049\r\nK91.1=2\r\n", "D"},
-                      ChosenFileCase{"PulseToIo", ControlTypePage::kPulse, ControlTypePage::kIo, "W.1=6049\r\nK91.1=1\r\n", "I"},
-                      ChosenFileCase{"DirectKept", ControlTypePage::kDirect, ControlTypePage::kDirect, "W.1=6049\r\nK91.1=2\r\n", "D"},
-                      ChosenFileCase{"UnlistedToPulse", 3, ControlTypePage::kPulse, "W.1=6049\r\nK91.1=0\r\n", "P"}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TypeChangeFile,
+                         ::testing::Values(ChosenFileCase{"DirectToPulse", ControlTypePage::kDirect,
+                                                          ControlTypePage::kPulse, "W.1=6049\r\nK91.1=0\r\n", "P"},
+                                           ChosenFileCase{"IoToDirect", ControlTypePage::kIo, ControlTypePage::kDirect,
+                                                          "W.1=6049\r\nK91.1=2\r\n", "D"},
+                                           ChosenFileCase{"PulseToIo", ControlTypePage::kPulse, ControlTypePage::kIo,
+                                                          "W.1=6049\r\nK91.1=1\r\n", "I"},
+                                           ChosenFileCase{"DirectKept", ControlTypePage::kDirect,
+                                                          ControlTypePage::kDirect, "W.1=6049\r\nK91.1=2\r\n", "D"},
+                                           ChosenFileCase{"UnlistedToPulse", 3, ControlTypePage::kPulse,
+                                                          "W.1=6049\r\nK91.1=0\r\n", "P"}),
+                         rowName);
 
 TEST_F(TypeChange, AClickAfterTheTypeWriteKeepsTheFileOfTheTypeWritten)
 {
@@ -317,15 +321,16 @@ TEST_P(TypeChangeNoFile, NextRefusesBeforeWritingAnything)
     EXPECT_TRUE(transcript.events().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TypeChangeNoFile,
-                         ::testing::Values(NoFileCase{"Missing", ControlTypePage::kDirect, -1, nullptr},
-                                           NoFileCase{"Folder", ControlTypePage::kDirect, -1, "Parameter/DirectTypePara.txt"},
-                                           // The identified type's file is there, the chosen one's is not.
-                                           NoFileCase{"ChosenTypesMissing", ControlTypePage::kPulse, ControlTypePage::kDirect, nullptr},
-                                           // A TQ8Plus has no default file, whatever type is chosen.
-                                           NoFileCase{"Tq8Plus", 4, ControlTypePage::kDirect, nullptr},
-                                           NoFileCase{"NoMotor", -1, ControlTypePage::kDirect, nullptr}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypeChangeNoFile,
+    ::testing::Values(NoFileCase{"Missing", ControlTypePage::kDirect, -1, nullptr},
+                      NoFileCase{"Folder", ControlTypePage::kDirect, -1, "Parameter/DirectTypePara.txt"},
+                      // The identified type's file is there, the chosen one's is not.
+                      NoFileCase{"ChosenTypesMissing", ControlTypePage::kPulse, ControlTypePage::kDirect, nullptr},
+                      // A TQ8Plus has no default file, whatever type is chosen.
+                      NoFileCase{"Tq8Plus", 4, ControlTypePage::kDirect, nullptr},
+                      NoFileCase{"NoMotor", -1, ControlTypePage::kDirect, nullptr}),
+    rowName);
 
 TEST_F(TypeChange, FileGoneAfterTheTypeWriteEndsTheChangeWithNextDisabled)
 {
@@ -415,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 0},
                       LeaveCase{"EscapeAfterTheTypeWriteRefuses", Stage::TypeWritten, Leave::Escape, false, 1, 1},
                       LeaveCase{"ExitAfterTheTypeWriteRefuses", Stage::TypeWritten, Leave::Exit, false, 1, 1}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(TypeChange, CancelEmptiesTheRingBeforeTheResolutionPage)
 {
@@ -469,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TypeChangeLabels,
                          ::testing::Values(LabelCase{"English", 0, "set/TypeChangeDoc.txt", "One\r\nTwo\r\nThree"},
                                            LabelCase{"Japanese", 1, "set/JTypeChangeDoc.txt",
                                                      "One\r\n\r\nTwo\r\nThree"}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(TypeChange, ShortLabelFileKeepsTheRestBuiltIn)
 {

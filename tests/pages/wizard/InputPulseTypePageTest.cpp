@@ -110,9 +110,10 @@ TEST_P(PulseTypeLeave, MovesTheWizardWithoutWritingAndAsksAgainNextTime)
 
 INSTANTIATE_TEST_SUITE_P(Table, PulseTypeLeave,
                          ::testing::Values(LeaveCase{"BackReturnsToResolution", &InputPulseTypePage::onBack, 3, {}},
-                                           LeaveCase{"CancelSkipsToOrigin", &InputPulseTypePage::onCancel, 5, {"flush"}},
+                                           LeaveCase{
+                                               "CancelSkipsToOrigin", &InputPulseTypePage::onCancel, 5, {"flush"}},
                                            LeaveCase{"EscapeIsCancel", &InputPulseTypePage::onEscape, 5, {"flush"}}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(PulseType, BackReopensTheResolutionPageWithoutANewK1Query)
 {

@@ -130,7 +130,7 @@ TEST_P(ResolutionIdle, NeitherAsksNorReads)
 INSTANTIATE_TEST_SUITE_P(Table, ResolutionIdle,
                          ::testing::Values(IdleCase{"OtherStep", 4, 1, 0}, IdleCase{"StepNotRunning", 3, 0, 0},
                                            IdleCase{"OtherTab", 3, 1, 3}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(Resolution, CancelEndsTheStepAndKeepsTheReadForThisRun)
 {
