@@ -1,6 +1,5 @@
 #include "pages/connection/ConnectionPage.h"
 
-#include "link/base/ParseNumber.h"
 #include "link/Tql.h"
 
 namespace servotrim {
@@ -11,8 +10,6 @@ constexpr int kDetectTimeout = 180; // raised by 2 per tick: 90 ticks
 constexpr unsigned kIdentityRepeat = 50;
 constexpr unsigned kIdentifyAfter = 80;
 constexpr int kBlinkTicks = 6;
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
@@ -337,20 +334,18 @@ void ConnectionPage::identify()
     }
     const std::string_view text = line.view();
     auto& st = ctx_.state;
-    if (text.size() >= 7 && text[0] == 'K' && text[1] == '9' && text[2] == '1' && text[5] == '=') {
-        const char c = text[6];
+    if (const auto type = tql::readControlTypeReply(text)) {
         detectState_ = 3;
-        st.motorType = c >= '0' && c <= '3' ? c - '0' : 4;
+        st.motorType = *type;
         controls_.typeText = typeName(st.motorType);
         return;
     }
-    if (text.size() >= 7 && text[0] == 'K' && text[1] == '6' && text[2] == '6' && text[5] == '=') {
+    if (const auto k66 = tql::readK66Reply(text)) {
         // Only the first answer counts: a later one may already carry our own echo-off bit.
-        if (k66Taken_ || !isDigit(text[6]))
+        if (k66Taken_)
             return;
         k66Taken_ = true;
-        // The whole value: a cut to two digits would write wrong option bits back.
-        const int value = parseNumber(text.substr(6));
+        const int value = *k66;
         // The value first read from a motor is kept for the whole run: after a
         // reconnect the motor already answers with our echo-off bit set.
         if (st.k66Read != 1 || st.k66Serial != controls_.serialText) {
