@@ -4,7 +4,7 @@
 namespace servotrim {
 
 Runtime::Runtime(SerialDevice& device, Clock& clock, Ui& ui, const DataFolder& data)
-    : port_(device, ring_), context_{state, port_, clock, ui, data, AccessCodes{}, samples_}
+    : port_(device, ring_), context_{state, port_, clock, ui, data, AccessCodes{}, samples_, router_}
 {
     keepOpenedPortIn(port_, state);
 }

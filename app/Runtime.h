@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "link/AccessCodes.h"
 #include "link/LineRing.h"
+#include "link/LineRouter.h"
 #include "link/ReceiverLoop.h"
 #include "link/SampleHistory.h"
 #include "link/SerialDevice.h"
@@ -21,8 +22,9 @@ namespace servotrim {
 
 // The program's spine, wired once for the window tool, the command line, the
 // tests and the benchmarks: the state, the port over the given device, the
-// receiver, the sample history, the optional trace and the context every page
-// is handed. The device, clock and Ui belong to the caller and must outlive it.
+// receiver, the sample history, the line router, the optional trace and the
+// context every page is handed. The device, clock and Ui belong to the caller
+// and must outlive it.
 class Runtime {
 public:
     Runtime(SerialDevice& device, Clock& clock, Ui& ui, const DataFolder& data = DataFolder());
@@ -45,6 +47,7 @@ public:
     SerialPort& port() { return port_; }
     ReceiverLoop& receiver() { return receiver_; }
     SampleHistory& samples() { return samples_; }
+    LineRouter& lines() { return router_; }
     AppContext& context() { return context_; }
     Clock& clock() { return context_.clock; }
     Ui& ui() { return context_.ui; }
@@ -57,6 +60,7 @@ private:
     SerialPort port_;
     ReceiverLoop receiver_{port_};
     SampleHistory samples_;
+    LineRouter router_{ring_, samples_};
     std::unique_ptr<TrafficTrace> trace_;
     AppContext context_;
 };

@@ -293,7 +293,7 @@ std::optional<int> Station::readParameter(int number)
         tickUntil(
             [&] {
                 RingLine line;
-                while (!value && ring_.take(line)) {
+                for (auto turn = runtime_.lines().claim(lineConsumer_, LineRing::kSlots); !value && turn.next(line);) {
                     const auto reply = tql::readParamReply(line.view());
                     if (reply && reply->number == number)
                         value = reply->value;

@@ -121,7 +121,8 @@ private:
     Runtime runtime_{device_, clock_, ui_};
     AppState& state_ = runtime_.state;
     SerialPort& port_ = runtime_.port();
-    LineRing& ring_ = runtime_.ring();
+    // Reads parameters itself, past the connection page.
+    const LineRouter::Consumer lineConsumer_ = runtime_.lines().addConsumer();
     AppContext* ctx_ = &runtime_.context();
     std::unique_ptr<VirtualMotor> motor_;
     std::unique_ptr<ConnectionPage> page_;
