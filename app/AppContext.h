@@ -3,11 +3,12 @@
 #include "app/AppState.h"
 #include "app/Rgb.h"
 #include "link/AccessCodes.h"
+#include "link/LineRouter.h"
+#include "link/SampleHistory.h"
+#include "link/SerialPort.h"
 #include "link/base/Clock.h"
 #include "link/base/DataFolder.h"
-#include "link/SerialPort.h"
 #include "link/base/Ui.h"
-#include "link/SampleHistory.h"
 
 namespace servotrim {
 
@@ -20,6 +21,8 @@ struct AppContext {
     DataFolder data;
     AccessCodes codes;
     SampleHistory& samples;
+    // Every page takes its reply lines through here, never from the ring.
+    LineRouter& lines;
 };
 
 } // namespace servotrim

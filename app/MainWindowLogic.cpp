@@ -122,6 +122,8 @@ void MainWindowLogic::runExitSequence()
 
 bool MainWindowLogic::tick()
 {
+    // Samples reach the graph whatever tab is shown, even when no page reads.
+    ctx_.lines.drain();
     if (ctx_.state.exitRequest != kExitRequested)
         return false;
     ++exitTicks_;

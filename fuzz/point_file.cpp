@@ -6,9 +6,7 @@
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
 
-#include "app/AppContext.h"
-#include "link/LineRing.h"
-#include "link/SerialPort.h"
+#include "app/Runtime.h"
 #include "pages/motion/MotionPage.h"
 #include "tests/support/Fakes.h"
 
@@ -32,15 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FakeSerialDevice device{transcript};
     FakeClock clock{transcript};
     ScriptedUi ui;
-    AppState state;
-    LineRing ring;
-    SerialPort port{device, ring};
-    SampleHistory samples;
-    state.motorType = 2;
-    port.portPath = "/dev/fake";
-    port.open();
-    AppContext ctx{state, port, clock, ui, DataFolder(fuzzFolder()), AccessCodes{}, samples};
-    MotionPage page(ctx);
+    Runtime runtime{device, clock, ui, DataFolder(fuzzFolder())};
+    runtime.state.motorType = 2;
+    runtime.port().portPath = "/dev/fake";
+    runtime.port().open();
+    MotionPage page(runtime.context());
     transcript.clear();
     ui.openAnswers.push_back(path.string());
     page.onOpenFromFile();

@@ -148,8 +148,10 @@ void ConnectionPage::tick()
     }
     // A loss counts on every tab: it ends the identification everywhere.
     checkPortLoss();
-    if (ctx_.state.activePage != 0)
+    if (ctx_.state.activePage != 0) {
+        ctx_.lines.handBack(lineConsumer_);
         return;
+    }
 
     if (detectState_ == 4 && ctx_.state.wizardStep != 0) {
         stepWizard();
@@ -159,7 +161,7 @@ void ConnectionPage::tick()
 
     if (ctx_.state.backupRunning == 1) {
         RingLine line;
-        for (int i = 0; i < 10 && ctx_.state.backupRunning == 1 && ctx_.port.ring().take(line); ++i) {
+        for (auto turn = ctx_.lines.claim(lineConsumer_, 10); ctx_.state.backupRunning == 1 && turn.next(line);) {
             if (line.length >= 2)
                 backup_.collect(line.view());
         }
@@ -294,6 +296,7 @@ void ConnectionPage::detect()
             identify();
         break;
     case 3:
+        ctx_.lines.handBack(lineConsumer_); // identified: the replies belong to the other pages again
         controls_.logoVariant = 0;
         blinkImage_ = 0;
         setStatus("");
@@ -310,7 +313,7 @@ void ConnectionPage::detect()
 void ConnectionPage::scanIdentity()
 {
     RingLine line;
-    if (ctx_.port.ring().take(line) && line.length >= 2) {
+    if (ctx_.lines.claim(lineConsumer_, 1).next(line) && line.length >= 2) {
         if (const auto id = tql::readIdentity(line.view())) {
             controls_.idText = id->line;
             controls_.serialText = id->serial;
@@ -328,7 +331,7 @@ void ConnectionPage::scanIdentity()
 void ConnectionPage::identify()
 {
     RingLine line;
-    if (!ctx_.port.ring().take(line) || line.length < 2) {
+    if (!ctx_.lines.claim(lineConsumer_, 1).next(line) || line.length < 2) {
         ctx_.port.sendText(tql::kAskK66K91);
         return;
     }

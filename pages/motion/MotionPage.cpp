@@ -88,8 +88,8 @@ void MotionPage::takeLines()
 {
     const int turns = ctx_.state.graphSampling == 1 ? kLinesPerTickSampling : kLinesPerTick;
     RingLine line;
-    for (int i = 0; i < turns; ++i) {
-        const bool usable = ctx_.port.ring().take(line) && line.length >= kMinLineLength;
+    for (auto turn = ctx_.lines.claim(lineConsumer_, turns); turn.left() > 0;) {
+        const bool usable = turn.next(line) && line.length >= kMinLineLength;
         if (usable) {
             takeLine(line.view());
         } else if (readPage_ != 0 && dumpActive_ == 0) {
@@ -100,11 +100,9 @@ void MotionPage::takeLines()
 
 void MotionPage::takeLine(std::string_view line)
 {
-    // The graph gets its samples whatever the page is busy with.
-    if (tql::isSampleLine(line)) {
-        parseSampleLine(ctx_.samples, line);
+    // The router has stored the samples already.
+    if (tql::isSampleLine(line))
         return;
-    }
     if (dumpActive_ != 0) {
         takeDumpLine(line);
     } else if (readPage_ != 0) {

@@ -413,6 +413,7 @@ private:
     void publish();
 
     AppContext& ctx_;
+    const LineRouter::Consumer lineConsumer_ = ctx_.lines.addConsumer();
     Controls controls_;
 
     bool labelsLoaded_ = false;

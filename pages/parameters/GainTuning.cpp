@@ -43,21 +43,22 @@ bool GainTuning::reading() const
 void GainTuning::tick()
 {
     const int page = ctx_.state.activePage;
-    if (page < 1 || page > 3 || !reading())
+    if (page < 1 || page > 3 || !reading()) {
+        ctx_.lines.handBack(lineConsumer_);
         return;
+    }
 
     RingLine line;
     // Once the read is complete the lines belong to the page again.
-    for (int i = 0; i < kLinesPerTick && reading() && ctx_.port.ring().take(line); ++i) {
+    for (auto turn = ctx_.lines.claim(lineConsumer_, kLinesPerTick); reading() && turn.next(line);) {
         if (line.length < kShortestLine)
             continue;
-        if (tql::isSampleLine(line.view())) {
-            parseSampleLine(ctx_.samples, line.view());
-        } else {
+        if (!tql::isSampleLine(line.view()))
             readStep(line.view());
-        }
     }
     readStep(std::nullopt);
+    if (!reading())
+        ctx_.lines.handBack(lineConsumer_);
 }
 
 void GainTuning::readStep(std::optional<std::string_view> line)

@@ -116,7 +116,7 @@ void ParameterList::readList()
         rebuild();
 
     RingLine line;
-    if (!ctx_.port.ring().take(line) || line.length < kShortestLine)
+    if (!ctx_.lines.claim(lineConsumer_, 1).next(line) || line.length < kShortestLine)
         return;
     if (line.text[0] == 'K')
         showReply(line.view());

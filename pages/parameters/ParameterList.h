@@ -156,6 +156,7 @@ private:
     void setShown(bool shown);
 
     AppContext& ctx_;
+    const LineRouter::Consumer lineConsumer_ = ctx_.lines.addConsumer();
     ParameterCatalogue catalogue_;
     Controls controls_;
 

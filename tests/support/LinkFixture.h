@@ -1,9 +1,7 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "app/Runtime.h"
 #include "link/base/DataFolder.h"
-#include "link/LineRing.h"
-#include "link/SerialPort.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
 
@@ -58,12 +56,12 @@ protected:
     FakeSerialDevice device{transcript};
     FakeClock clock{transcript};
     ScriptedUi ui;
-    AppState state;
-    LineRing ring;
-    SerialPort port{device, ring};
-    bool portKeptInState = keepOpenedPortIn(port, state);
     TempDir dir;
     DataFolder data{dir.path()};
+    Runtime runtime{device, clock, ui, data};
+    AppState& state = runtime.state;
+    LineRing& ring = runtime.ring();
+    SerialPort& port = runtime.port();
 };
 
 } // namespace servotrim::testing

@@ -31,8 +31,8 @@ protected:
         return 0;
     }
 
-    SampleHistory samples;
-    AppContext ctx{state, port, clock, ui, data, AccessCodes{}, samples};
+    SampleHistory& samples = runtime.samples();
+    AppContext& ctx = runtime.context();
 };
 
 } // namespace servotrim::testing

@@ -532,7 +532,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Gain, AccessCodesComeFromTheSettings)
 {
-    AppContext custom{state, port, clock, ui, data, AccessCodes{1234, 567}, samples};
+    AppContext custom{state, port, clock, ui, data, AccessCodes{1234, 567}, samples, ctx.lines};
     GainTuning other{custom};
     state.motorType = 1;
     other.openGainWindow();
