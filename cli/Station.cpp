@@ -550,9 +550,9 @@ int Station::savePoints(const std::string& path)
     if (uiFailure(messages, kFileError) != kOk)
         return kFileError;
     const std::string& message = points_->controls().message;
-    if (points_->dumpActive() || message == MotionPage::kDumpTimeOut)
+    if (points_->dumpActive() || message == PointFiles::kDumpTimeOut)
         return fail(kTimeOut, "points save: the motor stopped answering (" + message + ")");
-    if (message == MotionPage::kDumpWriteError)
+    if (message == PointFiles::kDumpWriteError)
         return fail(kFileError, message + ": " + path);
     if (toStdout) {
         const auto bytes = readWhole(file);

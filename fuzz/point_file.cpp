@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Events, not writes(): a file may well begin with "wait " or read "flush".
     const auto& writes = transcript.events();
-    if (size > MotionPage::kMaxPointFileBytes) {
+    if (size > PointFiles::kMaxPointFileBytes) {
         FUZZ_CHECK(writes.empty());
-        FUZZ_CHECK(!ui.messages.empty() && ui.messages.back() == MotionPage::kFileTooBig);
+        FUZZ_CHECK(!ui.messages.empty() && ui.messages.back() == PointFiles::kFileTooBig);
         return 0;
     }
     FUZZ_CHECK(!writes.empty());

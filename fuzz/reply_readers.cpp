@@ -202,6 +202,38 @@ void checkDetection(std::string_view line)
         FUZZ_CHECK(*k66 == parseNumber(line.substr(6)));
 }
 
+// ---------------------------------------------------------------------------
+// Reply readers of the motion page.
+
+void checkPointAnswer(std::string_view line)
+{
+    const auto answer = tql::readPointAnswer(line);
+    const bool pointLetter = !line.empty() && std::string_view("VPSADMQ").find(line[0]) != std::string_view::npos;
+    const bool monitor = line.size() >= 2 &&
+                         ((line[0] == 'P' && line[1] == 'x') || (line[0] == 'S' && (line[1] == 'x' || line[1] == 'a')));
+    const auto reply = tql::readPointReply(line);
+    if (!pointLetter || monitor) {
+        FUZZ_CHECK(answer.kind == tql::PointAnswer::Kind::NotAPoint);
+    } else if (!reply) {
+        FUZZ_CHECK(answer.kind == tql::PointAnswer::Kind::Unreadable);
+    } else {
+        FUZZ_CHECK(answer.kind == tql::PointAnswer::Kind::Point);
+        FUZZ_CHECK(answer.reply.field == reply->field && answer.reply.point == reply->point &&
+                   answer.reply.value == reply->value);
+    }
+}
+
+void checkOneDigitParam(std::string_view line)
+{
+    const auto reply = tql::readOneDigitParamReply(line);
+    const bool form = line.size() >= 6 && line[0] == 'K' && isDigit(line[1]) && line[4] == '=';
+    FUZZ_CHECK(reply.has_value() == form);
+    if (!form)
+        return;
+    FUZZ_CHECK(reply->number == line[1] - '0');
+    FUZZ_CHECK(reply->value == parseNumber(line.substr(5)));
+}
+
 void checkAll(std::string_view line)
 {
     checkParam(line);
@@ -213,6 +245,8 @@ void checkAll(std::string_view line)
     checkParameterList(line);
     checkGain(line);
     checkDetection(line);
+    checkPointAnswer(line);
+    checkOneDigitParam(line);
     FUZZ_CHECK(tql::isParamListingLine(line) == (!line.empty() && line[0] == '@'));
     FUZZ_CHECK(tql::isPointListingLine(line) == (line.substr(0, 2) == "PN" || line.substr(0, 2) == "ZL"));
     FUZZ_CHECK(tql::isSampleLine(line) == (line.substr(0, 3) == "01,"));

@@ -334,4 +334,33 @@ std::optional<std::int32_t> readK66Reply(std::string_view line)
     return parseNumber(line.substr(6));
 }
 
+// Reply readers of the motion page.
+
+PointAnswer readPointAnswer(std::string_view line)
+{
+    static constexpr std::string_view kFields = "VPSADMQ";
+    PointAnswer answer;
+    if (line.empty() || kFields.find(line[0]) == std::string_view::npos)
+        return answer;
+    // The live monitor's position and speed lines are no point replies.
+    if (line.size() >= 2 &&
+        ((line[0] == 'P' && line[1] == 'x') || (line[0] == 'S' && (line[1] == 'x' || line[1] == 'a'))))
+        return answer;
+    const auto reply = readPointReply(line);
+    if (!reply) {
+        answer.kind = PointAnswer::Kind::Unreadable;
+        return answer;
+    }
+    answer.kind = PointAnswer::Kind::Point;
+    answer.reply = *reply;
+    return answer;
+}
+
+std::optional<ParamReply> readOneDigitParamReply(std::string_view line)
+{
+    if (line.size() < 5 || line[4] != '=')
+        return std::nullopt;
+    return readParamReply(line);
+}
+
 } // namespace servotrim::tql

@@ -179,4 +179,21 @@ std::optional<int> readControlTypeReply(std::string_view line);
 // "K66.1=<v>": the option flags; empty unless a digit follows the '='.
 std::optional<std::int32_t> readK66Reply(std::string_view line);
 
+// ---------------------------------------------------------------------------
+// Reply readers of the motion page.
+
+// A line taken while a page of points is read: a point reply, a line that
+// starts like one but cannot be read, or no point line at all (the live
+// monitor's "Px", "Sx" and "Sa" lines among them), which the read passes over.
+struct PointAnswer {
+    enum class Kind { NotAPoint, Unreadable, Point };
+    Kind kind = Kind::NotAPoint;
+    PointReply reply; // only for Kind::Point
+};
+PointAnswer readPointAnswer(std::string_view line);
+
+// "K<d>.1=<v>": a parameter reply with a one-digit number ('=' at position 4),
+// as the motion page's speed settings answer.
+std::optional<ParamReply> readOneDigitParamReply(std::string_view line);
+
 } // namespace servotrim::tql

@@ -399,6 +399,81 @@ TEST(TqlK66Reply, Table)
         EXPECT_EQ(readK66Reply(c.line), c.value);
     }
 }
+// Reply readers of the motion page.
+
+struct PointAnswerCase {
+    const char* line;
+    PointAnswer::Kind kind;
+    char field = 0;
+    int point = 0;
+    std::int32_t value = 0;
+};
+
+void PrintTo(const PointAnswerCase& c, std::ostream* os) { *os << c.line; }
+
+class TqlPointAnswer : public ::testing::TestWithParam<PointAnswerCase> {};
+
+TEST_P(TqlPointAnswer, Reads)
+{
+    const auto& c = GetParam();
+    const auto answer = readPointAnswer(c.line);
+    ASSERT_EQ(answer.kind, c.kind);
+    if (c.kind != PointAnswer::Kind::Point)
+        return;
+    EXPECT_EQ(answer.reply.field, c.field);
+    EXPECT_EQ(answer.reply.point, c.point);
+    EXPECT_EQ(answer.reply.value, c.value);
+}
+
+using Kind = PointAnswer::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Table, TqlPointAnswer,
+    ::testing::Values(PointAnswerCase{"V0.1=2\r", Kind::Point, 'V', 0, 2},
+                      PointAnswerCase{"Q31.1=-5\r", Kind::Point, 'Q', 31, -5},
+                      PointAnswerCase{"P123.1=7\r", Kind::Point, 'P', 123, 7},
+                      PointAnswerCase{"S9.1=\r", Kind::Point, 'S', 9, 0},
+                      // The live monitor's lines pass a read by.
+                      PointAnswerCase{"Px.1=-1200\r", Kind::NotAPoint}, PointAnswerCase{"Sx.1=30\r", Kind::NotAPoint},
+                      PointAnswerCase{"Sa\r", Kind::NotAPoint}, PointAnswerCase{"Ux.1=8\r", Kind::NotAPoint},
+                      PointAnswerCase{"K6.1=50\r", Kind::NotAPoint}, PointAnswerCase{"Ix.1=7\r", Kind::NotAPoint},
+                      PointAnswerCase{"", Kind::NotAPoint},
+                      // A point letter with no readable reply behind it ends the read.
+                      PointAnswerCase{"PN0 1 2\r", Kind::Unreadable}, PointAnswerCase{"V1234.1=7\r", Kind::Unreadable},
+                      PointAnswerCase{"Mx.1=3\r", Kind::Unreadable}, PointAnswerCase{"A\r", Kind::Unreadable},
+                      PointAnswerCase{"D", Kind::Unreadable}),
+    [](const auto& tc) { return servotrim::testing::caseName(tc.param.line); });
+
+struct OneDigitParamCase {
+    const char* line;
+    std::optional<int> number;
+    std::int32_t value = 0;
+};
+
+void PrintTo(const OneDigitParamCase& c, std::ostream* os) { *os << c.line; }
+
+class TqlOneDigitParam : public ::testing::TestWithParam<OneDigitParamCase> {};
+
+TEST_P(TqlOneDigitParam, Reads)
+{
+    const auto& c = GetParam();
+    const auto reply = readOneDigitParamReply(c.line);
+    ASSERT_EQ(reply.has_value(), c.number.has_value());
+    if (!reply)
+        return;
+    EXPECT_EQ(reply->number, *c.number);
+    EXPECT_EQ(reply->value, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TqlOneDigitParam,
+    ::testing::Values(OneDigitParamCase{"K6.1=50\r", 6, 50}, OneDigitParamCase{"K1.1=9\r", 1, 9},
+                      OneDigitParamCase{"K2.1=-3\r", 2, -3},
+                      // Two-digit numbers are other pages' replies.
+                      OneDigitParamCase{"K66.1=12\r", std::nullopt}, OneDigitParamCase{"K1.1=\r", 1, 0},
+                      OneDigitParamCase{"@K1.1=3\r", std::nullopt}, OneDigitParamCase{"KX.1=4\r", std::nullopt},
+                      OneDigitParamCase{"K2.1=", std::nullopt}, OneDigitParamCase{"K1\r", std::nullopt},
+                      OneDigitParamCase{"", std::nullopt}),
+    [](const auto& tc) { return servotrim::testing::caseName(tc.param.line); });
 
 } // namespace
 } // namespace servotrim::tql
