@@ -28,21 +28,27 @@ TEST(QtUiQueue, ShowsBoxesAfterTheCallerReturnedWhileTimersKeepFiring)
     QtUi ui;
     int before = 0;
     ui.setBeforeDialog([&] { ++before; });
-    int ticks = 0;
+    // Ticks counted while a box is up: the operator closes a box only after
+    // the timer has fired under it, so a box that stopped the timers never closes.
+    int ticksUnderBox = 0;
     QTimer timer;
     timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (openModal<QMessageBox>() != nullptr)
+            ++ticksUnderBox;
+    });
     timer.start();
 
     std::vector<std::string> seen;
-    // The operator reads each box for a while, then presses OK.
     QTimer closer;
-    closer.setInterval(100);
+    closer.setInterval(20);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = openModal<QMessageBox>()) {
-            seen.push_back(box->text().toStdString());
-            box->accept();
-        }
+        auto* box = openModal<QMessageBox>();
+        if (box == nullptr || ticksUnderBox < 3)
+            return;
+        seen.push_back(box->text().toStdString());
+        ticksUnderBox = 0;
+        box->accept();
     });
     closer.start();
 
@@ -50,11 +56,9 @@ TEST(QtUiQueue, ShowsBoxesAfterTheCallerReturnedWhileTimersKeepFiring)
     ui.showMessage("second");
     EXPECT_EQ(openModal<QMessageBox>(), nullptr); // nothing shown inside the call
     EXPECT_EQ(before, 0);
-    const int ticksBefore = ticks;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2 && openModal<QMessageBox>() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2 && openModal<QMessageBox>() == nullptr; }, 10000));
     EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(before, 2);
-    EXPECT_GE(ticks - ticksBefore, 10); // the timer went on under both boxes
 }
 
 TEST(QtUiQueue, FileAnswerComesAfterTheChooserClosed)
