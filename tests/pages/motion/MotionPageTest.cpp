@@ -12,12 +12,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using Values = std::array<int, MotionPage::kFieldCount>; // V P S A D M Q
 
-template <typename Case>
-std::string nameOf(const ::testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-
 // The fake motor's points: every value different, the speed never 0.
 Values pointValues(int n) { return {n % 4, 1000 * n - 5, 100 + n, 200 + n, 300 + n, 50 + n, 20 + n}; }
 
@@ -119,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"BeyondThirtyTwoBits", "2147483648", std::nullopt},
                       ValueCase{"FarBeyond", "99999999999999999999", std::nullopt},
                       ValueCase{"FullWidthDigit", "\uff11", std::nullopt}),
-    nameOf<ValueCase>);
+    rowName);
 
 TEST_F(Motion, StartsWithTheTemplateTable)
 {
@@ -239,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MotionLabels,
                                                      {"a", "b", "Servo Off/ON", "Status",
                                                       "Position:", "Speed:", "Torque:", "Alarm"},
                                                      {"MotionDataFile Read Error"}}),
-                         nameOf<LabelCase>);
+                         rowName);
 
 // ---------------------------------------------------------------------------
 // Entering the tab and switching pages
@@ -306,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A hidden row is never read: the page offers points 0..7.
         EntryCase{
             "Plus", 4, {"V0,P0,S0,A0,D0,M0,Q0\r\n"}, false, "1 -- 7", {true, false, false, false}, {}, kPageZeroShort}),
-    nameOf<EntryCase>);
+    rowName);
 
 TEST_F(Motion, DoesNothingWhileAnotherTabOrTheGainWindowHasTheLine)
 {
@@ -473,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, DataChange,
                          ::testing::Values(ChangeCase{"Return", 1, false, false}, ChangeCase{"DataSave", 2, true, true},
                                            ChangeCase{"CancelNoSave", 3, true, false},
                                            ChangeCase{"ClosedWithoutAnswer", 0, false, false}),
-                         nameOf<ChangeCase>);
+                         rowName);
 
 TEST_F(Motion, DataSaveThatFailsKeepsThePageAndItsEdits)
 {
@@ -601,7 +595,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadReplyCase{"EqualsTooFar", "A1234.1=5\r", "Point Read  ERROR2 : A1234.1=5"},
                       BadReplyCase{"PointAbove32", "V33.1=1\r", "Point Read Run ERROR1 = 33"},
                       BadReplyCase{"ThreeDigitPoint", "D100.1=1\r", "Point Read Run ERROR1 = 100"}),
-    nameOf<BadReplyCase>);
+    rowName);
 
 TEST_F(Motion, MonitorAndOtherLinesDoNotDisturbARead)
 {
@@ -748,7 +742,7 @@ TEST_P(PointFileSave, WritesTheListingByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(Types, PointFileSave,
                          ::testing::Values(DumpCase{"Direct", 2, 32}, DumpCase{"Io", 1, 8}, DumpCase{"Plus", 4, 8}),
-                         nameOf<DumpCase>);
+                         rowName);
 
 TEST_F(PointFile, SaveShowsProgressBlinksAndTimesOutAfter250Ticks)
 {
@@ -810,7 +804,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PointFileSaveFails,
                                                     {"SaveFile.txt Open Error "},
                                                     "Save File Read .."},
                                            FailCase{"TargetIsAFolder", "taken", {}, "File Write Error-001"}),
-                         nameOf<FailCase>);
+                         rowName);
 
 TEST_F(PointFile, LongPathsAreFine)
 {
@@ -871,7 +865,7 @@ TEST_P(PointFileLoad, SendsTheFileInOneWriteAndReadsThePageBack)
 INSTANTIATE_TEST_SUITE_P(Sizes, PointFileLoad,
                          ::testing::Values(LoadCase{"Empty", 0, true}, LoadCase{"Exactly4096", 4096, true},
                                            LoadCase{"Bytes4097", 4097, false}, LoadCase{"Bytes5000", 5000, false}),
-                         nameOf<LoadCase>);
+                         rowName);
 
 TEST_F(PointFile, LoadOfAFileThatCannotBeReadSendsNothing)
 {
@@ -915,7 +909,7 @@ TEST_P(PointFileBusy, SaveAndLoadAreRefused)
 
 INSTANTIATE_TEST_SUITE_P(Table, PointFileBusy,
                          ::testing::Values(BusyCase{"PointRunning", true, false}, BusyCase{"SaveRunning", false, true}),
-                         nameOf<BusyCase>);
+                         rowName);
 
 // ---------------------------------------------------------------------------
 // A read that cannot complete ends; the points a type offers
@@ -960,7 +954,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GiveUpCase{
                           "AnswersForAnotherPoint", {}, {{4, 12}}, 0, "Point 4: the motor answered for point 12"},
                       GiveUpCase{"SilentOnPageTwo", {19}, {}, 2, "Point 19: no answer from the motor"}),
-    nameOf<GiveUpCase>);
+    rowName);
 
 TEST_F(Motion, ReadGivesUpInJapaneseToo)
 {
@@ -999,7 +993,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, ReadPace,
                          ::testing::Values(PaceCase{"Baud38400", 0, 1}, PaceCase{"Baud9600", 1, 4},
                                            PaceCase{"Baud19200", 2, 2}, PaceCase{"Baud57600", 3, 1},
                                            PaceCase{"Baud230400", 5, 1}),
-                         nameOf<PaceCase>);
+                         rowName);
 
 TEST_F(Motion, SaveToFileDuringAPageReadIsRefused)
 {
@@ -1079,7 +1073,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, WriteOnLostPort,
                          ::testing::Values(LostCase{"SaveToMotor", Write::SaveToMotor},
                                            LostCase{"DataSave", Write::DataSave},
                                            LostCase{"OpenFromFile", Write::OpenFile}),
-                         nameOf<LostCase>);
+                         rowName);
 
 TEST_F(Motion, PortLostInTheMiddleOfAWriteKeepsTheMarks)
 {

@@ -14,12 +14,6 @@ using Lines = std::vector<std::string>;
 
 constexpr std::string_view kPoll = "?99.1,?96.1,?97.1,?98.1\r\n";
 
-template <typename Case>
-std::string nameOf(const ::testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-
 // The page entered and with page 0 read. The fake motor answers point
 // queries (the points in `enabled` with a speed, the others with speed 0, so
 // "......."), and every status poll with the monitor lines and the status
@@ -188,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedRun,
                                            RefusedRunCase{"RowWhilePointZeroRuns", 0, 2,
                                                           " No Stop Run Command Error!!!"},
                                            RefusedRunCase{"RowWithoutAPoint", -1, 5, "No Point Enable "}),
-                         nameOf<RefusedRunCase>);
+                         rowName);
 
 TEST_F(Runs, RowThatDoesNotParseSendsNothingButEndsAtTheNextStandstill)
 {
@@ -427,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Warning", "Ux.1=2056\r", "0x0808", "Stop", kBlack, 0, true, false, kGrey, MotionPage::kLampYellow},
         StatusCase{"FiveDigits", "Ux.1=65535\r", "0xFFFF", "overflow error", kError, 4, false, true, kGrey,
                    MotionPage::kLampYellow}),
-    nameOf<StatusCase>);
+    rowName);
 
 TEST_F(Runs, FirstStatusWordIsShownEvenWhenItIsZero)
 {
@@ -523,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(Table, K6Reply,
                          ::testing::Values(K6Case{"SameAsChosen", "", "K6.1=100\r", 100, {}},
                                            K6Case{"Differs", "", "K6.1=40\r", 40, {"K6.1=40\r\n"}},
                                            K6Case{"SameAsTyped", "40", "K6.1=40\r", 40, {}}),
-                         nameOf<K6Case>);
+                         rowName);
 
 struct TestSpeedCase {
     std::string name;
@@ -557,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TestSpeedText,
                                            TestSpeedCase{"NoNumber", "abc", 50, {}},
                                            TestSpeedCase{"OnlyMinus", "-", 50, {}},
                                            TestSpeedCase{"FarTooBig", "99999999999", 100, {"K6.1=100\r\n"}}),
-                         nameOf<TestSpeedCase>);
+                         rowName);
 
 TEST_F(Runs, TestSpeedSliderSetsTheTextAndSends)
 {
@@ -659,7 +653,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Jog,
                                            JogCase{"LimitedToThousandRpm", false, "1500", true, 1000, "1000"},
                                            JogCase{"NegativeIsLimitedToo", false, "-1500", true, 1000, "1000"},
                                            JogCase{"LimitInKnownUnits", true, "50000", false, -16666, "-16666"}),
-                         nameOf<JogCase>);
+                         rowName);
 
 TEST_F(Runs, JogLimitMovesTheSlider)
 {
@@ -737,7 +731,7 @@ TEST_P(Inching, SendsOneStepPerPress)
 INSTANTIATE_TEST_SUITE_P(Table, Inching,
                          ::testing::Values(InchCase{"Plus", "100", true, 100}, InchCase{"Minus", "100", false, -100},
                                            InchCase{"EmptyStepUsesRowZeroPosition", "", true, 250}),
-                         nameOf<InchCase>);
+                         rowName);
 
 TEST_F(Runs, InchingWithAStepThatIsNoNumberSendsNothing)
 {
@@ -886,7 +880,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, JogLetGo,
                                            LetGoCase{"FocusLeftTheWindow", LetGo::FocusLost},
                                            LetGoCase{"GainWindowOpened", LetGo::GainWindow},
                                            LetGoCase{"TabLeftWithoutTheMainWindow", LetGo::TabLeft}),
-                         nameOf<LetGoCase>);
+                         rowName);
 
 TEST_F(Runs, InchingButtonHeldThroughADialogStepsOnlyAfterANewPress)
 {
