@@ -19,9 +19,9 @@ std::vector<std::string> paths(const Ports& ports)
     return out;
 }
 
-class Rs232 : public LinkFixture {};
+class SerialPortFixture : public LinkFixture {};
 
-TEST_F(Rs232, EnumerateListsExtraPortsFirstWithoutDuplicates)
+TEST_F(SerialPortFixture, EnumerateListsExtraPortsFirstWithoutDuplicates)
 {
     port.setExtraPorts({{"/dev/pts/7", "virtual TQ8 motor"}, {"/dev/ttyUSB0", ""}});
     const int n = port.enumeratePorts(listing({{"/dev/ttyUSB0", "FT232R USB UART"}, {"/dev/ttyACM0", ""}}));
@@ -31,7 +31,7 @@ TEST_F(Rs232, EnumerateListsExtraPortsFirstWithoutDuplicates)
     EXPECT_EQ(port.portList[0].description, "virtual TQ8 motor");
 }
 
-TEST_F(Rs232, EnumerateResults)
+TEST_F(SerialPortFixture, EnumerateResults)
 {
     EXPECT_EQ(port.enumeratePorts(listing({})), 0);
     EXPECT_EQ(port.portCount, 0);
@@ -46,7 +46,7 @@ TEST_F(Rs232, EnumerateResults)
     EXPECT_EQ(port.enumeratePorts([] { return std::optional<Ports>(); }), 1);
 }
 
-TEST_F(Rs232, EnumerateKeepsAtMost100Ports)
+TEST_F(SerialPortFixture, EnumerateKeepsAtMost100Ports)
 {
     Ports many;
     for (int i = 0; i < 150; ++i)
@@ -61,9 +61,9 @@ struct BaudCase {
 
 void PrintTo(const BaudCase& c, std::ostream* os) { *os << "baud index " << c.index; }
 
-class Rs232Baud : public Rs232, public ::testing::WithParamInterface<BaudCase> {};
+class SerialPortBaud : public SerialPortFixture, public ::testing::WithParamInterface<BaudCase> {};
 
-TEST_P(Rs232Baud, OpensAtTheRateOfTheTable)
+TEST_P(SerialPortBaud, OpensAtTheRateOfTheTable)
 {
     openPort("/dev/ttyUSB3", GetParam().index);
     ASSERT_TRUE(port.isOpen());
@@ -72,13 +72,13 @@ TEST_P(Rs232Baud, OpensAtTheRateOfTheTable)
     EXPECT_EQ(state.comPortNumber, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Rs232Baud,
+INSTANTIATE_TEST_SUITE_P(Table, SerialPortBaud,
                          ::testing::Values(BaudCase{0, 38400}, BaudCase{1, 9600}, BaudCase{2, 19200},
                                            BaudCase{3, 57600}, BaudCase{4, 115200}, BaudCase{5, 230400}, BaudCase{6, 0},
                                            BaudCase{-1, 0}),
                          [](const auto& tc) { return caseName("Index" + std::to_string(tc.param.index)); });
 
-TEST_F(Rs232, FailedOpenLeavesPortClosedAndDropsWrites)
+TEST_F(SerialPortFixture, FailedOpenLeavesPortClosedAndDropsWrites)
 {
     device.failOpen = true;
     openPort();
@@ -88,7 +88,7 @@ TEST_F(Rs232, FailedOpenLeavesPortClosedAndDropsWrites)
     EXPECT_TRUE(transcript.writes().empty());
 }
 
-TEST_F(Rs232, WritesWhileOpenAreWholeAndInOrder)
+TEST_F(SerialPortFixture, WritesWhileOpenAreWholeAndInOrder)
 {
     openPort();
     port.sendText("K66.1\r\nK91.1\r\n");
@@ -99,7 +99,7 @@ TEST_F(Rs232, WritesWhileOpenAreWholeAndInOrder)
     EXPECT_FALSE(device.isOpen());
 }
 
-TEST_F(Rs232, ReopenAfterLossWorks)
+TEST_F(SerialPortFixture, ReopenAfterLossWorks)
 {
     openPort();
     device.hangUp();
@@ -111,7 +111,7 @@ TEST_F(Rs232, ReopenAfterLossWorks)
     EXPECT_EQ(takeAll(), std::vector<std::string>{"K6.1=3\r"});
 }
 
-TEST_F(Rs232, WriteThatCannotCompleteLosesThePort)
+TEST_F(SerialPortFixture, WriteThatCannotCompleteLosesThePort)
 {
     openPort();
     device.failWrites = true;
