@@ -3,17 +3,20 @@
 #include "app/AppState.h"
 #include "app/Rgb.h"
 #include "link/AccessCodes.h"
+#include "link/SampleHistory.h"
+#include "link/SerialPort.h"
 #include "link/base/Clock.h"
 #include "link/base/DataFolder.h"
-#include "link/SerialPort.h"
 #include "link/base/Ui.h"
-#include "link/SampleHistory.h"
 
 namespace servotrim {
 
-// What every page's logic is handed: the one state, the one port and the seams.
+// What every page's logic is handed: the parts of the state, the one port
+// and the seams.
 struct AppContext {
-    AppState& state;
+    ConnectionState& connection;
+    SettingsValues& settings;
+    PageCoordination& coordination;
     SerialPort& port;
     Clock& clock;
     Ui& ui;

@@ -9,8 +9,8 @@ MainWindowLogic::MainWindowLogic(AppContext& ctx, Hooks hooks) : ctx_(ctx), hook
 
 void MainWindowLogic::latch()
 {
-    if (ctx_.state.graphSampling == 1)
-        ctx_.state.graphStopRequest = 1;
+    if (ctx_.coordination.graphSampling == 1)
+        ctx_.coordination.graphStopRequest = 1;
 }
 
 void MainWindowLogic::sendAccess(std::string_view text)
@@ -22,7 +22,7 @@ void MainWindowLogic::sendAccess(std::string_view text)
 
 void MainWindowLogic::stopPoints()
 {
-    if (ctx_.state.runRow == 0)
+    if (ctx_.coordination.runRow == 0)
         return;
     if (hooks_.stopPoints) {
         hooks_.stopPoints();
@@ -33,9 +33,9 @@ void MainWindowLogic::stopPoints()
 
 void MainWindowLogic::closeList()
 {
-    if (ctx_.state.parameterView != 4)
+    if (ctx_.coordination.parameterView != 4)
         return;
-    ctx_.state.parameterView = 0;
+    ctx_.coordination.parameterView = 0;
     if (hooks_.closeList)
         hooks_.closeList();
 }
@@ -43,55 +43,56 @@ void MainWindowLogic::closeList()
 int MainWindowLogic::returnToTab(int t)
 {
     ctx_.port.flushInput();
-    ctx_.state.activePage = t;
+    ctx_.coordination.activePage = t;
     return t;
 }
 
 int MainWindowLogic::onTabChange(int a)
 {
-    auto& st = ctx_.state;
     // First of all: a jog held on the motion tab must not outlive it.
-    if (st.activePage == 2 && a != 2 && hooks_.letGoOfJog)
+    if (ctx_.coordination.activePage == 2 && a != 2 && hooks_.letGoOfJog)
         hooks_.letGoOfJog();
-    if (st.exitRequest == kExitRequested && exitTicks_ >= 2)
-        return st.activePage == kExitingPage ? 0 : st.activePage; // leaving: nothing more goes out
-    if (a != 0 && st.motorType < 0) {
+    if (ctx_.coordination.exitRequest == kExitRequested && exitTicks_ >= 2)
+        return ctx_.coordination.activePage == kExitingPage
+                   ? 0
+                   : ctx_.coordination.activePage; // leaving: nothing more goes out
+    if (a != 0 && ctx_.connection.motorType < 0) {
         ctx_.ui.showMessage(kNoType);
         return returnToTab(0);
     }
-    if (a == 2 && st.motorType == 0) {
+    if (a == 2 && ctx_.connection.motorType == 0) {
         ctx_.ui.showMessage(kPulseNoPoints);
-        return st.activePage;
+        return ctx_.coordination.activePage;
     }
     switch (a) {
     case 0:
         latch();
         sendAccess(tql::kLock);
-        st.activePage = 0;
+        ctx_.coordination.activePage = 0;
         stopPoints();
         closeList();
         break;
     case 1:
         latch();
         sendAccess(tql::writeAccess(ctx_.codes.writeUnlockCode));
-        st.activePage = 1;
+        ctx_.coordination.activePage = 1;
         stopPoints();
         break;
     case 2:
         latch();
         closeList();
         sendAccess(tql::kLock);
-        st.motionPageEntered = -1;
-        st.activePage = 2;
+        ctx_.coordination.motionPageEntered = -1;
+        ctx_.coordination.activePage = 2;
         break;
     case 3:
         stopPoints();
         latch();
         closeList();
         sendAccess(tql::kLock);
-        st.activePage = 3;
+        ctx_.coordination.activePage = 3;
         break;
-    default: return st.activePage;
+    default: return ctx_.coordination.activePage;
     }
     return a;
 }
@@ -100,29 +101,28 @@ void MainWindowLogic::onExitRequested()
 {
     if (hooks_.letGoOfJog)
         hooks_.letGoOfJog();
-    ctx_.state.exitRequest = kExitRequested;
+    ctx_.coordination.exitRequest = kExitRequested;
 }
 
-void MainWindowLogic::onLanguageDialogClosed() { afterLanguageDialog(ctx_.state); }
+void MainWindowLogic::onLanguageDialogClosed() { afterLanguageDialog(ctx_.coordination); }
 
 void MainWindowLogic::runExitSequence()
 {
-    auto& st = ctx_.state;
     ctx_.port.sendText(tql::stopSamplingAndSave(ctx_.codes.writeUnlockCode));
     ctx_.clock.sleepMs(25);
-    st.activePage = kExitingPage;
+    ctx_.coordination.activePage = kExitingPage;
     if (hooks_.writeSettings)
         hooks_.writeSettings();
-    if (st.k66EchoBitWasSet == 0 && st.k66Read == 1) {
-        st.k66AtConnect &= ~8;
-        ctx_.port.sendText(tql::restoreK66AndSave(st.k66AtConnect));
+    if (ctx_.connection.k66EchoBitWasSet == 0 && ctx_.connection.k66Read == 1) {
+        ctx_.connection.k66AtConnect &= ~8;
+        ctx_.port.sendText(tql::restoreK66AndSave(ctx_.connection.k66AtConnect));
     }
     ctx_.port.sendText(tql::kLock);
 }
 
 bool MainWindowLogic::tick()
 {
-    if (ctx_.state.exitRequest != kExitRequested)
+    if (ctx_.coordination.exitRequest != kExitRequested)
         return false;
     ++exitTicks_;
     if (exitTicks_ == 2)

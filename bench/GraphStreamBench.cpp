@@ -183,9 +183,11 @@ void BM_StreamEndToEnd(benchmark::State& bm)
     SystemClock clock;
     testing::ScriptedUi ui;
     SampleHistory samples;
-    AppContext ctx{state, port, clock, ui, DataFolder(SERVOTRIM_DATA_DIR), AccessCodes{}, samples};
+    AppContext ctx{
+        state.connection, state.settings, state.coordination, port, clock, ui, DataFolder(SERVOTRIM_DATA_DIR),
+        AccessCodes{},    samples};
     CommandPage command{ctx};
-    PlotPanelLogic tool{state, samples};
+    PlotPanelLogic tool{state.settings, state.coordination, samples};
     GraphWindowLogic graph{ctx, tool};
 
     port.portPath = path;
@@ -196,14 +198,14 @@ void BM_StreamEndToEnd(benchmark::State& bm)
         return;
     }
     receiver.start();
-    state.language = 0;
-    state.motorType = 2;
-    state.activePage = CommandPage::kPage;
+    state.settings.language = 0;
+    state.connection.motorType = 2;
+    state.coordination.activePage = CommandPage::kPage;
     // The connection page leaves the motor's echo off.
     port.sendText("W.1=6049,K66.1=9\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     port.flushInput();
-    state.graphSamplingSetting = GraphWindowLogic::kFastestSampling;
+    state.settings.graphSamplingSetting = GraphWindowLogic::kFastestSampling;
 
     std::int64_t repaints = 0;
     std::int64_t longestGapMs = 0;

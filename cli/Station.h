@@ -6,12 +6,12 @@
 #include "cli/CliUi.h"
 #include "link/LineRing.h"
 #include "link/PosixSerialDevice.h"
-#include "link/SerialPort.h"
 #include "link/ReceiverLoop.h"
+#include "link/SampleHistory.h"
+#include "link/SerialPort.h"
 #include "link/Trace.h"
 #include "pages/connection/ConnectionPage.h"
 #include "pages/connection/ListingFile.h"
-#include "link/SampleHistory.h"
 #include "pages/motion/MotionPage.h"
 #include "sim/VirtualMotor.h"
 
@@ -69,7 +69,7 @@ public:
     std::optional<std::vector<PortEntry>> ports();
     // Opens the port and identifies the motor: kOk, kNoPort or kNoMotor.
     int connect();
-    int baud() const { return baudRateForIndex(state_.baudIndex); }
+    int baud() const { return baudRateForIndex(state_.settings.baudIndex); }
 
     // FILE "-" is standard output or input throughout.
     int backup(const std::string& path);

@@ -310,7 +310,7 @@ int runCommandLine(int argc, char** argv)
     int code = kOk;
     bool changesMotor = false;
     const auto& id = station.identity();
-    const int type = station.context().state.motorType;
+    const int type = station.context().connection.motorType;
     if (app.got_subcommand("identify")) {
         std::string idText = id.idText;
         if (idText.rfind("ID.1=", 0) == 0)

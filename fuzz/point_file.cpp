@@ -36,10 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LineRing ring;
     SerialPort port{device, ring};
     SampleHistory samples;
-    state.motorType = 2;
+    state.connection.motorType = 2;
     port.portPath = "/dev/fake";
     port.open();
-    AppContext ctx{state, port, clock, ui, DataFolder(fuzzFolder()), AccessCodes{}, samples};
+    AppContext ctx{state.connection, state.settings, state.coordination, port, clock, ui, DataFolder(fuzzFolder()),
+                   AccessCodes{},    samples};
     MotionPage page(ctx);
     transcript.clear();
     ui.openAnswers.push_back(path.string());

@@ -13,10 +13,10 @@
 #include "gui/parameters/GainTuningWindow.h"
 #include "gui/parameters/ParameterTabView.h"
 #include "gui/terminal/CommandView.h"
-#include "gui/wizard/InputPulseTypeDialog.h"
-#include "gui/wizard/ResolutionDialog.h"
-#include "gui/wizard/OriginSearchDialog.h"
 #include "gui/wizard/ControlTypeDialog.h"
+#include "gui/wizard/InputPulseTypeDialog.h"
+#include "gui/wizard/OriginSearchDialog.h"
+#include "gui/wizard/ResolutionDialog.h"
 #include "sim/VirtualMotor.h"
 
 #include <QCoreApplication>
@@ -55,7 +55,7 @@ Application::Application(Options options)
       device_(options_.device != nullptr ? *options_.device : static_cast<SerialDevice&>(posixDevice_)),
       ui_(options_.ui != nullptr ? *options_.ui : static_cast<Ui&>(qtUi_))
 {
-    keepOpenedPortIn(port_, state_);
+    keepOpenedPortIn(port_, state_.settings);
 }
 
 void Application::showPendingDialogs() { qtUi_.showPending(); }
@@ -88,8 +88,8 @@ std::optional<int> Application::start()
     for (const auto& problem : home.problems)
         ui_.showMessage("The data folder could not be set up fully: " + problem);
     const DataFolder data(home.folder);
-    ctx_ =
-        std::make_unique<AppContext>(AppContext{state_, port_, clock_, ui_, data, AccessCodes::load(data), samples_});
+    ctx_ = std::make_unique<AppContext>(AppContext{state_.connection, state_.settings, state_.coordination, port_,
+                                                   clock_, ui_, data, AccessCodes::load(data), samples_});
 
     if (!options_.traceFile.empty()) {
         std::string error;
@@ -115,15 +115,15 @@ std::optional<int> Application::start()
         extra.push_back({p, {}});
     port_.setExtraPorts(extra);
 
-    readSettings(state_, ctx_->data, ui_);
-    limitGraphSettings(state_);
+    readSettings(state_.settings, ctx_->data, ui_);
+    limitGraphSettings(state_.settings);
 
     PortLister lister;
     if (options_.systemPorts)
         lister = [] { return listSerialPorts(); };
     connectionPage_ = std::make_unique<ConnectionPage>(*ctx_, lister);
     connectionPage_->setCaptionLoader(
-        [this] { return loadCaptions(CaptionPage::MotorInformation, state_.language, ctx_->data, ui_); });
+        [this] { return loadCaptions(CaptionPage::MotorInformation, state_.settings.language, ctx_->data, ui_); });
 
     controlTypePage_ = std::make_unique<ControlTypePage>(*ctx_);
     resolutionPage_ = std::make_unique<ResolutionPage>(*ctx_);
@@ -134,7 +134,7 @@ std::optional<int> Application::start()
     command_ = std::make_unique<CommandPage>(*ctx_);
     gain_ = std::make_unique<GainTuning>(*ctx_);
     command_->setGainWindowOpener([this] { gain_->openGainWindow(); });
-    plot_ = std::make_unique<PlotPanelLogic>(state_, samples_);
+    plot_ = std::make_unique<PlotPanelLogic>(state_.settings, state_.coordination, samples_);
     graph_ = std::make_unique<GraphWindowLogic>(*ctx_, *plot_);
     command_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });
     graph_->setMotionStop([this] { motionPage_->stopRun(); });
@@ -142,7 +142,7 @@ std::optional<int> Application::start()
     motionPage_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });
 
     MainWindowLogic::Hooks hooks;
-    hooks.writeSettings = [this] { writeSettings(state_, ctx_->data, ui_); };
+    hooks.writeSettings = [this] { writeSettings(state_.settings, ctx_->data, ui_); };
     hooks.stopPoints = [this] { motionPage_->stopRun(); };
     hooks.letGoOfJog = [this] { motionPage_->letGoOfJog(); };
     hooks.closeList = [this] {
@@ -188,7 +188,8 @@ std::optional<int> Application::start()
         gainWindow_->refresh();
     });
     // The wizard's pages, made once; the connection page runs one per step.
-    wizardPages_ = {new ControlTypeDialog(*controlTypePage_, window_.get()), new ResolutionDialog(*resolutionPage_, window_.get()),
+    wizardPages_ = {new ControlTypeDialog(*controlTypePage_, window_.get()),
+                    new ResolutionDialog(*resolutionPage_, window_.get()),
                     new InputPulseTypeDialog(*inputPulseTypePage_, window_.get()),
                     new OriginSearchDialog(*originSearchPage_, window_.get())};
     connectionPage_->setWizardPageRunner([this](int step) {
@@ -204,7 +205,7 @@ std::optional<int> Application::start()
         return false;
     });
     qtUi_.registerModal("SaveInfo", [this] {
-        DataChangeDialog dialog(state_, window_.get());
+        DataChangeDialog dialog(state_.coordination, window_.get());
         dialog.exec();
     });
 

@@ -1,7 +1,7 @@
 #include "pages/connection/ConnectionPage.h"
 
-#include "link/base/ParseNumber.h"
 #include "link/Tql.h"
+#include "link/base/ParseNumber.h"
 
 namespace servotrim {
 
@@ -51,13 +51,13 @@ void ConnectionPage::setStatus(std::string_view text, bool alert)
 {
     controls_.status = std::string(text);
     // The colour is taken when the text changes, as a repaint would.
-    controls_.statusColor = alert || ctx_.state.noMotorFound == 1 ? kRed : kBlue;
+    controls_.statusColor = alert || ctx_.connection.noMotorFound == 1 ? kRed : kBlue;
 }
 
 ConnectionPage::OpenResult ConnectionPage::onPageOpened()
 {
     ctx_.clock.sleepMs(500);
-    baudListIndex_ = ctx_.state.baudIndex;
+    baudListIndex_ = ctx_.settings.baudIndex;
     controls_.baudSelected = baudListIndex_;
     ctx_.port.baudIndex = baudListIndex_;
 
@@ -80,7 +80,7 @@ ConnectionPage::OpenResult ConnectionPage::onPageOpened()
 
 void ConnectionPage::onOpenCom()
 {
-    baudListIndex_ = ctx_.state.baudIndex;
+    baudListIndex_ = ctx_.settings.baudIndex;
     controls_.baudSelected = baudListIndex_;
     setStatus("");
     controls_.idText.clear();
@@ -105,7 +105,7 @@ void ConnectionPage::onOpenCom()
     ctx_.port.open();
     lossSeen_ = ctx_.port.lossCount();
 
-    ctx_.state.motorType = -1;
+    ctx_.connection.motorType = -1;
 
     if (ctx_.port.isOpen()) {
         detectRequest_ = 1;
@@ -120,7 +120,7 @@ void ConnectionPage::onBaudSelected(int row)
         return;
     baudListIndex_ = row;
     controls_.baudSelected = row;
-    ctx_.state.baudIndex = row;
+    ctx_.settings.baudIndex = row;
     ctx_.port.baudIndex = row;
 }
 
@@ -132,14 +132,14 @@ void ConnectionPage::onPortSelected(int row)
 
 void ConnectionPage::onStartInitialSetting()
 {
-    if (ctx_.state.motorType < 0) {
+    if (ctx_.connection.motorType < 0) {
         ctx_.ui.showMessage(kOpenComPlease);
         return;
     }
     // A wizard left with a page's status still set would otherwise never start again.
-    ctx_.state.wizardStep = 1;
-    ctx_.state.wizardStepStatus = 0;
-    ++ctx_.state.wizardRun;
+    ctx_.coordination.wizardStep = 1;
+    ctx_.coordination.wizardStepStatus = 0;
+    ++ctx_.coordination.wizardRun;
 }
 
 void ConnectionPage::tick()
@@ -151,25 +151,25 @@ void ConnectionPage::tick()
     }
     // A loss counts on every tab: it ends the identification everywhere.
     checkPortLoss();
-    if (ctx_.state.activePage != 0)
+    if (ctx_.coordination.activePage != 0)
         return;
 
-    if (detectState_ == 4 && ctx_.state.wizardStep != 0) {
+    if (detectState_ == 4 && ctx_.coordination.wizardStep != 0) {
         stepWizard();
-        if (ctx_.state.activePage != 0)
+        if (ctx_.coordination.activePage != 0)
             return;
     }
 
-    if (ctx_.state.backupRunning == 1) {
+    if (ctx_.coordination.backupRunning == 1) {
         RingLine line;
-        for (int i = 0; i < 10 && ctx_.state.backupRunning == 1 && ctx_.port.ring().take(line); ++i) {
+        for (int i = 0; i < 10 && ctx_.coordination.backupRunning == 1 && ctx_.port.ring().take(line); ++i) {
             if (line.length >= 2)
                 backup_.collect(line.view());
         }
         backup_.backupStep();
         return;
     }
-    if (ctx_.state.restoreRunning == 1) {
+    if (ctx_.coordination.restoreRunning == 1) {
         backup_.restoreStep();
         return;
     }
@@ -186,63 +186,61 @@ void ConnectionPage::checkPortLoss()
     detectState_ = 0;
     controls_.logoVariant = 0;
     // Without a port there is no motor: every page refuses what needs one.
-    ctx_.state.motorType = -1;
+    ctx_.connection.motorType = -1;
     const std::string stopped = backup_.stopOnPortLoss();
     setStatus("COM Port lost: " + ctx_.port.lossReason() + stopped + " (OPEN COM to reconnect)", true);
 }
 
 void ConnectionPage::endWizard()
 {
-    ctx_.state.wizardStep = 0;
-    ctx_.state.wizardStepStatus = 0;
+    ctx_.coordination.wizardStep = 0;
+    ctx_.coordination.wizardStepStatus = 0;
 }
 
 void ConnectionPage::runWizardPage(int step)
 {
-    auto& st = ctx_.state;
-    if (st.wizardStepStatus == 0) {
-        st.wizardStepStatus = 1;
+    if (ctx_.coordination.wizardStepStatus == 0) {
+        ctx_.coordination.wizardStepStatus = 1;
         if (!wizardPage_ || !wizardPage_(step)) {
             endWizard(); // no page for this step: the wizard ends here
             return;
         }
     }
-    const bool stillThisStep = step < 4 || st.wizardStep == step;
-    if (st.wizardStepStatus == 2 && stillThisStep) {
-        st.wizardStep = step + 1;
-        st.wizardStepStatus = 0;
+    const bool stillThisStep = step < 4 || ctx_.coordination.wizardStep == step;
+    if (ctx_.coordination.wizardStepStatus == 2 && stillThisStep) {
+        ctx_.coordination.wizardStep = step + 1;
+        ctx_.coordination.wizardStepStatus = 0;
     }
 }
 
 void ConnectionPage::stepWizard()
 {
-    auto& st = ctx_.state;
-    switch (st.wizardStep) {
+    switch (ctx_.coordination.wizardStep) {
     case 1: runWizardPage(1); break;
     case 2:
-        if (st.wizardStepStatus == 0) {
-            st.wizardStepStatus = 1;
+        if (ctx_.coordination.wizardStepStatus == 0) {
+            ctx_.coordination.wizardStepStatus = 1;
             onOpenCom();
-        } else if (st.wizardStepStatus == 2) {
-            st.wizardStep = 3;
-            st.wizardStepStatus = 0;
+        } else if (ctx_.coordination.wizardStepStatus == 2) {
+            ctx_.coordination.wizardStep = 3;
+            ctx_.coordination.wizardStepStatus = 0;
         }
         break;
     case 3: runWizardPage(3); break;
     case 4:
-        if (st.motorType == 0) {
+        if (ctx_.connection.motorType == 0) {
             runWizardPage(4);
         } else {
-            st.wizardStep = 5;
-            st.wizardStepStatus = 0;
+            ctx_.coordination.wizardStep = 5;
+            ctx_.coordination.wizardStepStatus = 0;
         }
         break;
     case 5:
-        if (st.motorType > 0) {
+        if (ctx_.connection.motorType > 0) {
             runWizardPage(5);
         } else {
-            st.wizardStep = 6;
-            st.wizardStepStatus = 0;
+            ctx_.coordination.wizardStep = 6;
+            ctx_.coordination.wizardStepStatus = 0;
         }
         break;
     case 6: endWizard(); break;
@@ -252,14 +250,13 @@ void ConnectionPage::stepWizard()
 
 void ConnectionPage::detect()
 {
-    auto& st = ctx_.state;
     if (detectRequest_ == 1) {
         detectTicks_ = 0;
         detectRequest_ = 2;
         detectState_ = 1;
         detectTimeout_ = 0;
         k66Taken_ = false;
-        st.noMotorFound = 0;
+        ctx_.connection.noMotorFound = 0;
     }
 
     if (detectState_ == 1 || detectState_ == 2) {
@@ -273,7 +270,7 @@ void ConnectionPage::detect()
     }
 
     switch (detectState_) {
-    case 0: st.noMotorFound = 0; break;
+    case 0: ctx_.connection.noMotorFound = 0; break;
     case 1:
         ++detectTicks_;
         if (detectTicks_ == 10)
@@ -286,7 +283,7 @@ void ConnectionPage::detect()
             detectRequest_ = 0;
             detectState_ = 0;
             ctx_.port.close();
-            st.noMotorFound = 1;
+            ctx_.connection.noMotorFound = 1;
             controls_.logoVariant = 0;
             setStatus(kNoMotor);
         }
@@ -302,9 +299,9 @@ void ConnectionPage::detect()
         setStatus("");
         detectState_ = 4;
         detectTimeout_ = 0;
-        if (st.wizardStep == 2)
-            st.wizardStepStatus = 2;
-        st.noMotorFound = 0;
+        if (ctx_.coordination.wizardStep == 2)
+            ctx_.coordination.wizardStepStatus = 2;
+        ctx_.connection.noMotorFound = 0;
         break;
     default: break;
     }
@@ -336,12 +333,11 @@ void ConnectionPage::identify()
         return;
     }
     const std::string_view text = line.view();
-    auto& st = ctx_.state;
     if (text.size() >= 7 && text[0] == 'K' && text[1] == '9' && text[2] == '1' && text[5] == '=') {
         const char c = text[6];
         detectState_ = 3;
-        st.motorType = c >= '0' && c <= '3' ? c - '0' : 4;
-        controls_.typeText = typeName(st.motorType);
+        ctx_.connection.motorType = c >= '0' && c <= '3' ? c - '0' : 4;
+        controls_.typeText = typeName(ctx_.connection.motorType);
         return;
     }
     if (text.size() >= 7 && text[0] == 'K' && text[1] == '6' && text[2] == '6' && text[5] == '=') {
@@ -353,11 +349,11 @@ void ConnectionPage::identify()
         const int value = parseNumber(text.substr(6));
         // The value first read from a motor is kept for the whole run: after a
         // reconnect the motor already answers with our echo-off bit set.
-        if (st.k66Read != 1 || st.k66Serial != controls_.serialText) {
-            st.k66AtConnect = value;
-            st.k66Read = 1;
-            st.k66Serial = controls_.serialText;
-            st.k66EchoBitWasSet = (value & 8) != 0 ? 1 : 0;
+        if (ctx_.connection.k66Read != 1 || ctx_.connection.k66Serial != controls_.serialText) {
+            ctx_.connection.k66AtConnect = value;
+            ctx_.connection.k66Read = 1;
+            ctx_.connection.k66Serial = controls_.serialText;
+            ctx_.connection.k66EchoBitWasSet = (value & 8) != 0 ? 1 : 0;
         }
         ctx_.port.sendText(tql::setK66(value | 8));
     }

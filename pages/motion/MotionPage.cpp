@@ -26,13 +26,12 @@ MotionPage::MotionPage(AppContext& ctx) : ctx_(ctx)
 void MotionPage::loadLabels()
 {
     labelsLoaded_ = true;
-    controls_.captions = loadCaptions(CaptionPage::MotionData, ctx_.state.language, ctx_.data, ctx_.ui);
+    controls_.captions = loadCaptions(CaptionPage::MotionData, ctx_.settings.language, ctx_.data, ctx_.ui);
     ++controls_.captionsRevision;
 }
 
 void MotionPage::tick()
 {
-    auto& st = ctx_.state;
     if (!labelsLoaded_)
         loadLabels();
     if (jogLatch_ == 1 && !ctx_.port.isOpen()) {
@@ -41,18 +40,19 @@ void MotionPage::tick()
         waitForRelease_ = true;
         ctx_.ui.showMessage(say(kPortLostWhileJogging));
     }
-    if (st.activePage != kPage || st.motionPageEntered > 1 || st.gainWindowOpen != 0) {
+    if (ctx_.coordination.activePage != kPage || ctx_.coordination.motionPageEntered > 1 ||
+        ctx_.coordination.gainWindowOpen != 0) {
         // The buttons are out of the operator's reach: a jog must not outlive them.
         letGoOfJog();
         return;
     }
-    if (st.motionPageEntered == -1)
+    if (ctx_.coordination.motionPageEntered == -1)
         enterPage();
 
     takeLines();
     if (readPage_ != 0)
         readStep();
-    if (st.homingActive == 1)
+    if (ctx_.coordination.homingActive == 1)
         homeStep();
     if (allRunActive_ == 1)
         blinkStep();
@@ -62,19 +62,18 @@ void MotionPage::tick()
         dumpStep();
     if (sequenceActive_ == 1)
         sequenceStep();
-    if (st.runRow == 0 && allRunActive_ == 0 && pointZeroRun_ == 0)
+    if (ctx_.coordination.runRow == 0 && allRunActive_ == 0 && pointZeroRun_ == 0)
         jogPoll();
     publish();
 }
 
 void MotionPage::enterPage()
 {
-    auto& st = ctx_.state;
-    if (st.motorType == 1)
+    if (ctx_.connection.motorType == 1)
         ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
-    if (st.motorType == 0)
+    if (ctx_.connection.motorType == 0)
         ctx_.ui.showMessage(kPulseType);
-    st.motionPageEntered = 0;
+    ctx_.coordination.motionPageEntered = 0;
     // A standstill seen before the tab was left must not end a home run the
     // command page started meanwhile.
     homeStatus_ = 0;
@@ -86,7 +85,7 @@ void MotionPage::enterPage()
 
 void MotionPage::takeLines()
 {
-    const int turns = ctx_.state.graphSampling == 1 ? kLinesPerTickSampling : kLinesPerTick;
+    const int turns = ctx_.coordination.graphSampling == 1 ? kLinesPerTickSampling : kLinesPerTick;
     RingLine line;
     for (int i = 0; i < turns; ++i) {
         const bool usable = ctx_.port.ring().take(line) && line.length >= kMinLineLength;
@@ -141,7 +140,7 @@ void MotionPage::publish()
         shown.pending = static_cast<int>(r) < rowsRead && !rowRead(static_cast<int>(r));
     }
     // The command page may have started or ended the home run both share.
-    controls_.homeImage = ctx_.state.homingActive == 1 ? HomeImage::Homing : HomeImage::Normal;
+    controls_.homeImage = ctx_.coordination.homingActive == 1 ? HomeImage::Homing : HomeImage::Normal;
 }
 
 } // namespace servotrim

@@ -62,7 +62,7 @@ public:
         "There is Point data change \r\nSelect next button function";
     static constexpr std::string_view kDataChangeWindow = "DataChange";
     static constexpr std::string_view kPointDataError = "Point Data Error!!!";
-    static constexpr std::string_view kReadUnusableLine = "Point Read  ERROR2 : ";    // and the line
+    static constexpr std::string_view kReadUnusableLine = "Point Read  ERROR2 : ";  // and the line
     static constexpr std::string_view kReadWrongPoint = "Point Read Run ERROR1 = "; // and the point number
     static constexpr std::string_view kPulseType = " Pulse Type , not Run point";
     static constexpr std::string_view kRunStop = "Run Stop";
@@ -310,7 +310,7 @@ public:
     void layoutPage();
     // Points the motor's type offers on the page: 32 on a Direct motor, else 8
     // (points 0..7); a row beyond them is hidden and never written or run.
-    int pointCount() const { return ctx_.state.motorType == 2 ? 32 : 8; }
+    int pointCount() const { return ctx_.connection.motorType == 2 ? 32 : 8; }
     int pageCount() const { return pointCount() / 8; }
     bool rowShown(int r) const { return r == 0 || 8 * currentPage_ + r < pointCount(); }
     // Writes point 0 and the shown points of the page, then saves them in the
@@ -361,7 +361,7 @@ private:
     void failRead(const std::string& message);
     int readAskIntervalTicks() const;
     void showPage(int page);
-    std::string_view say(const Bilingual& text) const { return text[ctx_.state.language == 0 ? 0 : 1]; }
+    std::string_view say(const Bilingual& text) const { return text[ctx_.settings.language == 0 ? 0 : 1]; }
     // False (after saying so) when no port is open to write to.
     bool portReady();
     void startDump(const std::string& path);

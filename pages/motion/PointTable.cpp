@@ -115,11 +115,10 @@ void MotionPage::onPageButton(int page)
     publish();
 }
 
-bool MotionPage::runActive() const { return ctx_.state.runRow != 0 || allRunActive_ != 0 || pointZeroRun_ != 0; }
+bool MotionPage::runActive() const { return ctx_.coordination.runRow != 0 || allRunActive_ != 0 || pointZeroRun_ != 0; }
 
 void MotionPage::selectPage(int page)
 {
-    auto& st = ctx_.state;
     if (questionOpen_)
         return; // the open question decides first
     if (runActive()) {
@@ -130,14 +129,14 @@ void MotionPage::selectPage(int page)
         showPage(page);
         return;
     }
-    st.dataChangeMessage = kDataChangeQuestion;
-    st.dataChangeChoice = 0; // an old answer must not decide this question
+    ctx_.coordination.dataChangeMessage = kDataChangeQuestion;
+    ctx_.coordination.dataChangeChoice = 0; // an old answer must not decide this question
     questionOpen_ = true;
     // The page keeps ticking while the question is up; the answer decides later.
     ctx_.ui.runModal(kDataChangeWindow, [this, page] {
         questionOpen_ = false;
-        const int choice = ctx_.state.dataChangeChoice;
-        ctx_.state.dataChangeChoice = 0;
+        const int choice = ctx_.coordination.dataChangeChoice;
+        ctx_.coordination.dataChangeChoice = 0;
         if (choice == 2) {
             // Edits the motor did not take stay on the page, marked.
             if (!writePage())
@@ -165,7 +164,7 @@ void MotionPage::showPage(int page)
 
 void MotionPage::layoutPage()
 {
-    const bool direct = ctx_.state.motorType == 2;
+    const bool direct = ctx_.connection.motorType == 2;
     for (std::size_t p = 0; p < kPages; ++p) {
         auto& button = controls_.pageButtons[p];
         button.colour = static_cast<int>(p) == currentPage_ ? kCurrentPageColour : kTextColour;

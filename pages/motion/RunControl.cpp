@@ -40,16 +40,15 @@ void MotionPage::takeMonitorLine(std::string_view line)
 
 void MotionPage::takeStatus(std::int32_t status)
 {
-    auto& st = ctx_.state;
     controls_.statusWord = formatted("0x%04X", status);
-    if (st.homingActive != 1 || st.homingTicks >= kHomeQuietTicks)
+    if (ctx_.coordination.homingActive != 1 || ctx_.coordination.homingTicks >= kHomeQuietTicks)
         homeStatus_ = status;
 
     const bool ready = (status & kServoNotReadyMask) == 0;
     servoOn_ = ready ? 1 : 0;
     controls_.servoShownOn = ready;
 
-    st.motorStatusWord = status;
+    ctx_.connection.motorStatusWord = status;
     if (status != shownAlarmStatus_) {
         shownAlarmStatus_ = status;
         controls_.alarmShownOn = !ready;
@@ -64,12 +63,12 @@ void MotionPage::takeStatus(std::int32_t status)
         controls_.statusColour = entry.colour;
         statusClass_ = entry.statusClass;
     }
-    st.statusWordForBusy = status;
+    ctx_.connection.statusWordForBusy = status;
     if (status != shownBusyStatus_) {
         shownBusyStatus_ = status;
         controls_.busyLamp = (status & kStandstillBit) != 0 ? kLampGrey : kLampGreen;
     }
-    st.statusWordForWarning = status;
+    ctx_.connection.statusWordForWarning = status;
     if (status != shownWarningStatus_) {
         shownWarningStatus_ = status;
         controls_.warningLamp = (status & kWarningMask) != 0 ? kLampYellow : kLampGrey;
@@ -104,7 +103,7 @@ void MotionPage::statusPoll()
 
 void MotionPage::runRowPoint(int kind)
 {
-    const int r = ctx_.state.runRow;
+    const int r = ctx_.coordination.runRow;
     const auto values = parseRow(r);
     if (!values) {
         ctx_.ui.showMessage(kRunDataError);
@@ -142,7 +141,6 @@ int MotionPage::lastEnabledRow() const
 
 void MotionPage::onRunButton(int row)
 {
-    auto& st = ctx_.state;
     if (row < 0 || row >= kRows || !rowShown(row))
         return;
     if (runActive()) {
@@ -158,7 +156,7 @@ void MotionPage::onRunButton(int row)
         runRowPoint(2);
         showRunPoint(kRunPointFormat, 0);
     } else {
-        st.runRow = row;
+        ctx_.coordination.runRow = row;
         allRunRow_ = row;
         runRowPoint(0);
         showRunPoint(kRunPointFormat, 8 * currentPage_ + row);
@@ -168,7 +166,6 @@ void MotionPage::onRunButton(int row)
 
 void MotionPage::onPlay()
 {
-    auto& st = ctx_.state;
     if (allRunRow_ != 0 || pointZeroRun_ != 0) {
         ctx_.ui.showMessage(kRunActive);
         return;
@@ -179,7 +176,7 @@ void MotionPage::onPlay()
         return;
     }
     allRunRow_ = row;
-    st.runRow = row;
+    ctx_.coordination.runRow = row;
     runRowPoint(1);
     allRunActive_ = 1;
     blinkTicks_ = 0;
@@ -190,9 +187,8 @@ void MotionPage::onPlay()
 
 void MotionPage::allRunNext()
 {
-    auto& st = ctx_.state;
     const int last = lastEnabledRow();
-    if (sequenceActive_ == 1 && st.runRow == last) {
+    if (sequenceActive_ == 1 && ctx_.coordination.runRow == last) {
         // This page is done; the all-pages step reads the next one.
         haltRuns();
         ++sequencePage_;
@@ -208,7 +204,7 @@ void MotionPage::allRunNext()
         sequenceTicks_ = 0;
         return;
     }
-    if (sequenceActive_ == 0 && st.runRow == last) {
+    if (sequenceActive_ == 0 && ctx_.coordination.runRow == last) {
         if (repeatDone_ >= repeatCount_) {
             stopRun();
             return;
@@ -223,14 +219,14 @@ void MotionPage::allRunNext()
         return;
     }
     allRunRow_ = next;
-    st.runRow = next;
+    ctx_.coordination.runRow = next;
     runRowPoint(1);
     showRunPoint(kAllRunPointFormat, 8 * currentPage_ + next);
 }
 
 void MotionPage::onPlayAllPages()
 {
-    if (ctx_.state.motorType == 1) {
+    if (ctx_.connection.motorType == 1) {
         onPlay();
         return;
     }
@@ -268,25 +264,24 @@ void MotionPage::blinkStep()
     blinkTicks_ = 0;
     blinkHidden_ = !blinkHidden_;
     showAll(false);
-    const int r = ctx_.state.runRow;
+    const int r = ctx_.coordination.runRow;
     if (blinkHidden_ && r > 0 && r < kRows)
         controls_.rows[static_cast<std::size_t>(r)].runShown = false;
 }
 
 void MotionPage::haltRuns()
 {
-    auto& st = ctx_.state;
     watchPolls_ = 0;
     watchStatus_ = 0;
     allRunRow_ = 0;
-    st.runRow = 0;
+    ctx_.coordination.runRow = 0;
     runWatch_ = 0;
     allRunActive_ = 0;
     pointZeroRun_ = 0;
     ctx_.port.sendText(tql::kStop);
     controls_.message = kRunStop;
     showAll(true);
-    if (st.homingActive == 1)
+    if (ctx_.coordination.homingActive == 1)
         endHome();
 }
 
@@ -301,29 +296,27 @@ void MotionPage::stopRun()
 
 void MotionPage::endHome()
 {
-    auto& st = ctx_.state;
-    st.homingActive = 0;
-    st.homingTicks = 0;
-    st.homeBlinkOn = 0;
-    st.homeBlinkTicks = 0;
+    ctx_.coordination.homingActive = 0;
+    ctx_.coordination.homingTicks = 0;
+    ctx_.coordination.homeBlinkOn = 0;
+    ctx_.coordination.homeBlinkTicks = 0;
     homeStatus_ = 0;
 }
 
 void MotionPage::onHome()
 {
-    auto& st = ctx_.state;
-    if (st.runRow != 0) {
+    if (ctx_.coordination.runRow != 0) {
         ctx_.ui.showMessage(kNoStop);
         return;
     }
-    if (st.homingActive == 1) {
+    if (ctx_.coordination.homingActive == 1) {
         ctx_.port.sendText(tql::kStop);
         endHome();
         controls_.message = kRunStop;
     } else {
         ctx_.port.sendText(tql::kHome);
         endHome();
-        st.homingActive = 1;
+        ctx_.coordination.homingActive = 1;
         controls_.message = kHomeRun;
     }
     publish();
@@ -331,13 +324,12 @@ void MotionPage::onHome()
 
 void MotionPage::homeStep()
 {
-    auto& st = ctx_.state;
-    ++st.homeBlinkTicks;
-    ++st.homingTicks;
-    if (st.homeBlinkTicks >= kHomeBlinkTicks) {
-        st.homeBlinkTicks = 0;
-        st.homeBlinkOn = st.homeBlinkOn == 0 ? 1 : 0;
-        controls_.message = st.homeBlinkOn == 1 ? std::string(kHomeRun) : std::string();
+    ++ctx_.coordination.homeBlinkTicks;
+    ++ctx_.coordination.homingTicks;
+    if (ctx_.coordination.homeBlinkTicks >= kHomeBlinkTicks) {
+        ctx_.coordination.homeBlinkTicks = 0;
+        ctx_.coordination.homeBlinkOn = ctx_.coordination.homeBlinkOn == 0 ? 1 : 0;
+        controls_.message = ctx_.coordination.homeBlinkOn == 1 ? std::string(kHomeRun) : std::string();
     }
     if ((homeStatus_ & kStandstillBit) != 0) {
         endHome();

@@ -17,7 +17,7 @@ protected:
         MainWindowLogic::Hooks h;
         h.stopPoints = [this] {
             transcript.add("stop points");
-            state.runRow = 0;
+            coordination.runRow = 0;
         };
         h.closeList = [this] { transcript.add("close list"); };
         h.writeSettings = [this] { transcript.add("write settings"); };
@@ -48,16 +48,16 @@ class TabChange : public MainWindow, public ::testing::WithParamInterface<TabCas
 TEST_P(TabChange, SendsAccessWaitsAndFlushes)
 {
     const auto& c = GetParam();
-    state.activePage = c.from;
-    state.motorType = c.motorType;
-    state.runRow = c.runRow;
-    state.parameterView = c.parameterView;
-    state.graphSampling = c.graphSampling;
+    coordination.activePage = c.from;
+    connection.motorType = c.motorType;
+    coordination.runRow = c.runRow;
+    coordination.parameterView = c.parameterView;
+    coordination.graphSampling = c.graphSampling;
     EXPECT_EQ(dlg.onTabChange(c.to), c.shown);
-    EXPECT_EQ(state.activePage, c.activePage);
+    EXPECT_EQ(coordination.activePage, c.activePage);
     EXPECT_EQ(transcript.events(), c.events);
     EXPECT_EQ(ui.messages, c.messages);
-    EXPECT_EQ(state.graphStopRequest, c.graphSampling == 1 && c.messages.empty() ? 1 : 0);
+    EXPECT_EQ(coordination.graphStopRequest, c.graphSampling == 1 && c.messages.empty() ? 1 : 0);
 }
 
 const std::string kUnlock = "W.1=6049\r\n";
@@ -99,16 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindow, MotionEntrySetsTheEntryFlag)
 {
-    state.motorType = 1;
+    connection.motorType = 1;
     dlg.onTabChange(2);
-    EXPECT_EQ(state.motionPageEntered, -1);
+    EXPECT_EQ(coordination.motionPageEntered, -1);
 }
 
 TEST_F(MainWindow, StopActionWithoutAMotionPageSendsStop)
 {
     MainWindowLogic bare{ctx, {}};
-    state.motorType = 2;
-    state.runRow = 2;
+    connection.motorType = 2;
+    coordination.runRow = 2;
     bare.onTabChange(3);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"].1\r\n", kLock}));
 }
@@ -128,18 +128,18 @@ class ExitSequence : public MainWindow, public ::testing::WithParamInterface<Exi
 TEST_P(ExitSequence, RunsOnTheSecondTickAndClosesOnTheTwentieth)
 {
     const auto& c = GetParam();
-    state.motorType = 2;
-    state.activePage = 3;
-    state.k66AtConnect = c.k66AtConnect;
-    state.k66Read = c.k66Read;
-    state.k66EchoBitWasSet = c.k66EchoBitWasSet;
+    connection.motorType = 2;
+    coordination.activePage = 3;
+    connection.k66AtConnect = c.k66AtConnect;
+    connection.k66Read = c.k66Read;
+    connection.k66EchoBitWasSet = c.k66EchoBitWasSet;
     EXPECT_FALSE(dlg.tick());
     dlg.onExitRequested();
     EXPECT_FALSE(dlg.tick());
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_FALSE(dlg.tick());
     EXPECT_EQ(transcript.events(), c.events);
-    EXPECT_EQ(state.activePage, 99);
+    EXPECT_EQ(coordination.activePage, 99);
     dlg.onExitRequested(); // a second request changes nothing
     for (int t = 3; t < 20; ++t)
         EXPECT_FALSE(dlg.tick()) << t;
@@ -170,7 +170,7 @@ TEST_F(MainWindow, ExitWithoutAPortStillSavesSettings)
 
 TEST_F(MainWindow, NoTabChangeGoesOutWhileExiting)
 {
-    state.motorType = 2;
+    connection.motorType = 2;
     dlg.onExitRequested();
     dlg.tick();
     dlg.tick();
@@ -182,11 +182,11 @@ TEST_F(MainWindow, NoTabChangeGoesOutWhileExiting)
 TEST_F(MainWindow, LanguageChangeRequestsExit)
 {
     dlg.onLanguageDialogClosed();
-    EXPECT_EQ(state.exitRequest, 0);
-    state.languageChanged = 1;
+    EXPECT_EQ(coordination.exitRequest, 0);
+    coordination.languageChanged = 1;
     dlg.onLanguageDialogClosed();
-    EXPECT_EQ(state.exitRequest, 999);
-    EXPECT_EQ(state.languageChanged, 0);
+    EXPECT_EQ(coordination.exitRequest, 999);
+    EXPECT_EQ(coordination.languageChanged, 0);
 }
 
 } // namespace

@@ -37,15 +37,16 @@ public:
     {
         ui.saveAnswers.push_back(path);
         page.onBackup();
-        return state.backupRunning == 1 && tickUntil([&] { return state.backupRunning == 0; }, 600) &&
-               page.controls().status.empty();
+        return state.coordination.backupRunning == 1 &&
+               tickUntil([&] { return state.coordination.backupRunning == 0; }, 600) && page.controls().status.empty();
     }
 
     bool restore(const std::string& path)
     {
         ui.openAnswers.push_back(path);
         page.onRestore();
-        if (state.restoreRunning != 1 || !tickUntil([&] { return state.restoreRunning == 0; }, 600))
+        if (state.coordination.restoreRunning != 1 ||
+            !tickUntil([&] { return state.coordination.restoreRunning == 0; }, 600))
             return false;
         // Then the check reads the motor's listing back and compares it with the file.
         if (!tickUntil([&] { return !page.backupRestore().checkingRestore(); }, 600) || !ui.messages.empty())

@@ -2,10 +2,10 @@
 #include "link/PosixSerialDevice.h"
 #include "link/ReceiverLoop.h"
 #include "pages/connection/ConnectionPage.h"
-#include "pages/wizard/InputPulseTypePage.h"
-#include "pages/wizard/ResolutionPage.h"
-#include "pages/wizard/OriginSearchPage.h"
 #include "pages/wizard/ControlTypePage.h"
+#include "pages/wizard/InputPulseTypePage.h"
+#include "pages/wizard/OriginSearchPage.h"
+#include "pages/wizard/ResolutionPage.h"
 #include "sim/SimServer.h"
 #include "tests/support/VirtualStation.h"
 
@@ -142,10 +142,10 @@ TEST(Wizard, TurnsADirectMotorIntoAnIoMotorOnceItsInputsAreFree)
     };
 
     station.page.onStartInitialSetting();
-    ASSERT_TRUE(station.tickUntil([&] { return station.state.wizardStep == 0; }, 3000));
+    ASSERT_TRUE(station.tickUntil([&] { return station.state.coordination.wizardStep == 0; }, 3000));
     EXPECT_TRUE(heldWhileWired);
     EXPECT_EQ(station.pagesRun, (std::vector<int>{1, 3, 5}));
-    EXPECT_EQ(station.state.motorType, 1);
+    EXPECT_EQ(station.state.connection.motorType, 1);
     EXPECT_EQ(station.page.controls().typeText, "IO Type");
     EXPECT_TRUE(station.ui.messages.empty()) << station.ui.messages.front();
 
@@ -183,7 +183,7 @@ TEST(Wizard, TurnsAnIoMotorIntoAPulseMotorAndSetsItsInputPulseType)
     };
 
     station.page.onStartInitialSetting();
-    ASSERT_TRUE(station.tickUntil([&] { return station.state.wizardStep == 0; }, 3000));
+    ASSERT_TRUE(station.tickUntil([&] { return station.state.coordination.wizardStep == 0; }, 3000));
     EXPECT_EQ(station.pagesRun, (std::vector<int>{1, 3, 4}));
     EXPECT_EQ(station.page.controls().typeText, "Pulse Type");
     station.motor.withEngine([](sim::MotorEngine& e) {

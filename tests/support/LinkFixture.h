@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "link/base/DataFolder.h"
 #include "link/LineRing.h"
 #include "link/SerialPort.h"
+#include "link/base/DataFolder.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
 
@@ -61,7 +61,7 @@ protected:
     AppState state;
     LineRing ring;
     SerialPort port{device, ring};
-    bool portKeptInState = keepOpenedPortIn(port, state);
+    bool portKeptInState = keepOpenedPortIn(port, state.settings);
     TempDir dir;
     DataFolder data{dir.path()};
 };

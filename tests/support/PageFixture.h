@@ -32,7 +32,10 @@ protected:
     }
 
     SampleHistory samples;
-    AppContext ctx{state, port, clock, ui, data, AccessCodes{}, samples};
+    ConnectionState& connection = state.connection;
+    SettingsValues& settings = state.settings;
+    PageCoordination& coordination = state.coordination;
+    AppContext ctx{connection, settings, coordination, port, clock, ui, data, AccessCodes{}, samples};
 };
 
 } // namespace servotrim::testing

@@ -4,10 +4,10 @@
 #include "app/AppState.h"
 #include "link/LineRing.h"
 #include "link/PosixSerialDevice.h"
-#include "link/SerialPort.h"
 #include "link/ReceiverLoop.h"
-#include "pages/connection/ConnectionPage.h"
 #include "link/SampleHistory.h"
+#include "link/SerialPort.h"
+#include "pages/connection/ConnectionPage.h"
 #include "sim/SimServer.h"
 #include "tests/support/Fakes.h"
 
@@ -27,7 +27,8 @@ namespace servotrim::testing {
 class VirtualStation {
 public:
     explicit VirtualStation(const sim::SimOptions& options, const std::filesystem::path& dataDir = ".")
-        : ctx{state, port, clock, ui, DataFolder(dataDir), AccessCodes{}, samples}
+        : ctx{state.connection, state.settings, state.coordination, port, clock, ui, DataFolder(dataDir),
+              AccessCodes{},    samples}
     {
         if (!motor.start(options))
             throw std::runtime_error(motor.lastError());
@@ -82,7 +83,7 @@ public:
     LineRing ring;
     PosixSerialDevice device;
     SerialPort port{device, ring};
-    bool portKeptInState = keepOpenedPortIn(port, state);
+    bool portKeptInState = keepOpenedPortIn(port, state.settings);
     ReceiverLoop receiver{port};
     SystemClock clock;
     ScriptedUi ui;

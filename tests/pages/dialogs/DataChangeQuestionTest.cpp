@@ -10,8 +10,8 @@ namespace {
 TEST(DataChangeQuestion, ShowsTheCallersMessageOnceOpened)
 {
     AppState state;
-    state.dataChangeMessage = "Points were changed.\r\nSave them first?";
-    DataChangeQuestion dialog(state);
+    state.coordination.dataChangeMessage = "Points were changed.\r\nSave them first?";
+    DataChangeQuestion dialog(state.coordination);
     EXPECT_EQ(dialog.message(), "Next  Select  Please");
     dialog.onOpened();
     EXPECT_EQ(dialog.message(), "Points were changed.\r\nSave them first?");
@@ -30,10 +30,10 @@ class DataChangeButtons : public ::testing::TestWithParam<ButtonCase> {};
 TEST_P(DataChangeButtons, ButtonsAnswerAndClose)
 {
     AppState state;
-    DataChangeQuestion dialog(state);
+    DataChangeQuestion dialog(state.coordination);
     dialog.onOpened();
     EXPECT_EQ((dialog.*GetParam().press)(), DataChangeQuestion::Action::Close);
-    EXPECT_EQ(state.dataChangeChoice, GetParam().choice);
+    EXPECT_EQ(state.coordination.dataChangeChoice, GetParam().choice);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataChangeButtons,
@@ -46,14 +46,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataChangeButtons,
 TEST(DataChangeQuestion, KeysLeaveTheDialogOpenAndTheAnswerUnchanged)
 {
     AppState state;
-    DataChangeQuestion dialog(state);
+    DataChangeQuestion dialog(state.coordination);
     dialog.onOpened();
     for (auto key : {&DataChangeQuestion::onEnter, &DataChangeQuestion::onEscape})
         EXPECT_EQ((dialog.*key)(), DataChangeQuestion::Action::StayOpen);
-    EXPECT_EQ(state.dataChangeChoice, 0);
+    EXPECT_EQ(state.coordination.dataChangeChoice, 0);
     EXPECT_EQ(dialog.onDataSave(), DataChangeQuestion::Action::Close);
     EXPECT_EQ(dialog.onEscape(), DataChangeQuestion::Action::StayOpen);
-    EXPECT_EQ(state.dataChangeChoice, 2);
+    EXPECT_EQ(state.coordination.dataChangeChoice, 2);
 }
 
 } // namespace

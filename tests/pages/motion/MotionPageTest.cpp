@@ -200,11 +200,11 @@ class MotionLabels : public Motion, public ::testing::WithParamInterface<LabelCa
 TEST_P(MotionLabels, AreLoadedOnTheFirstTickWhateverTabIsShown)
 {
     const auto& p = GetParam();
-    state.language = p.language;
+    settings.language = p.language;
     std::filesystem::remove(dir.path() / "set/MotionDataDoc.txt");
     if (!p.file.empty())
         dir.write(p.file, p.content);
-    state.activePage = 0;
+    coordination.activePage = 0;
     page.tick();
     EXPECT_EQ(c().captions, p.captions);
     EXPECT_EQ(ui.messages, p.messages);
@@ -262,11 +262,11 @@ class MotionEntry : public Motion, public ::testing::WithParamInterface<EntryCas
 TEST_P(MotionEntry, ReadsPageZeroLaidOutForTheMotorType)
 {
     const auto& p = GetParam();
-    state.motorType = p.motorType;
-    state.motionPageEntered = -1;
+    connection.motorType = p.motorType;
+    coordination.motionPageEntered = -1;
     run(1);
     EXPECT_EQ(transcript.writes(), p.firstTick);
-    EXPECT_EQ(state.motionPageEntered, 0);
+    EXPECT_EQ(coordination.motionPageEntered, 0);
     EXPECT_EQ(ui.messages, p.messages);
     EXPECT_EQ(c().rows[8].visible, p.row8);
     EXPECT_EQ(c().pageButtons[0].caption, p.firstCaption);
@@ -310,15 +310,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Motion, DoesNothingWhileAnotherTabOrTheGainWindowHasTheLine)
 {
-    state.motionPageEntered = -1;
-    state.activePage = 3;
+    coordination.motionPageEntered = -1;
+    coordination.activePage = 3;
     run(3);
-    state.activePage = MotionPage::kPage;
-    state.gainWindowOpen = 1;
+    coordination.activePage = MotionPage::kPage;
+    coordination.gainWindowOpen = 1;
     run(3);
     EXPECT_TRUE(transcript.events().empty());
-    EXPECT_EQ(state.motionPageEntered, -1);
-    state.gainWindowOpen = 0;
+    EXPECT_EQ(coordination.motionPageEntered, -1);
+    coordination.gainWindowOpen = 0;
     run(1);
     EXPECT_EQ(queries(), std::vector<int>{0});
 }
@@ -348,11 +348,11 @@ TEST_F(Motion, EveryEntryReadsAfreshAfterAskingAboutEdits)
 {
     enterAndRead();
     page.onValueEdited(5, MotionPage::Position, "42");
-    state.activePage = 3; // away and back
+    coordination.activePage = 3; // away and back
     run(2);
-    state.activePage = MotionPage::kPage;
-    state.motionPageEntered = -1;
-    ui.onModal = [this](std::string_view) { state.dataChangeChoice = 3; };
+    coordination.activePage = MotionPage::kPage;
+    coordination.motionPageEntered = -1;
+    ui.onModal = [this](std::string_view) { coordination.dataChangeChoice = 3; };
     run(1);
     EXPECT_EQ(ui.modalsRun, Lines{"DataChange"});
     EXPECT_EQ(queries(), std::vector<int>{0});
@@ -379,7 +379,7 @@ TEST_F(Motion, PageSwitchIsRefusedWhileAPointRuns)
 {
     enterAndRead();
     page.onValueEdited(1, MotionPage::Speed, "9");
-    state.runRow = 2;
+    coordination.runRow = 2;
     page.onPageButton(1);
     EXPECT_EQ(ui.messages, Lines{" No Stop Run Command Error!!!"});
     EXPECT_TRUE(ui.modalsRun.empty());
@@ -392,13 +392,13 @@ TEST_F(Motion, PageSwitchIsRefusedWhileAPointRuns)
     transcript.clear();
     page.stopRun();
     EXPECT_EQ(transcript.writes(), Lines{"].1\r\n"});
-    EXPECT_EQ(state.runRow, 0);
+    EXPECT_EQ(coordination.runRow, 0);
     EXPECT_EQ(c().message, "Run Stop");
 }
 
 TEST_F(Motion, PageButtonsAMotorDoesNotHaveDoNothing)
 {
-    state.motorType = 1;
+    connection.motorType = 1;
     enterAndRead();
     page.onPageButton(1);
     page.onPageButton(4);
@@ -429,12 +429,12 @@ TEST_P(DataChange, AnswerDecidesWhatHappensToTheEdits)
     std::string asked;
     ui.onModal = [&](std::string_view window) {
         EXPECT_EQ(window, "DataChange");
-        asked = state.dataChangeMessage;
-        state.dataChangeChoice = p.choice;
+        asked = coordination.dataChangeMessage;
+        coordination.dataChangeChoice = p.choice;
     };
     page.onPageButton(1);
     EXPECT_EQ(asked, "There is Point data change \r\nSelect next button function");
-    EXPECT_EQ(state.dataChangeChoice, 0);
+    EXPECT_EQ(coordination.dataChangeChoice, 0);
 
     Lines expected;
     if (p.savesFirst) {
@@ -479,7 +479,7 @@ TEST_F(Motion, DataSaveThatFailsKeepsThePageAndItsEdits)
 {
     enterAndRead();
     page.onValueEdited(4, MotionPage::Decel, "fast");
-    ui.onModal = [this](std::string_view) { state.dataChangeChoice = 2; };
+    ui.onModal = [this](std::string_view) { coordination.dataChangeChoice = 2; };
     page.onPageButton(1);
     EXPECT_EQ(ui.messages, Lines{"Point Data Error!!!"});
     const Lines writes = transcript.writes();
@@ -664,7 +664,7 @@ TEST_F(Motion, SaveToMotorStopsAtARowThatIsNoNumberAndKeepsTheMarks)
 
 TEST_F(Motion, IoMotorWritesPointsZeroToSeven)
 {
-    state.motorType = 1;
+    connection.motorType = 1;
     enterAndRead();
     page.onSaveToMotor();
     const Lines writes = transcript.writes();
@@ -717,15 +717,15 @@ class PointFileSave : public PointFile, public ::testing::WithParamInterface<Dum
 
 TEST_P(PointFileSave, WritesTheListingByteForByte)
 {
-    state.motorType = GetParam().motorType;
+    connection.motorType = GetParam().motorType;
     enterAndRead();
     std::vector<std::string> kept;
     listing = listingOf(32, kept) + "PN99.1=0,0,0\r"; // a motor of either size: the page stops at its count
     kept.resize(2 * static_cast<std::size_t>(GetParam().points));
-    state.graphSampling = 1;
+    coordination.graphSampling = 1;
     const std::string path = (dir.path() / "points.txt").string();
     startSave(path);
-    EXPECT_EQ(state.graphStopRequest, 1);
+    EXPECT_EQ(coordination.graphStopRequest, 1);
     EXPECT_EQ(ui.fileFilters, Lines{"Text File (*.txt)"});
     run(3);
     reply("PN0.1=4,4,4\r"); // before the motor was asked: not part of the listing
@@ -787,7 +787,7 @@ class PointFileSaveFails : public PointFile, public ::testing::WithParamInterfac
 
 TEST_P(PointFileSaveFails, ReportsItAndLeavesWhatWasThere)
 {
-    state.motorType = 1;
+    connection.motorType = 1;
     enterAndRead();
     dir.write("taken/keep.txt", "good");
     std::vector<std::string> kept;
@@ -814,7 +814,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PointFileSaveFails,
 
 TEST_F(PointFile, LongPathsAreFine)
 {
-    state.motorType = 1;
+    connection.motorType = 1;
     enterAndRead();
     std::vector<std::string> kept;
     listing = listingOf(8, kept);
@@ -900,7 +900,7 @@ TEST_P(PointFileBusy, SaveAndLoadAreRefused)
 {
     enterAndRead();
     if (GetParam().runRow)
-        state.runRow = 1;
+        coordination.runRow = 1;
     if (GetParam().dump)
         startSave((dir.path() / "a.txt").string());
     transcript.clear();
@@ -964,7 +964,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Motion, ReadGivesUpInJapaneseToo)
 {
-    state.language = 1;
+    settings.language = 1;
     enterAndRead();
     silent = {0};
     page.onPageButton(0);
@@ -1016,7 +1016,7 @@ TEST_F(Motion, SaveToFileDuringAPageReadIsRefused)
 
 TEST_F(Motion, HiddenRowIsNeverWrittenOrRun)
 {
-    state.motorType = 4; // the table offers points 0..7
+    connection.motorType = 4; // the table offers points 0..7
     enterAndRead();
     ASSERT_FALSE(c().rows[8].visible);
     ASSERT_FALSE(page.rowShown(8));
@@ -1060,7 +1060,7 @@ TEST_P(WriteOnLostPort, SendsNothingKeepsTheEditsAndSaysSo)
     switch (GetParam().what) {
     case Write::SaveToMotor: page.onSaveToMotor(); break;
     case Write::DataSave:
-        ui.onModal = [this](std::string_view) { state.dataChangeChoice = 2; };
+        ui.onModal = [this](std::string_view) { coordination.dataChangeChoice = 2; };
         page.onPageButton(1);
         break;
     case Write::OpenFile:
@@ -1143,7 +1143,7 @@ TEST_F(Motion, PageSwitchWaitsForTheDataChangeAnswerWhileTheTicksGoOn)
     const Lines writes = transcript.writes();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), "?99.1,?96.1,?97.1,?98.1\r\n"), 3);
     page.onPageButton(2); // a second switch waits for the first answer
-    ui.onModal = [this](std::string_view) { state.dataChangeChoice = 3; };
+    ui.onModal = [this](std::string_view) { coordination.dataChangeChoice = 3; };
     ASSERT_TRUE(ui.answerNext());
     EXPECT_FALSE(ui.answerNext());
     EXPECT_FALSE(page.questionOpen());

@@ -127,11 +127,11 @@ TEST_F(Runs, SingleRunOfRowThreeOnPageOneEndsAtTheThirdPollsStandstill)
     // polls are from before the move and do not end it.
     transcript.clear();
     run(3);
-    EXPECT_EQ(state.runRow, 3);
+    EXPECT_EQ(coordination.runRow, 3);
     EXPECT_TRUE(moves().empty());
     run(1);
     EXPECT_EQ(moves(), Lines{"].1\r\n"});
-    EXPECT_EQ(state.runRow, 0);
+    EXPECT_EQ(coordination.runRow, 0);
     EXPECT_EQ(c().message, "Run Stop");
     EXPECT_TRUE(c().rows[3].editable);
 }
@@ -142,7 +142,7 @@ TEST_F(Runs, RunningMoveIsNotEndedUntilItStops)
     status = 0; // running
     transcript.clear();
     run(10);
-    EXPECT_EQ(state.runRow, 1);
+    EXPECT_EQ(coordination.runRow, 1);
     status = 0x008;
     EXPECT_EQ(runUntil("].1\r\n", 3), 2);
 }
@@ -153,7 +153,7 @@ TEST_F(Runs, PointZeroRunWritesAndStartsPointZero)
     EXPECT_EQ(moves(), (Lines{tql::writePoint(0, valuesOf(0, true)), "wait 25", "^0.1\r\n"}));
     EXPECT_EQ(c().message, "Run Point No [ 0 ]");
     EXPECT_TRUE(page.pointZeroRunning());
-    EXPECT_EQ(state.runRow, 0);
+    EXPECT_EQ(coordination.runRow, 0);
     EXPECT_GT(runUntil("].1\r\n", 5), 0);
     EXPECT_FALSE(page.pointZeroRunning());
 }
@@ -176,11 +176,11 @@ TEST_P(RefusedRun, ShowsItsMessageAndSendsNothing)
         page.onRunButton(GetParam().runningRow);
     transcript.clear();
     ui.messages.clear();
-    const int runRowBefore = state.runRow;
+    const int runRowBefore = coordination.runRow;
     page.onRunButton(GetParam().row);
     EXPECT_EQ(ui.messages, Lines{GetParam().message});
     EXPECT_TRUE(transcript.writes().empty());
-    EXPECT_EQ(state.runRow, runRowBefore);
+    EXPECT_EQ(coordination.runRow, runRowBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedRun,
@@ -212,7 +212,7 @@ TEST_F(Runs, PlayRunsTheEnabledRowsInTurnForEachRepeat)
     run(80);
     EXPECT_EQ(starts(), (std::vector<int>{2, 5, 7, 2, 5, 7}));
     EXPECT_FALSE(page.allRunActive());
-    EXPECT_EQ(state.runRow, 0);
+    EXPECT_EQ(coordination.runRow, 0);
     EXPECT_EQ(page.repeatDone(), 1);
     EXPECT_EQ(c().message, "Run Stop");
     const auto writes = transcript.writes();
@@ -299,7 +299,7 @@ TEST_F(Runs, PlayAllPagesGivesUpWithAReadThatCannotComplete)
 
 TEST_F(Runs, PlayAllPagesOnAnIoMotorIsPlay)
 {
-    state.motorType = 1;
+    connection.motorType = 1;
     enterAndRead();
     page.onPlayAllPages();
     EXPECT_FALSE(page.sequenceActive());
@@ -316,7 +316,7 @@ TEST_F(Runs, StopEndsAnyRunAndAHomeRun)
     EXPECT_EQ(transcript.writes(), Lines{"].1\r\n"});
     EXPECT_FALSE(page.pointZeroRunning());
     EXPECT_FALSE(page.runWatched());
-    EXPECT_EQ(state.homingActive, 0);
+    EXPECT_EQ(coordination.homingActive, 0);
     EXPECT_EQ(c().homeImage, MotionPage::HomeImage::Normal);
 }
 
@@ -338,9 +338,9 @@ TEST_F(Runs, HomeEndsAtAStandstillReportedTwentyTicksAfterItsStart)
     run(5);
     EXPECT_EQ(c().message, "Home Run");
     run(5);
-    EXPECT_EQ(state.homingActive, 1); // standstill all along, but too early
+    EXPECT_EQ(coordination.homingActive, 1); // standstill all along, but too early
     run(1);
-    EXPECT_EQ(state.homingActive, 0);
+    EXPECT_EQ(coordination.homingActive, 0);
     EXPECT_EQ(c().message, "Run Stop");
     EXPECT_EQ(c().homeImage, MotionPage::HomeImage::Normal);
 }
@@ -352,7 +352,7 @@ TEST_F(Runs, HomePressedTwiceStopsTheHomeRun)
     transcript.clear();
     page.onHome();
     EXPECT_EQ(transcript.writes(), Lines{"].1\r\n"});
-    EXPECT_EQ(state.homingActive, 0);
+    EXPECT_EQ(coordination.homingActive, 0);
     EXPECT_EQ(c().message, "Run Stop");
 }
 
@@ -362,10 +362,10 @@ TEST_F(Runs, HomeWhileARowRunsIsRefusedAndZeroOnlySendsItsCommand)
     transcript.clear();
     page.onHome();
     EXPECT_EQ(ui.messages, Lines{"No STOP Error"});
-    EXPECT_EQ(state.homingActive, 0);
+    EXPECT_EQ(coordination.homingActive, 0);
     page.onZero();
     EXPECT_EQ(transcript.writes(), Lines{"|2.1\r\n"});
-    EXPECT_EQ(state.runRow, 1);
+    EXPECT_EQ(coordination.runRow, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -472,7 +472,7 @@ TEST_F(Runs, MonitorLinesFillTheirBoxes)
 TEST_F(Runs, EntryAsksTestSpeedAndUnitsUntilAnswered)
 {
     answerStatus = false;
-    state.motionPageEntered = -1;
+    coordination.motionPageEntered = -1;
     transcript.clear();
     run(40);
     const auto writes = transcript.writes();
@@ -510,7 +510,7 @@ TEST_P(K6Reply, MovesTheSliderAndIsSentBackOnlyWhenItDiffers)
     answerStatus = false;
     if (!GetParam().chosen.empty())
         page.onTestSpeedEdited(GetParam().chosen);
-    state.motionPageEntered = -1;
+    coordination.motionPageEntered = -1;
     runUntilRead();
     transcript.clear();
     reply(GetParam().reply);
@@ -832,11 +832,11 @@ protected:
             break; // what the view calls
         // A page that stops ticking lets go on its next tick.
         case LetGo::GainWindow:
-            state.gainWindowOpen = 1;
+            coordination.gainWindowOpen = 1;
             page.tick();
             break;
         case LetGo::TabLeft:
-            state.activePage = 0;
+            coordination.activePage = 0;
             page.tick();
             break;
         }
@@ -862,10 +862,10 @@ TEST_P(JogLetGo, StopsTheJogAtOnceAndStartsNoOtherWhileTheButtonStaysDown)
     EXPECT_FALSE(page.jogRunning());
 
     // Back on the page with the button still seen down: nothing starts.
-    state.activePage = MotionPage::kPage;
-    state.motionPageEntered = 0;
-    state.exitRequest = 0;
-    state.gainWindowOpen = 0;
+    coordination.activePage = MotionPage::kPage;
+    coordination.motionPageEntered = 0;
+    coordination.exitRequest = 0;
+    coordination.gainWindowOpen = 0;
     transcript.clear();
     page.onJogButton(true, true);
     run(3);
@@ -937,7 +937,7 @@ TEST_F(Runs, GainOpensTheGainWindowWithTwoUnlocksAndGraphOpensTheGraph)
     // The page's own unlock, then the gain window's.
     const std::string unlock = tql::writeAccess(ctx.codes.writeUnlockCode);
     EXPECT_EQ(transcript.writes(), (Lines{unlock, unlock}));
-    EXPECT_EQ(state.gainWindowOpen, 1);
+    EXPECT_EQ(coordination.gainWindowOpen, 1);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(graph, 1);
 }

@@ -33,9 +33,9 @@ protected:
     void SetUp() override
     {
         openPort();
-        state.activePage = 3;
-        state.motorType = 2;
-        state.parameterListRebuild = 0;
+        coordination.activePage = 3;
+        connection.motorType = 2;
+        coordination.parameterListRebuild = 0;
         gain.setOpenHook([this] { ++hookCalls; });
     }
 
@@ -46,7 +46,7 @@ protected:
         gain.tick();
         reply(replies(k31, gains));
         gain.tick();
-        ASSERT_EQ(state.gainReadState, 0);
+        ASSERT_EQ(coordination.gainReadState, 0);
         transcript.clear();
     }
 
@@ -80,8 +80,8 @@ TEST_F(Gain, OpeningUnlocksOnceThenAsksEveryTickUntilAllFiveRepliesAreIn)
 {
     gain.openGainWindow();
     EXPECT_EQ(transcript.events(), std::vector<std::string>{kUnlock});
-    EXPECT_EQ(state.gainReadState, -1);
-    EXPECT_EQ(state.gainWindowOpen, 1);
+    EXPECT_EQ(coordination.gainReadState, -1);
+    EXPECT_EQ(coordination.gainWindowOpen, 1);
     EXPECT_TRUE(c().shown);
     EXPECT_EQ(hookCalls, 1);
 
@@ -93,7 +93,7 @@ TEST_F(Gain, OpeningUnlocksOnceThenAsksEveryTickUntilAllFiveRepliesAreIn)
     transcript.clear();
     gain.tick();
     EXPECT_EQ(transcript.events(), std::vector<std::string>{kAsk});
-    EXPECT_EQ(state.gainWindowOpen, 1);
+    EXPECT_EQ(coordination.gainWindowOpen, 1);
 
     reply("K35.1=40\r");
     transcript.clear();
@@ -104,8 +104,8 @@ TEST_F(Gain, OpeningUnlocksOnceThenAsksEveryTickUntilAllFiveRepliesAreIn)
     EXPECT_TRUE(c().tuninglessChecked);
     EXPECT_EQ(enabled(), (std::array<bool, 4>{true, false, false, false}));
     EXPECT_EQ(c().status, "");
-    EXPECT_EQ(state.gainReadState, 0);
-    EXPECT_EQ(state.gainWindowOpen, 0);
+    EXPECT_EQ(coordination.gainReadState, 0);
+    EXPECT_EQ(coordination.gainWindowOpen, 0);
     EXPECT_EQ(gain.tuningMethod(), 1);
 
     ticks(gain, 10);
@@ -161,13 +161,13 @@ TEST_F(Gain, OnlyRealGainRepliesCountAndSamplesGoToTheHistory)
           "01,1,2,3,4\r"
           "K32.1=100\rK33.1=200\rK34.1=300\rK35.1=40\r");
     gain.tick();
-    EXPECT_EQ(state.gainReadState, -2);
+    EXPECT_EQ(coordination.gainReadState, -2);
     EXPECT_EQ(samples.at(0, 0), 1);
     EXPECT_EQ(samples.at(3, 0), 4);
 
     reply("01,5,6,7,8\rK31.1=0\r");
     gain.tick();
-    EXPECT_EQ(state.gainReadState, 0);
+    EXPECT_EQ(coordination.gainReadState, 0);
     EXPECT_EQ(samples.at(0, 0), 5);
     EXPECT_EQ(editTexts(), (Texts{"100", "200", "300", "40"}));
 }
@@ -180,9 +180,9 @@ TEST_F(Gain, TakesAtMostTwentyLinesATick)
         lines += "Ux.1=0\r";
     reply(lines + replies("0", {"100", "200", "300", "40"}));
     gain.tick();
-    EXPECT_EQ(state.gainReadState, -2);
+    EXPECT_EQ(coordination.gainReadState, -2);
     gain.tick();
-    EXPECT_EQ(state.gainReadState, 0);
+    EXPECT_EQ(coordination.gainReadState, 0);
 }
 
 TEST_F(Gain, LinesAfterTheLastReplyAreLeftForThePage)
@@ -190,7 +190,7 @@ TEST_F(Gain, LinesAfterTheLastReplyAreLeftForThePage)
     gain.openGainWindow();
     reply(replies("0", {"100", "200", "300", "40"}) + "Ux.1=8\r01,1,2,3,4\r");
     gain.tick();
-    EXPECT_EQ(state.gainWindowOpen, 0);
+    EXPECT_EQ(coordination.gainWindowOpen, 0);
     EXPECT_EQ(takeAll(), (std::vector<std::string>{"Ux.1=8\r", "01,1,2,3,4\r"}));
 }
 
@@ -209,9 +209,9 @@ TEST_P(GainIdle, NeitherAsksNorTakesLines)
 {
     gain.openGainWindow();
     transcript.clear();
-    state.activePage = GetParam().activePage;
-    state.gainWindowOpen = GetParam().gainWindowOpen;
-    state.gainReadState = GetParam().gainReadState;
+    coordination.activePage = GetParam().activePage;
+    coordination.gainWindowOpen = GetParam().gainWindowOpen;
+    coordination.gainReadState = GetParam().gainReadState;
     reply("K31.1=0\r");
     ticks(gain, 5);
     EXPECT_TRUE(transcript.events().empty());
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GainIdle,
 TEST_F(Gain, ReadsOnEveryTabThatShowsIt)
 {
     for (int page : {1, 2, 3}) {
-        state.activePage = page;
+        coordination.activePage = page;
         gain.openGainWindow();
         transcript.clear();
         gain.tick();
@@ -267,8 +267,8 @@ TEST_F(Gain, ClosingAndReopeningStartsTheReadAfresh)
     // The replies of the first opening do not count any more.
     reply("K35.1=40\r");
     gain.tick();
-    EXPECT_EQ(state.gainReadState, -2);
-    EXPECT_EQ(state.gainWindowOpen, 1);
+    EXPECT_EQ(coordination.gainReadState, -2);
+    EXPECT_EQ(coordination.gainWindowOpen, 1);
     EXPECT_EQ(hookCalls, 2);
 }
 
@@ -305,7 +305,7 @@ TEST_P(GainMethodClick, WritesTheMethodThenSaves)
     EXPECT_EQ(c().ppiChecked, p.ppi);
     EXPECT_EQ(c().tuninglessChecked, p.tuningless);
     EXPECT_EQ(enabled(), p.enabled);
-    EXPECT_EQ(state.gainReadState, p.tuningless ? 1 : 0);
+    EXPECT_EQ(coordination.gainReadState, p.tuningless ? 1 : 0);
     EXPECT_EQ(gain.tuningMethod(), p.tuningless ? 1 : 0);
 }
 
@@ -336,7 +336,7 @@ TEST_F(Gain, MethodClickDuringTheReadEndsIt)
     EXPECT_EQ(c().status, "");
     EXPECT_TRUE(c().ppiChecked);
     // The read is over: the window reads no more, and the pages read again.
-    EXPECT_EQ(state.gainWindowOpen, 0);
+    EXPECT_EQ(coordination.gainWindowOpen, 0);
     EXPECT_EQ(takeAll().size(), 5u);
 }
 
@@ -373,7 +373,7 @@ TEST_P(GainReadEnd, HandsTheLinesBackToThePage)
     case ReadEnd::Cancel: gain.onCancel(); break;
     case ReadEnd::CloseBox: gain.onCloseBox(); break;
     }
-    EXPECT_EQ(state.gainWindowOpen, 0);
+    EXPECT_EQ(coordination.gainWindowOpen, 0);
     reply("Uy.1=2\r");
     transcript.clear();
     gain.tick();
@@ -399,7 +399,7 @@ void PrintTo(const ApplyCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_F(Gain, ApplyOnALostPortSendsNothingAndKeepsTheEdits)
 {
-    state.language = 0;
+    settings.language = 0;
     openAndRead("0");
     device.hangUp();
     drain();
@@ -492,9 +492,9 @@ class GainClose : public Gain, public ::testing::WithParamInterface<CloseCase> {
 TEST_P(GainClose, LocksAndHandsTheAccessBack)
 {
     const auto& p = GetParam();
-    state.motorType = p.motorType;
-    state.activePage = p.activePage;
-    state.parameterView = p.parameterView;
+    connection.motorType = p.motorType;
+    coordination.activePage = p.activePage;
+    coordination.parameterView = p.parameterView;
     gain.openGainWindow();
     gain.tick(); // still reading: closing stops that too
     transcript.clear();
@@ -504,8 +504,8 @@ TEST_P(GainClose, LocksAndHandsTheAccessBack)
     case CloseCase::How::CloseBox: gain.onCloseBox(); break;
     }
     EXPECT_EQ(transcript.events(), p.events);
-    EXPECT_EQ(state.parameterListRebuild, p.rebuild);
-    EXPECT_EQ(state.gainWindowOpen, 0);
+    EXPECT_EQ(coordination.parameterListRebuild, p.rebuild);
+    EXPECT_EQ(coordination.gainWindowOpen, 0);
     EXPECT_FALSE(c().shown);
     transcript.clear();
     ticks(gain, 3);
@@ -531,9 +531,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Gain, AccessCodesComeFromTheSettings)
 {
-    AppContext custom{state, port, clock, ui, data, AccessCodes{1234, 567}, samples};
+    AppContext custom{connection, settings, coordination, port, clock, ui, data, AccessCodes{1234, 567}, samples};
     GainTuning other{custom};
-    state.motorType = 1;
+    connection.motorType = 1;
     other.openGainWindow();
     other.onEdited(GainTuning::Stiffness, "100");
     other.onEdited(GainTuning::PositionP, "100");

@@ -9,8 +9,8 @@ protected:
     void SetUp() override
     {
         openPort();
-        state.motorType = 2;
-        state.parameterListRebuild = 0;
+        connection.motorType = 2;
+        coordination.parameterListRebuild = 0;
     }
 
     // The tick on which the list opened, 0 when it did not within limit.
@@ -30,59 +30,59 @@ protected:
 
 TEST_F(Host, EnteringTheTabOpensTheListOnTheFourthTickOnce)
 {
-    state.activePage = 1;
+    coordination.activePage = 1;
     ticks(host, 3);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_FALSE(host.list().controls().shown);
 
     host.tick();
     EXPECT_EQ(transcript.events(), (std::vector<std::string>{"flush", "flush"}));
-    EXPECT_EQ(state.parameterView, 4);
-    EXPECT_EQ(state.parameterListRebuild, -1);
+    EXPECT_EQ(coordination.parameterView, 4);
+    EXPECT_EQ(coordination.parameterListRebuild, -1);
     EXPECT_TRUE(host.list().controls().shown);
 
     // Staying on the tab opens nothing more, even after the list was closed by Escape.
     host.list().onEscape();
-    EXPECT_EQ(state.parameterView, 0);
+    EXPECT_EQ(coordination.parameterView, 0);
     EXPECT_FALSE(host.list().controls().shown);
     EXPECT_EQ(ticksUntilOpened(50), 0);
 }
 
 TEST_F(Host, EachNewEntryOpensItAgain)
 {
-    state.activePage = 1;
+    coordination.activePage = 1;
     ASSERT_EQ(ticksUntilOpened(10), 4);
     for (int other : {0, 2, 3}) {
-        state.activePage = other;
+        coordination.activePage = other;
         host.tick();
-        state.parameterView = 0; // the main window closed the list
+        coordination.parameterView = 0; // the main window closed the list
         host.closeParameterList();
         EXPECT_FALSE(host.list().controls().shown);
-        state.activePage = 1;
+        coordination.activePage = 1;
         EXPECT_EQ(ticksUntilOpened(10), 4) << "back from tab " << other;
-        EXPECT_EQ(state.parameterView, 4);
+        EXPECT_EQ(coordination.parameterView, 4);
     }
 }
 
 TEST_F(Host, AQuickChangeAwayAndBackRestartsTheCount)
 {
-    state.activePage = 1;
+    coordination.activePage = 1;
     ticks(host, 3);
-    state.activePage = 3;
+    coordination.activePage = 3;
     host.tick();
-    state.activePage = 1;
+    coordination.activePage = 1;
     EXPECT_EQ(ticksUntilOpened(10), 4);
 }
 
 TEST_F(Host, AChangeAwayAndBackBetweenTwoTicksStillOpensItAgain)
 {
-    state.activePage = 1;
+    coordination.activePage = 1;
     ASSERT_EQ(ticksUntilOpened(10), 4);
     // Away and back before the host ticks again: only the main window's close tells.
-    state.activePage = 3;
-    state.parameterView = 0;
+    coordination.activePage = 3;
+    coordination.parameterView = 0;
     host.closeParameterList();
-    state.activePage = 1;
+    coordination.activePage = 1;
     EXPECT_EQ(ticksUntilOpened(10), 4);
     EXPECT_TRUE(host.list().controls().shown);
 }
@@ -90,10 +90,10 @@ TEST_F(Host, AChangeAwayAndBackBetweenTwoTicksStillOpensItAgain)
 TEST_F(Host, OtherTabsNeverOpenIt)
 {
     for (int page : {0, 2, 3, 99}) {
-        state.activePage = page;
+        coordination.activePage = page;
         EXPECT_EQ(ticksUntilOpened(10), 0) << page;
     }
-    EXPECT_EQ(state.parameterView, -1);
+    EXPECT_EQ(coordination.parameterView, -1);
 }
 
 } // namespace

@@ -18,10 +18,10 @@ class Terminal : public PageFixture {
 protected:
     void SetUp() override
     {
-        state.language = 0;
+        settings.language = 0;
         dir.write("set/CommandDoc.txt", "Line\nEditor\nSent\nReceived\nWipe\n");
         openPort();
-        state.activePage = CommandPage::kPage;
+        coordination.activePage = CommandPage::kPage;
         transcript.clear();
     }
 
@@ -223,18 +223,18 @@ TEST_F(Terminal, GainUnlocksHandsTheRingToTheGainWindowAndShowsIt)
     GainTuning gain(ctx);
     int shown = 0;
     gain.setOpenHook([&] {
-        EXPECT_EQ(state.gainWindowOpen, 1);
+        EXPECT_EQ(coordination.gainWindowOpen, 1);
         ++shown;
     });
     page.setGainWindowOpener([&] { gain.openGainWindow(); });
-    state.gainReadState = 0;
+    coordination.gainReadState = 0;
     EXPECT_EQ(writesOf([&] { page.onGain(); }), Lines{"W.1=4711\r\n"});
-    EXPECT_EQ(state.gainReadState, -1);
+    EXPECT_EQ(coordination.gainReadState, -1);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(c().sentLog, ""); // the code is never shown
 
     // While the gain window reads, the page leaves the ring and the port alone.
-    state.graphSampling = 1;
+    coordination.graphSampling = 1;
     reply("K32.1=50\r");
     EXPECT_TRUE(writesOf([&] { ticks(page, 40); }).empty());
     EXPECT_FALSE(ring.empty());
@@ -314,7 +314,7 @@ TEST_F(Terminal, AFullRingOfSamplesIsTakenInOneTick)
 TEST_F(Terminal, SampleLinesGoToTheHistoryAndAreNeverShown)
 {
     for (int sampling : {0, 1}) {
-        state.graphSampling = sampling;
+        coordination.graphSampling = sampling;
         reply("01,10,-20,30,40\r01,11,-21,31,41\r");
         page.tick();
     }
@@ -338,12 +338,12 @@ class TerminalStatus : public Terminal, public ::testing::WithParamInterface<Sta
 TEST_P(TerminalStatus, StatusRepliesAreDecodedAndShown)
 {
     const auto& p = GetParam();
-    state.motorStatusWord = state.statusWordForWarning = state.statusWordForBusy = -1;
+    connection.motorStatusWord = connection.statusWordForWarning = connection.statusWordForBusy = -1;
     reply(p.line);
     page.tick();
-    EXPECT_EQ(state.motorStatusWord, p.word);
-    EXPECT_EQ(state.statusWordForWarning, p.word);
-    EXPECT_EQ(state.statusWordForBusy, p.word);
+    EXPECT_EQ(connection.motorStatusWord, p.word);
+    EXPECT_EQ(connection.statusWordForWarning, p.word);
+    EXPECT_EQ(connection.statusWordForBusy, p.word);
     EXPECT_EQ(page.pageStatus(), p.word == -1 ? 0 : p.word);
     EXPECT_EQ(c().receivedLog, p.line + "\n");
 }
@@ -396,14 +396,14 @@ TEST_F(Terminal, ClearEmptiesTheLogsAndTheEditorButNotTheCommandLine)
 
 TEST_F(Terminal, ReadsAndSendsNothingOnAnotherTab)
 {
-    state.activePage = 2;
-    state.graphSampling = 1;
-    state.homingActive = 1;
+    coordination.activePage = 2;
+    coordination.graphSampling = 1;
+    coordination.homingActive = 1;
     reply("OK\r");
     EXPECT_TRUE(writesOf([&] { ticks(page, 60); }).empty());
     EXPECT_FALSE(ring.empty()); // another page's lines
     EXPECT_EQ(c().receivedLog, "");
-    EXPECT_EQ(state.homingTicks, 0);
+    EXPECT_EQ(coordination.homingTicks, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -431,7 +431,7 @@ TEST_F(Terminal, ShowsOverLongLinesAsLost)
 
 TEST_F(Terminal, LossesWhileAnotherReaderDrainsAreNotShown)
 {
-    state.activePage = 1;
+    coordination.activePage = 1;
     std::string flood;
     for (int i = 1; i <= LineRing::kSlots + 1; ++i)
         flood += "L" + std::to_string(i) + "\r";
@@ -439,11 +439,11 @@ TEST_F(Terminal, LossesWhileAnotherReaderDrainsAreNotShown)
     reply(std::string(300, 'x') + "\r");
     page.tick();
     port.flushInput(); // the tab change
-    state.activePage = CommandPage::kPage;
-    state.gainWindowOpen = 1;
+    coordination.activePage = CommandPage::kPage;
+    coordination.gainWindowOpen = 1;
     reply(std::string(300, 'y') + "\r");
     page.tick();
-    state.gainWindowOpen = 0;
+    coordination.gainWindowOpen = 0;
     page.tick();
     EXPECT_EQ(c().receivedLog, "");
 }
@@ -454,12 +454,12 @@ TEST_F(Terminal, LossesWhileAnotherReaderDrainsAreNotShown)
 TEST_F(Terminal, HomeTwiceStartsAndStopsTheOriginReturn)
 {
     EXPECT_EQ(writesOf([&] { page.onHome(); }), Lines{"|.1\r\n"});
-    EXPECT_EQ(state.homingActive, 1);
+    EXPECT_EQ(coordination.homingActive, 1);
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Orange);
     ticks(page, 5);
     EXPECT_EQ(writesOf([&] { page.onHome(); }), Lines{"].1\r\n"});
-    EXPECT_EQ(state.homingActive, 0);
-    EXPECT_EQ(state.homingTicks, 0);
+    EXPECT_EQ(coordination.homingActive, 0);
+    EXPECT_EQ(coordination.homingTicks, 0);
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Black);
     EXPECT_EQ(c().marker, "");
     EXPECT_EQ(c().sentLog, "");
@@ -475,12 +475,12 @@ TEST_F(Terminal, OriginReturnAsksEveryTickBlinksAndEndsAtTheFirstLateStandstill)
         reply("Ux.1=8\r");
         const auto writes = writesOf([&] { page.tick(); });
         markers.push_back(c().marker);
-        if (state.homingActive == 0) {
+        if (coordination.homingActive == 0) {
             endedAt = tick;
             EXPECT_TRUE(writes.empty());
         } else {
             EXPECT_EQ(writes, Lines{"?99.1\r\n"}) << "tick " << tick;
-            EXPECT_EQ(state.motorStatusWord, 8);
+            EXPECT_EQ(connection.motorStatusWord, 8);
         }
     }
     EXPECT_EQ(endedAt, 21);
@@ -490,7 +490,7 @@ TEST_F(Terminal, OriginReturnAsksEveryTickBlinksAndEndsAtTheFirstLateStandstill)
     EXPECT_EQ(markers[11], "***");
     EXPECT_EQ(c().marker, "");
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Black);
-    EXPECT_EQ(state.homingTicks, 0);
+    EXPECT_EQ(coordination.homingTicks, 0);
     EXPECT_TRUE(writesOf([&] { ticks(page, 5); }).empty());
 }
 
@@ -500,17 +500,17 @@ TEST_F(Terminal, OriginReturnGoesOnWhileTheMotorMoves)
     ticks(page, 25);
     reply("Ux.1=1\r");
     ticks(page, 1);
-    EXPECT_EQ(state.homingActive, 1);
+    EXPECT_EQ(coordination.homingActive, 1);
     reply("Ux.1=9\r");
     ticks(page, 1);
-    EXPECT_EQ(state.homingActive, 0);
+    EXPECT_EQ(coordination.homingActive, 0);
 }
 
 TEST_F(Terminal, HomePictureFollowsAnOriginReturnEndedByTheMotionPage)
 {
     page.onHome();
     ticks(page, 3);
-    state.homingActive = 0;
+    coordination.homingActive = 0;
     page.tick();
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Black);
     EXPECT_EQ(c().marker, "");
@@ -534,9 +534,9 @@ class TerminalPoll : public Terminal, public ::testing::WithParamInterface<PollC
 TEST_P(TerminalPoll, AsksForTheStatusEvery20TicksOnlyWhileActiveAndSampling)
 {
     const auto& p = GetParam();
-    state.activePage = p.activePage;
-    state.graphSampling = p.graphSampling;
-    state.gainWindowOpen = p.gainWindowOpen;
+    coordination.activePage = p.activePage;
+    coordination.graphSampling = p.graphSampling;
+    coordination.gainWindowOpen = p.gainWindowOpen;
     std::vector<int> polledAt;
     for (int tick = 1; tick <= 45; ++tick) {
         const auto writes = writesOf([&] { page.tick(); });
@@ -619,8 +619,8 @@ class TerminalCaptions : public PageFixture, public ::testing::WithParamInterfac
 TEST_P(TerminalCaptions, LoadedOnTheFirstTickOnly)
 {
     const auto& p = GetParam();
-    state.language = p.language;
-    state.activePage = 0; // even while another tab is shown
+    settings.language = p.language;
+    coordination.activePage = 0; // even while another tab is shown
     if (!p.file.empty())
         dir.write("set/" + p.file, p.content);
     CommandPage page{ctx};

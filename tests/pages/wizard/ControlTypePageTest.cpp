@@ -25,10 +25,10 @@ protected:
     void SetUp() override
     {
         openPort();
-        state.language = 0;
-        state.motorType = ControlTypePage::kDirect;
-        state.wizardStep = 1;
-        state.wizardStepStatus = 1;
+        settings.language = 0;
+        connection.motorType = ControlTypePage::kDirect;
+        coordination.wizardStep = 1;
+        coordination.wizardStepStatus = 1;
         dir.write("Parameter/DirectTypePara.txt", parameterLines(2));
         device.onWrite = [this](const std::string& text) {
             if (text == "?70.1\r\n")
@@ -111,8 +111,8 @@ TEST_F(TypeChange, NextWithSafeInputsChangesTheTypeSendsTheFileSavesAndRestarts)
                             "69 flush",
                         }));
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(state.wizardStepStatus, 2);
-    EXPECT_EQ(state.wizardStep, 1);
+    EXPECT_EQ(coordination.wizardStepStatus, 2);
+    EXPECT_EQ(coordination.wizardStep, 1);
     EXPECT_TRUE(c().nextEnabled);
     EXPECT_EQ(c().statusColour, kBlue);
     EXPECT_TRUE(ui.messages.empty());
@@ -205,7 +205,7 @@ class TypeChangeFile : public TypeChange, public ::testing::WithParamInterface<C
 TEST_P(TypeChangeFile, IsTheOneOfTheChosenType)
 {
     const auto& p = GetParam();
-    state.motorType = p.motorType;
+    connection.motorType = p.motorType;
     dir.write("Parameter/PulseTypePara.txt", parameterLines(2, "P"));
     dir.write("Parameter/IoTypePara.txt", parameterLines(2, "I"));
     dir.write("Parameter/DirectTypePara.txt", parameterLines(2, "D"));
@@ -225,14 +225,18 @@ TEST_P(TypeChangeFile, IsTheOneOfTheChosenType)
     EXPECT_TRUE(ui.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TypeChangeFile,
-    ::testing::Values(ChosenFileCase{"DirectToPulse", ControlTypePage::kDirect, ControlTypePage::kPulse, "W.1=6049\r\nK91.1=0\r\n", "P"},
-                      ChosenFileCase{"IoToDirect", ControlTypePage::kIo, ControlTypePage::kDirect, "W.1=6049\r\nK91.1=2\r\n", "D"},
-                      ChosenFileCase{"PulseToIo", ControlTypePage::kPulse, ControlTypePage::kIo, "W.1=6049\r\nK91.1=1\r\n", "I"},
-                      ChosenFileCase{"DirectKept", ControlTypePage::kDirect, ControlTypePage::kDirect, "W.1=6049\r\nK91.1=2\r\n", "D"},
-                      ChosenFileCase{"UnlistedToPulse", 3, ControlTypePage::kPulse, "W.1=6049\r\nK91.1=0\r\n", "P"}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TypeChangeFile,
+                         ::testing::Values(ChosenFileCase{"DirectToPulse", ControlTypePage::kDirect,
+                                                          ControlTypePage::kPulse, "W.1=6049\r\nK91.1=0\r\n", "P"},
+                                           ChosenFileCase{"IoToDirect", ControlTypePage::kIo, ControlTypePage::kDirect,
+                                                          "W.1=6049\r\nK91.1=2\r\n", "D"},
+                                           ChosenFileCase{"PulseToIo", ControlTypePage::kPulse, ControlTypePage::kIo,
+                                                          "W.1=6049\r\nK91.1=1\r\n", "I"},
+                                           ChosenFileCase{"DirectKept", ControlTypePage::kDirect,
+                                                          ControlTypePage::kDirect, "W.1=6049\r\nK91.1=2\r\n", "D"},
+                                           ChosenFileCase{"UnlistedToPulse", 3, ControlTypePage::kPulse,
+                                                          "W.1=6049\r\nK91.1=0\r\n", "P"}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(TypeChange, AClickAfterTheTypeWriteKeepsTheFileOfTheTypeWritten)
 {
@@ -250,7 +254,7 @@ TEST_F(TypeChange, AClickAfterTheTypeWriteKeepsTheFileOfTheTypeWritten)
 TEST_F(TypeChange, UnlistedAndPlusTypesCheckNoRadioAndClicksOutsideTheThreeChangeNothing)
 {
     for (int type : {3, 4, -1}) {
-        state.motorType = type;
+        connection.motorType = type;
         open();
         EXPECT_EQ(c().checkedType, type);
         page.onTypeClicked(7);
@@ -266,7 +270,7 @@ class TypeChangeNoChoice : public TypeChange, public ::testing::WithParamInterfa
 // A motor of no listed type preselects no radio: NEXT waits for a choice.
 TEST_P(TypeChangeNoChoice, NextStaysDisabledUntilATypeIsChosen)
 {
-    state.motorType = GetParam();
+    connection.motorType = GetParam();
     dir.write("Parameter/PulseTypePara.txt", parameterLines(1, "P"));
     dir.write("Parameter/PluseTypePara.txt", parameterLines(1, "X"));
     open();
@@ -301,7 +305,7 @@ class TypeChangeNoFile : public TypeChange, public ::testing::WithParamInterface
 TEST_P(TypeChangeNoFile, NextRefusesBeforeWritingAnything)
 {
     const auto& p = GetParam();
-    state.motorType = p.motorType;
+    connection.motorType = p.motorType;
     std::filesystem::remove(dir.path() / "Parameter/DirectTypePara.txt");
     dir.write("Parameter/PulseTypePara.txt", parameterLines(1, "P"));
     if (p.file != nullptr)
@@ -317,15 +321,16 @@ TEST_P(TypeChangeNoFile, NextRefusesBeforeWritingAnything)
     EXPECT_TRUE(transcript.events().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TypeChangeNoFile,
-                         ::testing::Values(NoFileCase{"Missing", ControlTypePage::kDirect, -1, nullptr},
-                                           NoFileCase{"Folder", ControlTypePage::kDirect, -1, "Parameter/DirectTypePara.txt"},
-                                           // The identified type's file is there, the chosen one's is not.
-                                           NoFileCase{"ChosenTypesMissing", ControlTypePage::kPulse, ControlTypePage::kDirect, nullptr},
-                                           // A TQ8Plus has no default file, whatever type is chosen.
-                                           NoFileCase{"Tq8Plus", 4, ControlTypePage::kDirect, nullptr},
-                                           NoFileCase{"NoMotor", -1, ControlTypePage::kDirect, nullptr}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypeChangeNoFile,
+    ::testing::Values(NoFileCase{"Missing", ControlTypePage::kDirect, -1, nullptr},
+                      NoFileCase{"Folder", ControlTypePage::kDirect, -1, "Parameter/DirectTypePara.txt"},
+                      // The identified type's file is there, the chosen one's is not.
+                      NoFileCase{"ChosenTypesMissing", ControlTypePage::kPulse, ControlTypePage::kDirect, nullptr},
+                      // A TQ8Plus has no default file, whatever type is chosen.
+                      NoFileCase{"Tq8Plus", 4, ControlTypePage::kDirect, nullptr},
+                      NoFileCase{"NoMotor", -1, ControlTypePage::kDirect, nullptr}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(TypeChange, FileGoneAfterTheTypeWriteEndsTheChangeWithNextDisabled)
 {
@@ -342,7 +347,7 @@ TEST_F(TypeChange, FileGoneAfterTheTypeWriteEndsTheChangeWithNextDisabled)
     // The procedure is over: Cancel goes on with the resolution page.
     page.onCancel();
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(state.wizardStep, 3);
+    EXPECT_EQ(coordination.wizardStep, 3);
 }
 
 enum class Leave { Cancel, Exit, Escape };
@@ -383,14 +388,14 @@ TEST_P(TypeChangeLeave, LeavesOnlyWhenNothingIsBeingWritten)
     case Leave::Escape: page.onEscape(); break;
     }
     EXPECT_EQ(page.isOpen(), !p.closes);
-    EXPECT_EQ(state.wizardStep, p.wizardStep);
-    EXPECT_EQ(state.wizardStepStatus, p.wizardStepStatus);
+    EXPECT_EQ(coordination.wizardStep, p.wizardStep);
+    EXPECT_EQ(coordination.wizardStepStatus, p.wizardStepStatus);
     if (p.closes) {
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_TRUE(transcript.writes().empty());
         // Reopened, the page starts afresh.
-        state.wizardStep = 1;
-        state.wizardStepStatus = 1;
+        coordination.wizardStep = 1;
+        coordination.wizardStepStatus = 1;
         open();
         EXPECT_EQ(page.changeStep(), 0);
         EXPECT_TRUE(c().nextEnabled);
@@ -430,12 +435,12 @@ TEST_F(TypeChange, OnlyStepOneReadsTheRingAndRunsTheChange)
 {
     open();
     page.onNext();
-    state.wizardStep = 3;
+    coordination.wizardStep = 3;
     reply("K1.1=4\r");
     ticks(page, 20);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_FALSE(ring.empty());
-    state.wizardStep = 1;
+    coordination.wizardStep = 1;
     EXPECT_EQ(ticksUntilWrite(page, "W.1=6049,).1\r\n", 1), 1);
     EXPECT_TRUE(ring.empty());
 }
@@ -454,7 +459,7 @@ class TypeChangeLabels : public TypeChange, public ::testing::WithParamInterface
 TEST_P(TypeChangeLabels, NotesJoinLinesSixToEight)
 {
     const auto& p = GetParam();
-    state.language = p.language;
+    settings.language = p.language;
     dir.write(p.file, "Title\nDirect\nIo\nPulse\nStatus\nOne\nTwo\nThree\nFour\n");
     page.onOpened();
     EXPECT_TRUE(ui.messages.empty());

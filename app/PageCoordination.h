@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace servotrim {
+
+// How the main window, the pages, the dialogs and the wizard coordinate.
+// Window thread only; pages poll what they need.
+struct PageCoordination {
+    // Navigation and exit
+    std::int32_t activePage = 0;
+    std::int32_t exitRequest = 0;
+    std::int32_t languageChanged = 0;
+
+    // Graph sampling
+    std::int32_t graphSampling = 0;
+    std::int32_t graphStopRequest = 0;
+    std::int32_t graphPlotOnRequest = 0;
+
+    // Initial setting wizard
+    std::int32_t wizardStep = 0;
+    std::int32_t wizardStepStatus = 0;
+    // Grows with every "Start Initial Setting": a wizard page's query-once
+    // flag holds within one run, so a new run reads the motor afresh.
+    std::int32_t wizardRun = 0;
+
+    // Long operations
+    std::int32_t backupRunning = 0;
+    std::int32_t restoreRunning = 0;
+
+    // Parameter page and gain window
+    std::int32_t gainWindowOpen = 0;
+    std::int32_t gainReadState = -1;
+    std::int32_t parameterView = -1;
+    std::int32_t parameterListRebuild = -1;
+
+    // Motion page
+    std::int32_t homingActive = 0;
+    std::int32_t homingTicks = 0;
+    std::int32_t homeBlinkTicks = 0;
+    std::int32_t homeBlinkOn = 0;
+    std::int32_t runRow = 0;
+    std::int32_t motionPageEntered = 0;
+
+    // Data-change question
+    std::string dataChangeMessage;
+    std::int32_t dataChangeChoice = 0;
+};
+
+} // namespace servotrim
