@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/MotorType.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace servotrim {
@@ -8,7 +11,7 @@ namespace servotrim {
 // What is known about the motor on the line: set by the connection page,
 // read by every page that talks to the motor.
 struct ConnectionState {
-    std::int32_t motorType = -1;
+    std::optional<MotorType> motorType;
     std::int32_t noMotorFound = 0;
 
     // K66 as found at connect, and whether its echo bit was already set then:

@@ -56,11 +56,11 @@ int MainWindowLogic::onTabChange(int a)
         return ctx_.coordination.activePage == kExitingPage
                    ? 0
                    : ctx_.coordination.activePage; // leaving: nothing more goes out
-    if (a != 0 && ctx_.connection.motorType < 0) {
+    if (a != 0 && !ctx_.connection.motorType) {
         ctx_.ui.showMessage(kNoType);
         return returnToTab(0);
     }
-    if (a == 2 && ctx_.connection.motorType == 0) {
+    if (a == 2 && ctx_.connection.motorType == MotorType::Pulse) {
         ctx_.ui.showMessage(kPulseNoPoints);
         return ctx_.coordination.activePage;
     }

@@ -199,7 +199,7 @@ void BM_StreamEndToEnd(benchmark::State& bm)
     }
     receiver.start();
     state.settings.language = 0;
-    state.connection.motorType = 2;
+    state.connection.motorType = MotorType::Direct;
     state.coordination.activePage = CommandPage::kPage;
     // The connection page leaves the motor's echo off.
     port.sendText("W.1=6049,K66.1=9\r\n");

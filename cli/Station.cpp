@@ -204,7 +204,7 @@ int Station::identifyAt(int baudIndex, bool first)
         return interrupted("");
     if (portLost())
         return lostPort();
-    connected_ = state_.connection.motorType >= 0;
+    connected_ = state_.connection.motorType.has_value();
     return connected_ ? kOk : kNoMotor;
 }
 
@@ -508,7 +508,7 @@ int Station::diff(const std::string& given, std::vector<listing::Difference>& ch
     if (!bytes)
         return fail(kFileError, std::string(BackupRestore::kRestoreOpenError) + ": " + given);
     const auto lines = splitLines(*bytes);
-    if (const auto problem = listing::checkRestoreFile(lines, state_.connection.motorType))
+    if (const auto problem = listing::checkRestoreFile(lines, motorTypeNumber(state_.connection.motorType)))
         return fail(kFileError, std::string(BackupRestore::kRestoreError) + ": " + listing::describe(*problem));
     std::string motor;
     if (const int code = readListing(motor); code != kOk)

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LineRing ring;
     SerialPort port{device, ring};
     SampleHistory samples;
-    state.connection.motorType = 2;
+    state.connection.motorType = MotorType::Direct;
     port.portPath = "/dev/fake";
     port.open();
     AppContext ctx{state.connection, state.settings, state.coordination, port, clock, ui, DataFolder(fuzzFolder()),

@@ -52,14 +52,14 @@ std::string otherTypeQuestion(std::string_view format, int fileType, int motorTy
 
 BackupRestore::BackupRestore(AppContext& ctx, StatusSetter setStatus) : ctx_(ctx), setStatus_(std::move(setStatus)) {}
 
-int BackupRestore::expectedBackupLines(int motorType)
+int BackupRestore::expectedBackupLines(std::optional<MotorType> motorType)
 {
-    return listing::kParameters + 2 * listing::pointsOf(motorType);
+    return listing::kParameters + 2 * listing::pointsOf(motorTypeNumber(motorType));
 }
 
 bool BackupRestore::refuse()
 {
-    if (ctx_.connection.motorType < 0) {
+    if (!ctx_.connection.motorType) {
         ctx_.ui.showMessage(kTypeError);
         return true;
     }
@@ -86,7 +86,7 @@ void BackupRestore::onBackupButton()
 
 bool BackupRestore::startReadBack()
 {
-    if (ctx_.connection.motorType < 0 || ctx_.coordination.backupRunning == 1 || ctx_.coordination.restoreRunning == 1)
+    if (!ctx_.connection.motorType || ctx_.coordination.backupRunning == 1 || ctx_.coordination.restoreRunning == 1)
         return false;
     backupPath_.clear();
     readBack_ = true;
@@ -132,7 +132,7 @@ void BackupRestore::collect(std::string_view line)
     const auto read = listing::read(line);
     if (!read)
         return;
-    const int points = listing::pointsOf(ctx_.connection.motorType);
+    const int points = listing::pointsOf(motorTypeNumber(ctx_.connection.motorType));
     std::size_t slot = 0;
     if (read->kind == listing::Line::Kind::Parameter) {
         slot = static_cast<std::size_t>(read->number - 1);
@@ -234,7 +234,7 @@ void BackupRestore::backupStep()
         setStatus_(backupBusyToggle_ ? "" : kBackupRun);
     }
 
-    const int limit = ctx_.connection.motorType == 4 ? 500 : 300;
+    const int limit = ctx_.connection.motorType == MotorType::Plus ? 500 : 300;
     if (backupTicks_ >= limit) {
         setStatus_(kBackupTimeOut);
         endBackup();
@@ -310,7 +310,7 @@ void BackupRestore::startRestore(const std::string& path)
         return;
     }
     // Nothing goes to the motor unless every line is one of its own listing lines.
-    if (const auto problem = listing::checkRestoreFile(*lines, ctx_.connection.motorType)) {
+    if (const auto problem = listing::checkRestoreFile(*lines, motorTypeNumber(ctx_.connection.motorType))) {
         ctx_.ui.showMessage(std::string(kRestoreError) + ": " + listing::describe(*problem));
         return;
     }
@@ -318,10 +318,10 @@ void BackupRestore::startRestore(const std::string& path)
         if (line.kind != listing::Line::Kind::Parameter || line.number != 91)
             continue;
         const int fileType = parseNumber(line.value);
-        if (fileType == ctx_.connection.motorType)
+        if (fileType == motorTypeNumber(ctx_.connection.motorType))
             continue;
         // Another control type: only on the operator's word, which comes later.
-        ctx_.ui.askYesNo(otherTypeQuestion(kOtherControlType, fileType, ctx_.connection.motorType),
+        ctx_.ui.askYesNo(otherTypeQuestion(kOtherControlType, fileType, motorTypeNumber(ctx_.connection.motorType)),
                          [this, chosen = std::move(*lines)](bool yes) mutable {
                              if (yes && !refuse())
                                  beginRestore(std::move(chosen));
@@ -378,7 +378,7 @@ void BackupRestore::restoreStep()
         setStatus_(restoreBusyToggle_ ? kRestoreRun : "");
     }
 
-    const int limit = ctx_.connection.motorType == 4 ? 400 : 200;
+    const int limit = ctx_.connection.motorType == MotorType::Plus ? 400 : 200;
     if (restoreTicks_ >= limit) {
         endRestore();
         setStatus_(kRestoreError);

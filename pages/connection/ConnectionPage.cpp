@@ -35,16 +35,16 @@ std::string ConnectionPage::portItemText(const PortEntry& entry)
     return name;
 }
 
-std::string ConnectionPage::typeName(int motorType)
+std::string ConnectionPage::typeName(MotorType motorType)
 {
     switch (motorType) {
-    case 0: return "Pulse Type";
-    case 1: return "IO Type";
-    case 2: return "Direct Type";
-    case 3: return "? Type";
-    case 4: return "TQ8Plus";
-    default: return {};
+    case MotorType::Pulse: return "Pulse Type";
+    case MotorType::Io: return "IO Type";
+    case MotorType::Direct: return "Direct Type";
+    case MotorType::Unknown: return "? Type";
+    case MotorType::Plus: return "TQ8Plus";
     }
+    return {};
 }
 
 void ConnectionPage::setStatus(std::string_view text, bool alert)
@@ -105,7 +105,7 @@ void ConnectionPage::onOpenCom()
     ctx_.port.open();
     lossSeen_ = ctx_.port.lossCount();
 
-    ctx_.connection.motorType = -1;
+    ctx_.connection.motorType = std::nullopt;
 
     if (ctx_.port.isOpen()) {
         detectRequest_ = 1;
@@ -132,7 +132,7 @@ void ConnectionPage::onPortSelected(int row)
 
 void ConnectionPage::onStartInitialSetting()
 {
-    if (ctx_.connection.motorType < 0) {
+    if (!ctx_.connection.motorType) {
         ctx_.ui.showMessage(kOpenComPlease);
         return;
     }
@@ -186,7 +186,7 @@ void ConnectionPage::checkPortLoss()
     detectState_ = 0;
     controls_.logoVariant = 0;
     // Without a port there is no motor: every page refuses what needs one.
-    ctx_.connection.motorType = -1;
+    ctx_.connection.motorType = std::nullopt;
     const std::string stopped = backup_.stopOnPortLoss();
     setStatus("COM Port lost: " + ctx_.port.lossReason() + stopped + " (OPEN COM to reconnect)", true);
 }
@@ -228,7 +228,7 @@ void ConnectionPage::stepWizard()
         break;
     case 3: runWizardPage(3); break;
     case 4:
-        if (ctx_.connection.motorType == 0) {
+        if (ctx_.connection.motorType == MotorType::Pulse) {
             runWizardPage(4);
         } else {
             ctx_.coordination.wizardStep = 5;
@@ -236,7 +236,7 @@ void ConnectionPage::stepWizard()
         }
         break;
     case 5:
-        if (ctx_.connection.motorType > 0) {
+        if (ctx_.connection.motorType && *ctx_.connection.motorType != MotorType::Pulse) {
             runWizardPage(5);
         } else {
             ctx_.coordination.wizardStep = 6;
@@ -334,10 +334,10 @@ void ConnectionPage::identify()
     }
     const std::string_view text = line.view();
     if (text.size() >= 7 && text[0] == 'K' && text[1] == '9' && text[2] == '1' && text[5] == '=') {
-        const char c = text[6];
         detectState_ = 3;
-        ctx_.connection.motorType = c >= '0' && c <= '3' ? c - '0' : 4;
-        controls_.typeText = typeName(ctx_.connection.motorType);
+        const MotorType type = motorTypeFromK91Digit(text[6]);
+        ctx_.connection.motorType = type;
+        controls_.typeText = typeName(type);
         return;
     }
     if (text.size() >= 7 && text[0] == 'K' && text[1] == '6' && text[2] == '6' && text[5] == '=') {

@@ -68,7 +68,7 @@ public:
 
     // Row text of a port: its device name and, when known, what it is.
     static std::string portItemText(const PortEntry& entry);
-    static std::string typeName(int motorType);
+    static std::string typeName(MotorType motorType);
 
     // Detection state, for the tests and the view.
     int detectRequest() const { return detectRequest_; }

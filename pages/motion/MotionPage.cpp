@@ -69,9 +69,9 @@ void MotionPage::tick()
 
 void MotionPage::enterPage()
 {
-    if (ctx_.connection.motorType == 1)
+    if (ctx_.connection.motorType == MotorType::Io)
         ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
-    if (ctx_.connection.motorType == 0)
+    if (ctx_.connection.motorType == MotorType::Pulse)
         ctx_.ui.showMessage(kPulseType);
     ctx_.coordination.motionPageEntered = 0;
     // A standstill seen before the tab was left must not end a home run the

@@ -310,7 +310,7 @@ public:
     void layoutPage();
     // Points the motor's type offers on the page: 32 on a Direct motor, else 8
     // (points 0..7); a row beyond them is hidden and never written or run.
-    int pointCount() const { return ctx_.connection.motorType == 2 ? 32 : 8; }
+    int pointCount() const { return ctx_.connection.motorType == MotorType::Direct ? 32 : 8; }
     int pageCount() const { return pointCount() / 8; }
     bool rowShown(int r) const { return r == 0 || 8 * currentPage_ + r < pointCount(); }
     // Writes point 0 and the shown points of the page, then saves them in the

@@ -164,7 +164,7 @@ void MotionPage::showPage(int page)
 
 void MotionPage::layoutPage()
 {
-    const bool direct = ctx_.connection.motorType == 2;
+    const bool direct = ctx_.connection.motorType == MotorType::Direct;
     for (std::size_t p = 0; p < kPages; ++p) {
         auto& button = controls_.pageButtons[p];
         button.colour = static_cast<int>(p) == currentPage_ ? kCurrentPageColour : kTextColour;

@@ -226,7 +226,7 @@ void MotionPage::allRunNext()
 
 void MotionPage::onPlayAllPages()
 {
-    if (ctx_.connection.motorType == 1) {
+    if (ctx_.connection.motorType == MotorType::Io) {
         onPlay();
         return;
     }

@@ -215,7 +215,7 @@ void GainTuning::closeByButton(int waitMs)
     ctx_.port.sendText(tql::kLock);
     ctx_.coordination.gainWindowOpen = 0;
     ctx_.clock.sleepMs(waitMs);
-    if (ctx_.connection.motorType == 1) {
+    if (ctx_.connection.motorType == MotorType::Io) {
         ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
         if (ctx_.coordination.parameterView == 4) {
             ctx_.port.flushInput();

@@ -183,7 +183,7 @@ void ParameterList::rebuild()
 
 void ParameterList::buildTree()
 {
-    const int type = ctx_.connection.motorType;
+    const int type = motorTypeNumber(ctx_.connection.motorType);
     auto& tree = controls_.tree;
     tree.push_back({ItemKind::Root, -1, -1, 0, 0, std::string(kRootText), false});
     for (int g = 0; g < ParameterCatalogue::kGroupCount; ++g) {
@@ -269,8 +269,8 @@ void ParameterList::watchHighlight()
         break;
     case ItemKind::Group:
         showFlags(0, 0);
-        setDescription(
-            formatInt("[ %d ] Parameter.", ParameterCatalogue::shownCount(item.group, ctx_.connection.motorType)));
+        setDescription(formatInt("[ %d ] Parameter.", ParameterCatalogue::shownCount(
+                                                          item.group, motorTypeNumber(ctx_.connection.motorType))));
         setValue({});
         setNote({});
         setTitle(groupLabel(item.group));

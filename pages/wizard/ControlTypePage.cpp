@@ -52,7 +52,7 @@ void ControlTypePage::onOpened()
     controls_.secondNote = line(SecondNote);
     ++controls_.captionsRevision;
 
-    selectedType_ = ctx_.connection.motorType;
+    selectedType_ = motorTypeNumber(ctx_.connection.motorType);
     controls_.checkedType = selectedType_;
     ++controls_.typeRevision;
     // A motor of no listed type preselects no radio: nothing to write yet.
@@ -257,7 +257,7 @@ void ControlTypePage::safetyCheck()
 std::optional<std::filesystem::path> ControlTypePage::defaultFile(int type) const
 {
     // The defaults are for the TQ8 types; a TQ8Plus (or no motor) has none.
-    const int motorType = ctx_.connection.motorType;
+    const int motorType = motorTypeNumber(ctx_.connection.motorType);
     if (motorType < 0 || motorType >= static_cast<int>(kParameterFiles.size()))
         return std::nullopt;
     return parameterFile(ctx_.data, type);

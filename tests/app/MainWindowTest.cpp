@@ -31,7 +31,7 @@ struct TabCase {
     const char* name;
     int from;
     int to;
-    int motorType;
+    std::optional<MotorType> motorType;
     int runRow;
     int parameterView;
     int graphSampling;
@@ -66,16 +66,35 @@ const std::string kLock = "W.1=0\r\n";
 INSTANTIATE_TEST_SUITE_P(
     Table, TabChange,
     ::testing::Values(
-        TabCase{"ToParameter", 0, 1, 2, 0, -1, 0, 1, 1, {kUnlock, "wait 20", "flush"}, {}},
-        TabCase{
-            "ToParameterStopsPointsAfter", 2, 1, 2, 3, -1, 1, 1, 1, {kUnlock, "wait 20", "flush", "stop points"}, {}},
-        TabCase{"ToInformation", 1, 0, 2, 0, 4, 1, 0, 0, {kLock, "wait 20", "flush", "close list"}, {}},
-        TabCase{"ToMotionWithIo", 0, 2, 1, 0, -1, 0, 2, 2, {kLock, "wait 20", "flush"}, {}},
-        TabCase{"ToMotionClosesListFirst", 1, 2, 2, 0, 4, 0, 2, 2, {"close list", kLock, "wait 20", "flush"}, {}},
+        TabCase{"ToParameter", 0, 1, MotorType::Direct, 0, -1, 0, 1, 1, {kUnlock, "wait 20", "flush"}, {}},
+        TabCase{"ToParameterStopsPointsAfter",
+                2,
+                1,
+                MotorType::Direct,
+                3,
+                -1,
+                1,
+                1,
+                1,
+                {kUnlock, "wait 20", "flush", "stop points"},
+                {}},
+        TabCase{"ToInformation", 1, 0, MotorType::Direct, 0, 4, 1, 0, 0, {kLock, "wait 20", "flush", "close list"}, {}},
+        TabCase{"ToMotionWithIo", 0, 2, MotorType::Io, 0, -1, 0, 2, 2, {kLock, "wait 20", "flush"}, {}},
+        TabCase{"ToMotionClosesListFirst",
+                1,
+                2,
+                MotorType::Direct,
+                0,
+                4,
+                0,
+                2,
+                2,
+                {"close list", kLock, "wait 20", "flush"},
+                {}},
         TabCase{"ToCommandStopsPointsFirst",
                 2,
                 3,
-                2,
+                MotorType::Direct,
                 1,
                 4,
                 0,
@@ -83,11 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 {"stop points", "close list", kLock, "wait 20", "flush"},
                 {}},
-        TabCase{"NoMotorReturnsToInformation", 0, 3, -1, 0, -1, 1, 0, 0, {"flush"}, {"TQ8 Type No Find. Error"}},
+        TabCase{
+            "NoMotorReturnsToInformation", 0, 3, std::nullopt, 0, -1, 1, 0, 0, {"flush"}, {"TQ8 Type No Find. Error"}},
         TabCase{"PulseMotorHasNoPoints",
                 3,
                 2,
-                0,
+                MotorType::Pulse,
                 0,
                 -1,
                 1,
@@ -99,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindow, MotionEntrySetsTheEntryFlag)
 {
-    connection.motorType = 1;
+    connection.motorType = MotorType::Io;
     dlg.onTabChange(2);
     EXPECT_EQ(coordination.motionPageEntered, -1);
 }
@@ -107,7 +127,7 @@ TEST_F(MainWindow, MotionEntrySetsTheEntryFlag)
 TEST_F(MainWindow, StopActionWithoutAMotionPageSendsStop)
 {
     MainWindowLogic bare{ctx, {}};
-    connection.motorType = 2;
+    connection.motorType = MotorType::Direct;
     coordination.runRow = 2;
     bare.onTabChange(3);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"].1\r\n", kLock}));
@@ -128,7 +148,7 @@ class ExitSequence : public MainWindow, public ::testing::WithParamInterface<Exi
 TEST_P(ExitSequence, RunsOnTheSecondTickAndClosesOnTheTwentieth)
 {
     const auto& c = GetParam();
-    connection.motorType = 2;
+    connection.motorType = MotorType::Direct;
     coordination.activePage = 3;
     connection.k66AtConnect = c.k66AtConnect;
     connection.k66Read = c.k66Read;
@@ -170,7 +190,7 @@ TEST_F(MainWindow, ExitWithoutAPortStillSavesSettings)
 
 TEST_F(MainWindow, NoTabChangeGoesOutWhileExiting)
 {
-    connection.motorType = 2;
+    connection.motorType = MotorType::Direct;
     dlg.onExitRequested();
     dlg.tick();
     dlg.tick();

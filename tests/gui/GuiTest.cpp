@@ -115,7 +115,7 @@ TEST_F(Gui, ConnectsToTheVirtualMotorSwitchesTabsAndExitsWithEscape)
     EXPECT_EQ(find<QPushButton>(app, "exitButton")->geometry(), QRect(790, 0, 50, 27));
 
     ASSERT_TRUE(connect(app, "Direct Type")) << typeText(app);
-    EXPECT_EQ(app.state().connection.motorType, 2);
+    EXPECT_EQ(app.state().connection.motorType, MotorType::Direct);
 
     for (int tab : {1, 2, 3, 0}) {
         tabs(app)->setCurrentIndex(tab);

@@ -145,7 +145,7 @@ TEST(Wizard, TurnsADirectMotorIntoAnIoMotorOnceItsInputsAreFree)
     ASSERT_TRUE(station.tickUntil([&] { return station.state.coordination.wizardStep == 0; }, 3000));
     EXPECT_TRUE(heldWhileWired);
     EXPECT_EQ(station.pagesRun, (std::vector<int>{1, 3, 5}));
-    EXPECT_EQ(station.state.connection.motorType, 1);
+    EXPECT_EQ(station.state.connection.motorType, MotorType::Io);
     EXPECT_EQ(station.page.controls().typeText, "IO Type");
     EXPECT_TRUE(station.ui.messages.empty()) << station.ui.messages.front();
 

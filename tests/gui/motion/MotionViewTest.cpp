@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         settings.language = 0;
-        connection.motorType = 2;
+        connection.motorType = MotorType::Direct;
         dir.write("set/MotionDataDoc.txt", "Rep\nTS\nServo\nSt\nPos\nSpd\nTq\nAl\n");
         openPort();
         coordination.activePage = MotionPage::kPage;
@@ -153,7 +153,7 @@ TEST_F(MotionPageFixture, PageButtonsSwitchAndTheMessageLineShowsTheOutcome)
 
 TEST_F(MotionPageFixture, IoMotorShowsOnePageWithoutRowEight)
 {
-    connection.motorType = 1;
+    connection.motorType = MotorType::Io;
     enter();
     EXPECT_FALSE(child<QPushButton>("runButton8")->isVisible());
     EXPECT_FALSE(child<QComboBox>("modeBox8")->isVisible());

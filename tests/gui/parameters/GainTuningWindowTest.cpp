@@ -21,7 +21,7 @@ protected:
     {
         openPort();
         coordination.activePage = 3;
-        connection.motorType = 2;
+        connection.motorType = MotorType::Direct;
         gain.setOpenHook([this] {
             if (!window)
                 window = std::make_unique<GainTuningWindow>(gain);

@@ -29,7 +29,7 @@ protected:
         std::filesystem::copy(std::filesystem::path(SERVOTRIM_SOURCE_DIR) / "data", dir.path(),
                               std::filesystem::copy_options::recursive);
         settings.language = 0;
-        connection.motorType = 2;
+        connection.motorType = MotorType::Direct;
         coordination.activePage = 0;
         page = std::make_unique<ParameterTabView>(host);
         page->resize(820, 560);

@@ -13,7 +13,7 @@ class TypePage : public WizardDialogFixture {
 protected:
     TypePage()
     {
-        state.connection.motorType = ControlTypePage::kDirect;
+        state.connection.motorType = MotorType::Direct;
         state.coordination.wizardStep = 1;
         device.onWrite = [this](const std::string& text) {
             if (text == "?70.1\r\n")

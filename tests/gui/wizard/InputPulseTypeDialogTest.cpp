@@ -11,7 +11,7 @@ class PulseTypePage : public WizardDialogFixture {
 protected:
     PulseTypePage()
     {
-        state.connection.motorType = 0;
+        state.connection.motorType = MotorType::Pulse;
         state.coordination.wizardStep = 4;
         device.onWrite = [this](const std::string& text) {
             if (text == "K41.1\r\n")

@@ -13,7 +13,7 @@ class OriginPage : public WizardDialogFixture {
 protected:
     OriginPage()
     {
-        state.connection.motorType = 2;
+        state.connection.motorType = MotorType::Direct;
         state.coordination.wizardStep = 5;
         device.onWrite = [this](const std::string& text) {
             if (text == "K22.1,K25.1,K28.1\r\n")

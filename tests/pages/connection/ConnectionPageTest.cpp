@@ -48,7 +48,7 @@ TEST_F(Connection, PageOpenListsPortsAndRatesAndConnectsToTheFirstPort)
     EXPECT_EQ(device.openedPaths, std::vector<std::string>{"/dev/ttyUSB0"});
     EXPECT_EQ(device.openedBauds, std::vector<int>{115200});
     EXPECT_EQ(transcript.events(), std::vector<std::string>{"wait 500"});
-    EXPECT_EQ(connection.motorType, -1);
+    EXPECT_EQ(connection.motorType, std::nullopt);
     EXPECT_EQ(page.detectRequest(), 1);
     page.tick();
     EXPECT_EQ(page.controls().captions, std::vector<std::string>{"Select Baudrate"});
@@ -139,7 +139,7 @@ TEST_F(Connection, IdentifiesADirectMotor)
     const auto mark2 = transcript.size();
     ticks(page, 2);
     EXPECT_EQ(transcript.since(mark2), std::vector<std::string>{"K66.1=9\r\n"});
-    EXPECT_EQ(connection.motorType, 2);
+    EXPECT_EQ(connection.motorType, MotorType::Direct);
     EXPECT_EQ(page.controls().typeText, "Direct Type");
     EXPECT_EQ(connection.k66AtConnect, 1);
     EXPECT_EQ(connection.k66EchoBitWasSet, 0);
@@ -152,7 +152,7 @@ TEST_F(Connection, IdentifiesADirectMotor)
 
 struct TypeCase {
     const char* k91;
-    int motorType;
+    MotorType motorType;
     const char* text;
 };
 
@@ -168,12 +168,13 @@ TEST_P(ConnectionTypes, ControlTypeFromK91)
     EXPECT_EQ(page.controls().typeText, GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConnectionTypes,
-                         ::testing::Values(TypeCase{"0", 0, "Pulse Type"}, TypeCase{"1", 1, "IO Type"},
-                                           TypeCase{"2", 2, "Direct Type"}, TypeCase{"3", 3, "? Type"},
-                                           TypeCase{"5", 4, "TQ8Plus"}, TypeCase{"7", 4, "TQ8Plus"},
-                                           TypeCase{"-1", 4, "TQ8Plus"}),
-                         [](const auto& tc) { return caseName(std::string("K91_") + tc.param.k91); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConnectionTypes,
+    ::testing::Values(TypeCase{"0", MotorType::Pulse, "Pulse Type"}, TypeCase{"1", MotorType::Io, "IO Type"},
+                      TypeCase{"2", MotorType::Direct, "Direct Type"}, TypeCase{"3", MotorType::Unknown, "? Type"},
+                      TypeCase{"5", MotorType::Plus, "TQ8Plus"}, TypeCase{"7", MotorType::Plus, "TQ8Plus"},
+                      TypeCase{"-1", MotorType::Plus, "TQ8Plus"}),
+    [](const auto& tc) { return caseName(std::string("K91_") + tc.param.k91); });
 
 struct EchoCase {
     const char* k66;
@@ -213,7 +214,7 @@ TEST_F(Connection, OnlyTheFirstK66AnswerCounts)
     reply("K66.1=1\rK66.1=9\rK91.1=2\r");
     ticks(page, 4);
     EXPECT_EQ(connection.k66EchoBitWasSet, 0);
-    EXPECT_EQ(connection.motorType, 2);
+    EXPECT_EQ(connection.motorType, MotorType::Direct);
 }
 
 // A reconnect reads K66 with our own echo-off bit set: the value first read

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         settings.language = 0;
-        connection.motorType = 2;
+        connection.motorType = MotorType::Direct;
         openPort();
         coordination.activePage = MotionPage::kPage;
         dir.write("set/MotionDataDoc.txt", "1\n2\n3\n4\n5\n6\n7\n8\n");

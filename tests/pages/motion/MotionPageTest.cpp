@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MotionLabels,
 
 struct EntryCase {
     std::string name;
-    int motorType;
+    MotorType motorType;
     Lines firstTick;
     bool row8;
     std::string firstCaption;
@@ -283,30 +283,41 @@ TEST_P(MotionEntry, ReadsPageZeroLaidOutForTheMotorType)
 const std::vector<int> kPageZero = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 const std::vector<int> kPageZeroShort = {0, 1, 2, 3, 4, 5, 6, 7};
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, MotionEntry,
-    ::testing::Values(
-        EntryCase{"Direct", 2, {"V0,P0,S0,A0,D0,M0,Q0\r\n"}, true, "1 -- 8", {true, true, true, true}, {}, kPageZero},
-        EntryCase{"Io",
-                  1,
-                  {"W.1=358\r\n", "V0,P0,S0,A0,D0,M0,Q0\r\n"},
-                  false,
-                  "1 -- 7",
-                  {true, false, false, false},
-                  {},
-                  kPageZeroShort},
-        EntryCase{"Pulse",
-                  0,
-                  {"V0,P0,S0,A0,D0,M0,Q0\r\n"},
-                  false,
-                  "1 -- 7",
-                  {true, false, false, false},
-                  {" Pulse Type , not Run point"},
-                  kPageZeroShort},
-        // A hidden row is never read: the page offers points 0..7.
-        EntryCase{
-            "Plus", 4, {"V0,P0,S0,A0,D0,M0,Q0\r\n"}, false, "1 -- 7", {true, false, false, false}, {}, kPageZeroShort}),
-    nameOf<EntryCase>);
+INSTANTIATE_TEST_SUITE_P(Types, MotionEntry,
+                         ::testing::Values(EntryCase{"Direct",
+                                                     MotorType::Direct,
+                                                     {"V0,P0,S0,A0,D0,M0,Q0\r\n"},
+                                                     true,
+                                                     "1 -- 8",
+                                                     {true, true, true, true},
+                                                     {},
+                                                     kPageZero},
+                                           EntryCase{"Io",
+                                                     MotorType::Io,
+                                                     {"W.1=358\r\n", "V0,P0,S0,A0,D0,M0,Q0\r\n"},
+                                                     false,
+                                                     "1 -- 7",
+                                                     {true, false, false, false},
+                                                     {},
+                                                     kPageZeroShort},
+                                           EntryCase{"Pulse",
+                                                     MotorType::Pulse,
+                                                     {"V0,P0,S0,A0,D0,M0,Q0\r\n"},
+                                                     false,
+                                                     "1 -- 7",
+                                                     {true, false, false, false},
+                                                     {" Pulse Type , not Run point"},
+                                                     kPageZeroShort},
+                                           // A hidden row is never read: the page offers points 0..7.
+                                           EntryCase{"Plus",
+                                                     MotorType::Plus,
+                                                     {"V0,P0,S0,A0,D0,M0,Q0\r\n"},
+                                                     false,
+                                                     "1 -- 7",
+                                                     {true, false, false, false},
+                                                     {},
+                                                     kPageZeroShort}),
+                         nameOf<EntryCase>);
 
 TEST_F(Motion, DoesNothingWhileAnotherTabOrTheGainWindowHasTheLine)
 {
@@ -398,7 +409,7 @@ TEST_F(Motion, PageSwitchIsRefusedWhileAPointRuns)
 
 TEST_F(Motion, PageButtonsAMotorDoesNotHaveDoNothing)
 {
-    connection.motorType = 1;
+    connection.motorType = MotorType::Io;
     enterAndRead();
     page.onPageButton(1);
     page.onPageButton(4);
@@ -664,7 +675,7 @@ TEST_F(Motion, SaveToMotorStopsAtARowThatIsNoNumberAndKeepsTheMarks)
 
 TEST_F(Motion, IoMotorWritesPointsZeroToSeven)
 {
-    connection.motorType = 1;
+    connection.motorType = MotorType::Io;
     enterAndRead();
     page.onSaveToMotor();
     const Lines writes = transcript.writes();
@@ -707,7 +718,7 @@ protected:
 
 struct DumpCase {
     std::string name;
-    int motorType;
+    MotorType motorType;
     int points;
 };
 
@@ -747,7 +758,8 @@ TEST_P(PointFileSave, WritesTheListingByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, PointFileSave,
-                         ::testing::Values(DumpCase{"Direct", 2, 32}, DumpCase{"Io", 1, 8}, DumpCase{"Plus", 4, 8}),
+                         ::testing::Values(DumpCase{"Direct", MotorType::Direct, 32}, DumpCase{"Io", MotorType::Io, 8},
+                                           DumpCase{"Plus", MotorType::Plus, 8}),
                          nameOf<DumpCase>);
 
 TEST_F(PointFile, SaveShowsProgressBlinksAndTimesOutAfter250Ticks)
@@ -787,7 +799,7 @@ class PointFileSaveFails : public PointFile, public ::testing::WithParamInterfac
 
 TEST_P(PointFileSaveFails, ReportsItAndLeavesWhatWasThere)
 {
-    connection.motorType = 1;
+    connection.motorType = MotorType::Io;
     enterAndRead();
     dir.write("taken/keep.txt", "good");
     std::vector<std::string> kept;
@@ -814,7 +826,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PointFileSaveFails,
 
 TEST_F(PointFile, LongPathsAreFine)
 {
-    connection.motorType = 1;
+    connection.motorType = MotorType::Io;
     enterAndRead();
     std::vector<std::string> kept;
     listing = listingOf(8, kept);
@@ -1016,7 +1028,7 @@ TEST_F(Motion, SaveToFileDuringAPageReadIsRefused)
 
 TEST_F(Motion, HiddenRowIsNeverWrittenOrRun)
 {
-    connection.motorType = 4; // the table offers points 0..7
+    connection.motorType = MotorType::Plus; // the table offers points 0..7
     enterAndRead();
     ASSERT_FALSE(c().rows[8].visible);
     ASSERT_FALSE(page.rowShown(8));

@@ -299,7 +299,7 @@ TEST_F(Runs, PlayAllPagesGivesUpWithAReadThatCannotComplete)
 
 TEST_F(Runs, PlayAllPagesOnAnIoMotorIsPlay)
 {
-    connection.motorType = 1;
+    connection.motorType = MotorType::Io;
     enterAndRead();
     page.onPlayAllPages();
     EXPECT_FALSE(page.sequenceActive());

@@ -34,7 +34,7 @@ protected:
     {
         openPort();
         coordination.activePage = 3;
-        connection.motorType = 2;
+        connection.motorType = MotorType::Direct;
         coordination.parameterListRebuild = 0;
         gain.setOpenHook([this] { ++hookCalls; });
     }
@@ -478,7 +478,7 @@ TEST_F(Gain, FixedFieldTurnsBlackAgainAndApplyThenWrites)
 struct CloseCase {
     const char* name;
     enum class How { Ok, Cancel, CloseBox } how;
-    int motorType;
+    MotorType motorType;
     int activePage;
     int parameterView;
     std::vector<std::string> events;
@@ -516,24 +516,25 @@ using How = CloseCase::How;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GainClose,
-    ::testing::Values(CloseCase{"OkIoType", How::Ok, 1, 3, 0, {kLock, "wait 20", kSecond}, 0},
-                      CloseCase{"OkDirectType", How::Ok, 2, 3, 0, {kLock, "wait 20"}, 0},
-                      CloseCase{"OkPulseTypeWithList", How::Ok, 0, 1, 4, {kLock, "wait 20"}, 0},
-                      CloseCase{"OkIoTypeWithList", How::Ok, 1, 1, 4, {kLock, "wait 20", kSecond, "flush"}, -1},
-                      CloseCase{"CancelIoType", How::Cancel, 1, 2, 0, {kLock, "wait 10", kSecond}, 0},
-                      CloseCase{"CancelDirectType", How::Cancel, 2, 2, 4, {kLock, "wait 10"}, 0},
-                      CloseCase{"CancelIoTypeWithList", How::Cancel, 1, 1, 4, {kLock, "wait 10", kSecond, "flush"}, -1},
-                      CloseCase{"CloseBoxOnParameterTab", How::CloseBox, 2, 1, 4, {kLock, kSecond}, -1},
-                      CloseCase{"CloseBoxOnParameterTabWithoutList", How::CloseBox, 2, 1, 0, {kLock, kSecond}, 0},
-                      CloseCase{"CloseBoxOnCommandTab", How::CloseBox, 1, 3, 4, {kLock}, 0},
-                      CloseCase{"CloseBoxOnMotionTab", How::CloseBox, 1, 2, 0, {kLock}, 0}),
+    ::testing::Values(
+        CloseCase{"OkIoType", How::Ok, MotorType::Io, 3, 0, {kLock, "wait 20", kSecond}, 0},
+        CloseCase{"OkDirectType", How::Ok, MotorType::Direct, 3, 0, {kLock, "wait 20"}, 0},
+        CloseCase{"OkPulseTypeWithList", How::Ok, MotorType::Pulse, 1, 4, {kLock, "wait 20"}, 0},
+        CloseCase{"OkIoTypeWithList", How::Ok, MotorType::Io, 1, 4, {kLock, "wait 20", kSecond, "flush"}, -1},
+        CloseCase{"CancelIoType", How::Cancel, MotorType::Io, 2, 0, {kLock, "wait 10", kSecond}, 0},
+        CloseCase{"CancelDirectType", How::Cancel, MotorType::Direct, 2, 4, {kLock, "wait 10"}, 0},
+        CloseCase{"CancelIoTypeWithList", How::Cancel, MotorType::Io, 1, 4, {kLock, "wait 10", kSecond, "flush"}, -1},
+        CloseCase{"CloseBoxOnParameterTab", How::CloseBox, MotorType::Direct, 1, 4, {kLock, kSecond}, -1},
+        CloseCase{"CloseBoxOnParameterTabWithoutList", How::CloseBox, MotorType::Direct, 1, 0, {kLock, kSecond}, 0},
+        CloseCase{"CloseBoxOnCommandTab", How::CloseBox, MotorType::Io, 3, 4, {kLock}, 0},
+        CloseCase{"CloseBoxOnMotionTab", How::CloseBox, MotorType::Io, 2, 0, {kLock}, 0}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(Gain, AccessCodesComeFromTheSettings)
 {
     AppContext custom{connection, settings, coordination, port, clock, ui, data, AccessCodes{1234, 567}, samples};
     GainTuning other{custom};
-    connection.motorType = 1;
+    connection.motorType = MotorType::Io;
     other.openGainWindow();
     other.onEdited(GainTuning::Stiffness, "100");
     other.onEdited(GainTuning::PositionP, "100");

@@ -24,7 +24,7 @@ protected:
         openPort();
         writeParameterDocs(dir, 0, "E-");
         settings.language = 0;
-        connection.motorType = 2;
+        connection.motorType = MotorType::Direct;
     }
 
     // The 40 ticks before the documents load, on another tab.
@@ -38,7 +38,7 @@ protected:
     // Enters the tab as the host does and lets the list rebuild; the transcript starts after.
     void open(int motorType = 2)
     {
-        connection.motorType = motorType;
+        connection.motorType = motorTypeFromNumber(motorType);
         coordination.activePage = 1;
         coordination.parameterView = 4;
         coordination.parameterListRebuild = -1;

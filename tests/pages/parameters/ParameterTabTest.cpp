@@ -9,7 +9,7 @@ protected:
     void SetUp() override
     {
         openPort();
-        connection.motorType = 2;
+        connection.motorType = MotorType::Direct;
         coordination.parameterListRebuild = 0;
     }
 

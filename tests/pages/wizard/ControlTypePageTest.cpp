@@ -26,7 +26,7 @@ protected:
     {
         openPort();
         settings.language = 0;
-        connection.motorType = ControlTypePage::kDirect;
+        connection.motorType = MotorType::Direct;
         coordination.wizardStep = 1;
         coordination.wizardStepStatus = 1;
         dir.write("Parameter/DirectTypePara.txt", parameterLines(2));
@@ -205,7 +205,7 @@ class TypeChangeFile : public TypeChange, public ::testing::WithParamInterface<C
 TEST_P(TypeChangeFile, IsTheOneOfTheChosenType)
 {
     const auto& p = GetParam();
-    connection.motorType = p.motorType;
+    connection.motorType = motorTypeFromNumber(p.motorType);
     dir.write("Parameter/PulseTypePara.txt", parameterLines(2, "P"));
     dir.write("Parameter/IoTypePara.txt", parameterLines(2, "I"));
     dir.write("Parameter/DirectTypePara.txt", parameterLines(2, "D"));
@@ -254,7 +254,7 @@ TEST_F(TypeChange, AClickAfterTheTypeWriteKeepsTheFileOfTheTypeWritten)
 TEST_F(TypeChange, UnlistedAndPlusTypesCheckNoRadioAndClicksOutsideTheThreeChangeNothing)
 {
     for (int type : {3, 4, -1}) {
-        connection.motorType = type;
+        connection.motorType = motorTypeFromNumber(type);
         open();
         EXPECT_EQ(c().checkedType, type);
         page.onTypeClicked(7);
@@ -270,7 +270,7 @@ class TypeChangeNoChoice : public TypeChange, public ::testing::WithParamInterfa
 // A motor of no listed type preselects no radio: NEXT waits for a choice.
 TEST_P(TypeChangeNoChoice, NextStaysDisabledUntilATypeIsChosen)
 {
-    connection.motorType = GetParam();
+    connection.motorType = motorTypeFromNumber(GetParam());
     dir.write("Parameter/PulseTypePara.txt", parameterLines(1, "P"));
     dir.write("Parameter/PluseTypePara.txt", parameterLines(1, "X"));
     open();
@@ -305,7 +305,7 @@ class TypeChangeNoFile : public TypeChange, public ::testing::WithParamInterface
 TEST_P(TypeChangeNoFile, NextRefusesBeforeWritingAnything)
 {
     const auto& p = GetParam();
-    connection.motorType = p.motorType;
+    connection.motorType = motorTypeFromNumber(p.motorType);
     std::filesystem::remove(dir.path() / "Parameter/DirectTypePara.txt");
     dir.write("Parameter/PulseTypePara.txt", parameterLines(1, "P"));
     if (p.file != nullptr)

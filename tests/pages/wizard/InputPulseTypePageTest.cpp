@@ -13,7 +13,7 @@ protected:
     {
         openPort();
         settings.language = 0;
-        connection.motorType = 0;
+        connection.motorType = MotorType::Pulse;
         coordination.wizardStep = 4;
         coordination.wizardStepStatus = 1;
         coordination.wizardRun = 1;

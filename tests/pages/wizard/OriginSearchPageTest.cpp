@@ -12,7 +12,7 @@ protected:
     {
         openPort();
         settings.language = 0;
-        connection.motorType = 2;
+        connection.motorType = MotorType::Direct;
         coordination.wizardStep = 5;
         coordination.wizardStepStatus = 1;
         coordination.wizardRun = 1;
