@@ -6,7 +6,6 @@ namespace {
 
 constexpr int kEnglish = 0;
 constexpr int kJapanese = 1;
-constexpr int kExitRequested = 999;
 
 } // namespace
 
@@ -28,7 +27,7 @@ void LanguageSelect::choose(int language)
     // languageChanged is never cleared here: going back to the language in use
     // still restarts, and the settings file then holds that language.
     if (settings_.language != language)
-        coordination_.languageChanged = 1;
+        coordination_.languageChanged = true;
     settings_.language = language;
     englishOn_ = language == kEnglish;
     japaneseOn_ = !englishOn_;
@@ -36,9 +35,9 @@ void LanguageSelect::choose(int language)
 
 void afterLanguageDialog(PageCoordination& coordination)
 {
-    if (coordination.languageChanged == 1) {
-        coordination.languageChanged = 0;
-        coordination.exitRequest = kExitRequested;
+    if (coordination.languageChanged) {
+        coordination.languageChanged = false;
+        coordination.exitRequested = true;
     }
 }
 

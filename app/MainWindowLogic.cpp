@@ -40,59 +40,57 @@ void MainWindowLogic::closeList()
         hooks_.closeList();
 }
 
-int MainWindowLogic::returnToTab(int t)
+Tab MainWindowLogic::returnToTab(Tab t)
 {
     ctx_.port.flushInput();
     ctx_.coordination.activePage = t;
     return t;
 }
 
-int MainWindowLogic::onTabChange(int a)
+Tab MainWindowLogic::onTabChange(Tab a)
 {
     // First of all: a jog held on the motion tab must not outlive it.
-    if (ctx_.coordination.activePage == 2 && a != 2 && hooks_.letGoOfJog)
+    if (ctx_.coordination.activePage == Tab::Motion && a != Tab::Motion && hooks_.letGoOfJog)
         hooks_.letGoOfJog();
-    if (ctx_.coordination.exitRequest == kExitRequested && exitTicks_ >= 2)
-        return ctx_.coordination.activePage == kExitingPage
-                   ? 0
-                   : ctx_.coordination.activePage; // leaving: nothing more goes out
-    if (a != 0 && !ctx_.connection.motorType) {
+    if (ctx_.coordination.exitRequested && exitTicks_ >= 2) // leaving: nothing more goes out
+        return ctx_.coordination.activePage == Tab::Exiting ? Tab::Information : ctx_.coordination.activePage;
+    if (a != Tab::Information && !ctx_.connection.motorType) {
         ctx_.ui.showMessage(kNoType);
-        return returnToTab(0);
+        return returnToTab(Tab::Information);
     }
-    if (a == 2 && ctx_.connection.motorType == MotorType::Pulse) {
+    if (a == Tab::Motion && ctx_.connection.motorType == MotorType::Pulse) {
         ctx_.ui.showMessage(kPulseNoPoints);
         return ctx_.coordination.activePage;
     }
     switch (a) {
-    case 0:
+    case Tab::Information:
         latch();
         sendAccess(tql::kLock);
-        ctx_.coordination.activePage = 0;
+        ctx_.coordination.activePage = Tab::Information;
         stopPoints();
         closeList();
         break;
-    case 1:
+    case Tab::Parameter:
         latch();
         sendAccess(tql::writeAccess(ctx_.codes.writeUnlockCode));
-        ctx_.coordination.activePage = 1;
+        ctx_.coordination.activePage = Tab::Parameter;
         stopPoints();
         break;
-    case 2:
+    case Tab::Motion:
         latch();
         closeList();
         sendAccess(tql::kLock);
         ctx_.coordination.motionPageEntered = -1;
-        ctx_.coordination.activePage = 2;
+        ctx_.coordination.activePage = Tab::Motion;
         break;
-    case 3:
+    case Tab::Command:
         stopPoints();
         latch();
         closeList();
         sendAccess(tql::kLock);
-        ctx_.coordination.activePage = 3;
+        ctx_.coordination.activePage = Tab::Command;
         break;
-    default: return ctx_.coordination.activePage;
+    case Tab::Exiting: return ctx_.coordination.activePage;
     }
     return a;
 }
@@ -101,7 +99,7 @@ void MainWindowLogic::onExitRequested()
 {
     if (hooks_.letGoOfJog)
         hooks_.letGoOfJog();
-    ctx_.coordination.exitRequest = kExitRequested;
+    ctx_.coordination.exitRequested = true;
 }
 
 void MainWindowLogic::onLanguageDialogClosed() { afterLanguageDialog(ctx_.coordination); }
@@ -110,7 +108,7 @@ void MainWindowLogic::runExitSequence()
 {
     ctx_.port.sendText(tql::stopSamplingAndSave(ctx_.codes.writeUnlockCode));
     ctx_.clock.sleepMs(25);
-    ctx_.coordination.activePage = kExitingPage;
+    ctx_.coordination.activePage = Tab::Exiting;
     if (hooks_.writeSettings)
         hooks_.writeSettings();
     if (ctx_.connection.k66EchoBitWasSet == 0 && ctx_.connection.k66Read == 1) {
@@ -122,7 +120,7 @@ void MainWindowLogic::runExitSequence()
 
 bool MainWindowLogic::tick()
 {
-    if (ctx_.coordination.exitRequest != kExitRequested)
+    if (!ctx_.coordination.exitRequested)
         return false;
     ++exitTicks_;
     if (exitTicks_ == 2)

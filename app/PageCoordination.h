@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Tab.h"
+
 #include <cstdint>
 #include <string>
 
@@ -9,9 +11,9 @@ namespace servotrim {
 // Window thread only; pages poll what they need.
 struct PageCoordination {
     // Navigation and exit
-    std::int32_t activePage = 0;
-    std::int32_t exitRequest = 0;
-    std::int32_t languageChanged = 0;
+    Tab activePage = Tab::Information;
+    bool exitRequested = false;
+    bool languageChanged = false;
 
     // Graph sampling
     std::int32_t graphSampling = 0;

@@ -526,7 +526,7 @@ bool Station::settlePointRead()
 
 bool Station::enterMotionTab()
 {
-    dlg_->onTabChange(2);
+    dlg_->onTabChange(Tab::Motion);
     return settlePointRead(); // the tab reads page 0 on entry
 }
 

@@ -151,12 +151,12 @@ void ConnectionPage::tick()
     }
     // A loss counts on every tab: it ends the identification everywhere.
     checkPortLoss();
-    if (ctx_.coordination.activePage != 0)
+    if (ctx_.coordination.activePage != Tab::Information)
         return;
 
     if (detectState_ == 4 && ctx_.coordination.wizardStep != 0) {
         stepWizard();
-        if (ctx_.coordination.activePage != 0)
+        if (ctx_.coordination.activePage != Tab::Information)
             return;
     }
 

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kSetUpWaitMs = 50;
 constexpr int kRestartTicks = 2; // stop 50 ms after a channel change, start 50 ms later
-constexpr int kMotionPage = 2;
 constexpr int kWideScreen = 1200;
 
 constexpr Rgb kErrorRed{255, 2, 2};
@@ -359,7 +358,7 @@ void GraphWindowLogic::onScaleEdited(int channel, std::string_view text)
 void GraphWindowLogic::onStop()
 {
     ctx_.port.sendText(tql::kStop);
-    if (ctx_.coordination.activePage == kMotionPage && motionStop_)
+    if (ctx_.coordination.activePage == Tab::Motion && motionStop_)
         motionStop_();
 }
 

@@ -31,7 +31,7 @@ struct PointRow {
 // inching, speeds, servo, capture).
 class MotionPage {
 public:
-    static constexpr int kPage = 2;
+    static constexpr Tab kPage = Tab::Motion;
     static constexpr int kRows = 9;
     static constexpr int kPages = 4;
     static constexpr int kValueCount = 6;

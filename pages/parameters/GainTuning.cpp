@@ -55,8 +55,8 @@ bool GainTuning::reading() const
 
 void GainTuning::tick()
 {
-    const int page = ctx_.coordination.activePage;
-    if (page < 1 || page > 3 || !reading())
+    const Tab page = ctx_.coordination.activePage;
+    if (page == Tab::Information || page == Tab::Exiting || !reading())
         return;
 
     RingLine line;
@@ -229,7 +229,7 @@ void GainTuning::onCloseBox()
 {
     ctx_.port.sendText(tql::kLock);
     ctx_.coordination.gainWindowOpen = 0;
-    if (ctx_.coordination.activePage == 1) {
+    if (ctx_.coordination.activePage == Tab::Parameter) {
         ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
         if (ctx_.coordination.parameterView == 4)
             ctx_.coordination.parameterListRebuild = -1;

@@ -31,7 +31,7 @@ void ParameterTab::closeParameterList()
 {
     list_.hide();
     entryTicks_ = 0;
-    lastSeenPage_ = -1;
+    lastSeenPage_ = std::nullopt;
 }
 
 } // namespace servotrim

@@ -10,7 +10,7 @@ namespace servotrim {
 // empty LineRing and a request to rebuild the list's tree.
 class ParameterTab {
 public:
-    static constexpr int kPage = ParameterList::kPage;
+    static constexpr Tab kPage = ParameterList::kPage;
     static constexpr int kEntryTicks = 4;
 
     explicit ParameterTab(AppContext& ctx) : ctx_(ctx), list_(ctx) {}
@@ -28,13 +28,13 @@ public:
     const ParameterList& list() const { return list_; }
 
     int entryTicks() const { return entryTicks_; }
-    int lastSeenPage() const { return lastSeenPage_; }
+    std::optional<Tab> lastSeenPage() const { return lastSeenPage_; }
 
 private:
     AppContext& ctx_;
     ParameterList list_;
     int entryTicks_ = 0;
-    int lastSeenPage_ = 0;
+    std::optional<Tab> lastSeenPage_ = Tab::Information;
 };
 
 } // namespace servotrim

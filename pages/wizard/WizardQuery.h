@@ -32,7 +32,8 @@ public:
     // connection tab is shown and the wizard has it open.
     static bool pageMayRead(const PageCoordination& coordination, int step)
     {
-        return coordination.wizardStep == step && coordination.activePage == 0 && coordination.wizardStepStatus == 1;
+        return coordination.wizardStep == step && coordination.activePage == Tab::Information &&
+               coordination.wizardStepStatus == 1;
     }
 
 private:

@@ -26,7 +26,7 @@ TEST(LanguageSelect, OpeningShowsTheLanguageInUseAndTheTexts)
         EXPECT_EQ(dialog.japaneseOn(), !c.english);
         EXPECT_EQ(dialog.groupTitle(), "Select Language");
         EXPECT_EQ(dialog.hintText(), "Please select the language and restart the program.");
-        EXPECT_EQ(state.coordination.languageChanged, 0);
+        EXPECT_FALSE(state.coordination.languageChanged);
     }
 }
 
@@ -65,8 +65,8 @@ TEST_P(LanguageChoice, RestartsOnlyAfterAChangeAndSavesTheChoice)
     EXPECT_EQ(dialog.japaneseOn(), c.language != 0);
 
     afterLanguageDialog(state.coordination);
-    EXPECT_EQ(state.coordination.exitRequest, c.exits ? 999 : 0);
-    EXPECT_EQ(state.coordination.languageChanged, 0);
+    EXPECT_EQ(state.coordination.exitRequested, c.exits);
+    EXPECT_FALSE(state.coordination.languageChanged);
     EXPECT_EQ(state.settings.language, c.language);
 
     ASSERT_TRUE(writeSettings(state.settings, DataFolder(dir.path()), ui));

@@ -29,14 +29,14 @@ protected:
 
 struct TabCase {
     const char* name;
-    int from;
-    int to;
+    Tab from;
+    Tab to;
     std::optional<MotorType> motorType;
     int runRow;
     int parameterView;
     int graphSampling;
-    int shown;
-    int activePage;
+    Tab shown;
+    Tab activePage;
     std::vector<std::string> events;
     std::vector<std::string> messages;
 };
@@ -63,64 +63,101 @@ TEST_P(TabChange, SendsAccessWaitsAndFlushes)
 const std::string kUnlock = "W.1=6049\r\n";
 const std::string kLock = "W.1=0\r\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TabChange,
-    ::testing::Values(
-        TabCase{"ToParameter", 0, 1, MotorType::Direct, 0, -1, 0, 1, 1, {kUnlock, "wait 20", "flush"}, {}},
-        TabCase{"ToParameterStopsPointsAfter",
-                2,
-                1,
-                MotorType::Direct,
-                3,
-                -1,
-                1,
-                1,
-                1,
-                {kUnlock, "wait 20", "flush", "stop points"},
-                {}},
-        TabCase{"ToInformation", 1, 0, MotorType::Direct, 0, 4, 1, 0, 0, {kLock, "wait 20", "flush", "close list"}, {}},
-        TabCase{"ToMotionWithIo", 0, 2, MotorType::Io, 0, -1, 0, 2, 2, {kLock, "wait 20", "flush"}, {}},
-        TabCase{"ToMotionClosesListFirst",
-                1,
-                2,
-                MotorType::Direct,
-                0,
-                4,
-                0,
-                2,
-                2,
-                {"close list", kLock, "wait 20", "flush"},
-                {}},
-        TabCase{"ToCommandStopsPointsFirst",
-                2,
-                3,
-                MotorType::Direct,
-                1,
-                4,
-                0,
-                3,
-                3,
-                {"stop points", "close list", kLock, "wait 20", "flush"},
-                {}},
-        TabCase{
-            "NoMotorReturnsToInformation", 0, 3, std::nullopt, 0, -1, 1, 0, 0, {"flush"}, {"TQ8 Type No Find. Error"}},
-        TabCase{"PulseMotorHasNoPoints",
-                3,
-                2,
-                MotorType::Pulse,
-                0,
-                -1,
-                1,
-                3,
-                3,
-                {},
-                {"TQ8 Direct Type or I/O Type  Run at point (Error)"}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TabChange,
+                         ::testing::Values(TabCase{"ToParameter",
+                                                   Tab::Information,
+                                                   Tab::Parameter,
+                                                   MotorType::Direct,
+                                                   0,
+                                                   -1,
+                                                   0,
+                                                   Tab::Parameter,
+                                                   Tab::Parameter,
+                                                   {kUnlock, "wait 20", "flush"},
+                                                   {}},
+                                           TabCase{"ToParameterStopsPointsAfter",
+                                                   Tab::Motion,
+                                                   Tab::Parameter,
+                                                   MotorType::Direct,
+                                                   3,
+                                                   -1,
+                                                   1,
+                                                   Tab::Parameter,
+                                                   Tab::Parameter,
+                                                   {kUnlock, "wait 20", "flush", "stop points"},
+                                                   {}},
+                                           TabCase{"ToInformation",
+                                                   Tab::Parameter,
+                                                   Tab::Information,
+                                                   MotorType::Direct,
+                                                   0,
+                                                   4,
+                                                   1,
+                                                   Tab::Information,
+                                                   Tab::Information,
+                                                   {kLock, "wait 20", "flush", "close list"},
+                                                   {}},
+                                           TabCase{"ToMotionWithIo",
+                                                   Tab::Information,
+                                                   Tab::Motion,
+                                                   MotorType::Io,
+                                                   0,
+                                                   -1,
+                                                   0,
+                                                   Tab::Motion,
+                                                   Tab::Motion,
+                                                   {kLock, "wait 20", "flush"},
+                                                   {}},
+                                           TabCase{"ToMotionClosesListFirst",
+                                                   Tab::Parameter,
+                                                   Tab::Motion,
+                                                   MotorType::Direct,
+                                                   0,
+                                                   4,
+                                                   0,
+                                                   Tab::Motion,
+                                                   Tab::Motion,
+                                                   {"close list", kLock, "wait 20", "flush"},
+                                                   {}},
+                                           TabCase{"ToCommandStopsPointsFirst",
+                                                   Tab::Motion,
+                                                   Tab::Command,
+                                                   MotorType::Direct,
+                                                   1,
+                                                   4,
+                                                   0,
+                                                   Tab::Command,
+                                                   Tab::Command,
+                                                   {"stop points", "close list", kLock, "wait 20", "flush"},
+                                                   {}},
+                                           TabCase{"NoMotorReturnsToInformation",
+                                                   Tab::Information,
+                                                   Tab::Command,
+                                                   std::nullopt,
+                                                   0,
+                                                   -1,
+                                                   1,
+                                                   Tab::Information,
+                                                   Tab::Information,
+                                                   {"flush"},
+                                                   {"TQ8 Type No Find. Error"}},
+                                           TabCase{"PulseMotorHasNoPoints",
+                                                   Tab::Command,
+                                                   Tab::Motion,
+                                                   MotorType::Pulse,
+                                                   0,
+                                                   -1,
+                                                   1,
+                                                   Tab::Command,
+                                                   Tab::Command,
+                                                   {},
+                                                   {"TQ8 Direct Type or I/O Type  Run at point (Error)"}}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(MainWindow, MotionEntrySetsTheEntryFlag)
 {
     connection.motorType = MotorType::Io;
-    dlg.onTabChange(2);
+    dlg.onTabChange(Tab::Motion);
     EXPECT_EQ(coordination.motionPageEntered, -1);
 }
 
@@ -129,7 +166,7 @@ TEST_F(MainWindow, StopActionWithoutAMotionPageSendsStop)
     MainWindowLogic bare{ctx, {}};
     connection.motorType = MotorType::Direct;
     coordination.runRow = 2;
-    bare.onTabChange(3);
+    bare.onTabChange(Tab::Command);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"].1\r\n", kLock}));
 }
 
@@ -149,7 +186,7 @@ TEST_P(ExitSequence, RunsOnTheSecondTickAndClosesOnTheTwentieth)
 {
     const auto& c = GetParam();
     connection.motorType = MotorType::Direct;
-    coordination.activePage = 3;
+    coordination.activePage = Tab::Command;
     connection.k66AtConnect = c.k66AtConnect;
     connection.k66Read = c.k66Read;
     connection.k66EchoBitWasSet = c.k66EchoBitWasSet;
@@ -159,7 +196,7 @@ TEST_P(ExitSequence, RunsOnTheSecondTickAndClosesOnTheTwentieth)
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_FALSE(dlg.tick());
     EXPECT_EQ(transcript.events(), c.events);
-    EXPECT_EQ(coordination.activePage, 99);
+    EXPECT_EQ(coordination.activePage, Tab::Exiting);
     dlg.onExitRequested(); // a second request changes nothing
     for (int t = 3; t < 20; ++t)
         EXPECT_FALSE(dlg.tick()) << t;
@@ -195,18 +232,18 @@ TEST_F(MainWindow, NoTabChangeGoesOutWhileExiting)
     dlg.tick();
     dlg.tick();
     transcript.clear();
-    dlg.onTabChange(1);
+    dlg.onTabChange(Tab::Parameter);
     EXPECT_TRUE(transcript.events().empty());
 }
 
 TEST_F(MainWindow, LanguageChangeRequestsExit)
 {
     dlg.onLanguageDialogClosed();
-    EXPECT_EQ(coordination.exitRequest, 0);
-    coordination.languageChanged = 1;
+    EXPECT_FALSE(coordination.exitRequested);
+    coordination.languageChanged = true;
     dlg.onLanguageDialogClosed();
-    EXPECT_EQ(coordination.exitRequest, 999);
-    EXPECT_EQ(coordination.languageChanged, 0);
+    EXPECT_TRUE(coordination.exitRequested);
+    EXPECT_FALSE(coordination.languageChanged);
 }
 
 } // namespace

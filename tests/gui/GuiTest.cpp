@@ -119,17 +119,17 @@ TEST_F(Gui, ConnectsToTheVirtualMotorSwitchesTabsAndExitsWithEscape)
 
     for (int tab : {1, 2, 3, 0}) {
         tabs(app)->setCurrentIndex(tab);
-        EXPECT_EQ(app.state().coordination.activePage, tab);
+        EXPECT_EQ(app.state().coordination.activePage, tabAt(tab));
         EXPECT_EQ(tabs(app)->currentIndex(), tab);
     }
     EXPECT_TRUE(ui.messages.empty());
 
     // Enter does nothing; Escape runs the exit sequence and closes the window.
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_EQ(app.state().coordination.exitRequest, 0);
+    EXPECT_FALSE(app.state().coordination.exitRequested);
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }, 5000));
-    EXPECT_EQ(app.state().coordination.activePage, 99);
+    EXPECT_EQ(app.state().coordination.activePage, Tab::Exiting);
     const std::string settings = dir.read("set/SetFile.set");
     EXPECT_EQ(std::count(settings.begin(), settings.end(), '\n'), 15);
     EXPECT_EQ(settings.substr(settings.size() - 2), "0\n"); // English kept
@@ -144,7 +144,7 @@ TEST_F(Gui, PulseMotorRefusesTheMotionTab)
     tabs(app)->setCurrentIndex(2);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"TQ8 Direct Type or I/O Type  Run at point (Error)"});
     EXPECT_EQ(tabs(app)->currentIndex(), 3);
-    EXPECT_EQ(app.state().coordination.activePage, 3);
+    EXPECT_EQ(app.state().coordination.activePage, Tab::Command);
 }
 
 TEST_F(Gui, TabsNeedAnIdentifiedMotorAndExitButtonLeaves)

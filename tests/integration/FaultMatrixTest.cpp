@@ -61,7 +61,7 @@ class Station : public VirtualStation {
 public:
     Station() : VirtualStation(motorOfType(2), SERVOTRIM_DATA_DIR) { state.settings.language = 0; }
 
-    bool enter(int tab) { return connect(connection, 25ms) && window.onTabChange(tab) == tab; }
+    bool enter(Tab tab) { return connect(connection, 25ms) && window.onTabChange(tab) == tab; }
 
     // The pages tick as their timers would; the connection page notices a lost port.
     void tick()
@@ -71,7 +71,7 @@ public:
             points.tick();
         if (state.coordination.activePage == CommandPage::kPage)
             command.tick();
-        if (state.coordination.activePage == 1)
+        if (state.coordination.activePage == Tab::Parameter)
             parameters.tick();
         parameters.list().tick(); // its timer runs whatever the tab
     }
@@ -155,8 +155,8 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
 {
     const auto [action, fault] = GetParam();
     Station s;
-    const int tab = action == Action::CommandLine      ? CommandPage::kPage
-                    : action == Action::ParameterApply ? 1
+    const Tab tab = action == Action::CommandLine      ? CommandPage::kPage
+                    : action == Action::ParameterApply ? Tab::Parameter
                                                        : MotionPage::kPage;
     ASSERT_TRUE(s.enter(tab));
     auto& list = s.parameters.list();

@@ -54,7 +54,7 @@ public:
 
     bool openParameterTab()
     {
-        if (mainWindow.onTabChange(1) != 1)
+        if (mainWindow.onTabChange(Tab::Parameter) != Tab::Parameter)
             return false;
         return until(
             [&] {
@@ -66,7 +66,7 @@ public:
     // Away to the Command tab and back: the list closes, the motor is unlocked again.
     bool reenterParameterTab()
     {
-        if (mainWindow.onTabChange(3) != 3 || list().controls().shown)
+        if (mainWindow.onTabChange(Tab::Command) != Tab::Command || list().controls().shown)
             return false;
         return openParameterTab();
     }

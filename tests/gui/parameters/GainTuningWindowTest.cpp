@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         openPort();
-        coordination.activePage = 3;
+        coordination.activePage = Tab::Command;
         connection.motorType = MotorType::Direct;
         gain.setOpenHook([this] {
             if (!window)
@@ -128,14 +128,14 @@ TEST_F(GainWindow, ApplyColoursTheFailingEditRed)
 
 TEST_F(GainWindow, CloseBoxAndButtonsCloseThroughTheLogic)
 {
-    coordination.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     openAndRead("0");
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"W.1=0\r\n", "W.1=358\r\n"}));
 
     // The window's own timer must not start reading between opening and click.
-    coordination.activePage = 0;
+    coordination.activePage = Tab::Information;
     for (const char* button : {"okButton", "cancelButton"}) {
         gain.openGainWindow();
         EXPECT_TRUE(window->isVisible());

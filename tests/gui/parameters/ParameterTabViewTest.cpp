@@ -30,7 +30,7 @@ protected:
                               std::filesystem::copy_options::recursive);
         settings.language = 0;
         connection.motorType = MotorType::Direct;
-        coordination.activePage = 0;
+        coordination.activePage = Tab::Information;
         page = std::make_unique<ParameterTabView>(host);
         page->resize(820, 560);
         page->show();
@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(ui.messages.empty());
         EXPECT_FALSE(list()->isVisible());
 
-        coordination.activePage = 1; // the main window's switch to the tab
+        coordination.activePage = Tab::Parameter; // the main window's switch to the tab
         for (int i = 0; i < ParameterTab::kEntryTicks; ++i)
             tick();
         transcript.clear();

@@ -25,7 +25,7 @@ protected:
                               std::filesystem::copy_options::recursive);
         openPort();
         settings.language = 0;
-        coordination.activePage = 0;
+        coordination.activePage = Tab::Information;
         coordination.wizardStepStatus = 1;
         coordination.wizardRun = 1;
     }

@@ -562,10 +562,10 @@ TEST_F(BackupRestoreTest, PausedWhileAnotherTabIsShown)
     dir.write("restore.txt", "@K1.1=1\r\n@K2.1=2\r\n");
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
-    coordination.activePage = 3;
+    coordination.activePage = Tab::Command;
     ticks(page, 50);
     EXPECT_TRUE(transcript.writes().empty());
-    coordination.activePage = 0;
+    coordination.activePage = Tab::Information;
     ticks(page, 3);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "@K2.1=2\r\n", "$.1\r\n"}));
 }
@@ -605,7 +605,7 @@ TEST_F(BackupRestoreTest, LostPortStopsABackupWithoutWritingTheFile)
     ticks(page, 2);
     device.hangUp();
     drain();
-    coordination.activePage = 1; // lost while another tab is shown: still seen
+    coordination.activePage = Tab::Parameter; // lost while another tab is shown: still seen
     page.tick();
     EXPECT_EQ(coordination.backupRunning, 0);
     EXPECT_EQ(connection.motorType, std::nullopt);

@@ -275,7 +275,7 @@ TEST_F(Connection, OpenComDuringDetectionStartsAFreshOne)
 TEST_F(Connection, NothingHappensOnOtherTabs)
 {
     openPage();
-    coordination.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     ticks(page, 200);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_TRUE(port.isOpen());

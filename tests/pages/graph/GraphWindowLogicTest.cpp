@@ -306,10 +306,10 @@ TEST_F(Graph, PlotSwitchStopsAndStartsWithTheFastestSamplingAtLeastFive)
 TEST_F(Graph, StopAlsoStopsTheMotionPageOnlyWhenItIsActive)
 {
     openRunning();
-    coordination.activePage = 3;
+    coordination.activePage = Tab::Command;
     EXPECT_EQ(eventsOf([&] { graph.onStop(); }), Events{"].1\r\n"});
     EXPECT_EQ(motionStops, 0);
-    coordination.activePage = 2;
+    coordination.activePage = Tab::Motion;
     EXPECT_EQ(eventsOf([&] { graph.onStop(); }), Events{"].1\r\n"});
     EXPECT_EQ(motionStops, 1);
 }

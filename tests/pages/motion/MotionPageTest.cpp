@@ -204,7 +204,7 @@ TEST_P(MotionLabels, AreLoadedOnTheFirstTickWhateverTabIsShown)
     std::filesystem::remove(dir.path() / "set/MotionDataDoc.txt");
     if (!p.file.empty())
         dir.write(p.file, p.content);
-    coordination.activePage = 0;
+    coordination.activePage = Tab::Information;
     page.tick();
     EXPECT_EQ(c().captions, p.captions);
     EXPECT_EQ(ui.messages, p.messages);
@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Types, MotionEntry,
 TEST_F(Motion, DoesNothingWhileAnotherTabOrTheGainWindowHasTheLine)
 {
     coordination.motionPageEntered = -1;
-    coordination.activePage = 3;
+    coordination.activePage = Tab::Command;
     run(3);
     coordination.activePage = MotionPage::kPage;
     coordination.gainWindowOpen = 1;
@@ -359,7 +359,7 @@ TEST_F(Motion, EveryEntryReadsAfreshAfterAskingAboutEdits)
 {
     enterAndRead();
     page.onValueEdited(5, MotionPage::Position, "42");
-    coordination.activePage = 3; // away and back
+    coordination.activePage = Tab::Command; // away and back
     run(2);
     coordination.activePage = MotionPage::kPage;
     coordination.motionPageEntered = -1;

@@ -822,8 +822,8 @@ protected:
     void leave(LetGo how)
     {
         switch (how) {
-        case LetGo::TabToCommand: window.onTabChange(3); break;
-        case LetGo::TabToParameters: window.onTabChange(1); break;
+        case LetGo::TabToCommand: window.onTabChange(Tab::Command); break;
+        case LetGo::TabToParameters: window.onTabChange(Tab::Parameter); break;
         case LetGo::Exit: window.onExitRequested(); break;
         case LetGo::MessageBox: ui.showMessage("box"); break;
         case LetGo::FileChooser: ui.askSaveFile("(*.txt)", "txt", [](std::optional<std::string>) {}); break;
@@ -836,7 +836,7 @@ protected:
             page.tick();
             break;
         case LetGo::TabLeft:
-            coordination.activePage = 0;
+            coordination.activePage = Tab::Information;
             page.tick();
             break;
         }
@@ -864,7 +864,7 @@ TEST_P(JogLetGo, StopsTheJogAtOnceAndStartsNoOtherWhileTheButtonStaysDown)
     // Back on the page with the button still seen down: nothing starts.
     coordination.activePage = MotionPage::kPage;
     coordination.motionPageEntered = 0;
-    coordination.exitRequest = 0;
+    coordination.exitRequested = false;
     coordination.gainWindowOpen = 0;
     transcript.clear();
     page.onJogButton(true, true);

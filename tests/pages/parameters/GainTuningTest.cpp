@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         openPort();
-        coordination.activePage = 3;
+        coordination.activePage = Tab::Command;
         connection.motorType = MotorType::Direct;
         coordination.parameterListRebuild = 0;
         gain.setOpenHook([this] { ++hookCalls; });
@@ -196,7 +196,7 @@ TEST_F(Gain, LinesAfterTheLastReplyAreLeftForThePage)
 
 struct IdleCase {
     const char* name;
-    int activePage;
+    Tab activePage;
     int gainWindowOpen;
     int gainReadState;
 };
@@ -219,19 +219,21 @@ TEST_P(GainIdle, NeitherAsksNorTakesLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GainIdle,
-                         ::testing::Values(IdleCase{"InformationTab", 0, 1, -1}, IdleCase{"UnknownTab", 4, 1, -1},
-                                           IdleCase{"WindowClosed", 3, 0, -1}, IdleCase{"ReadDone", 3, 1, 0},
-                                           IdleCase{"TuninglessChosen", 3, 1, 1}),
+                         ::testing::Values(IdleCase{"InformationTab", Tab::Information, 1, -1},
+                                           IdleCase{"Exiting", Tab::Exiting, 1, -1},
+                                           IdleCase{"WindowClosed", Tab::Command, 0, -1},
+                                           IdleCase{"ReadDone", Tab::Command, 1, 0},
+                                           IdleCase{"TuninglessChosen", Tab::Command, 1, 1}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(Gain, ReadsOnEveryTabThatShowsIt)
 {
-    for (int page : {1, 2, 3}) {
+    for (Tab page : {Tab::Parameter, Tab::Motion, Tab::Command}) {
         coordination.activePage = page;
         gain.openGainWindow();
         transcript.clear();
         gain.tick();
-        EXPECT_EQ(transcript.events(), std::vector<std::string>{kAsk}) << "tab " << page;
+        EXPECT_EQ(transcript.events(), std::vector<std::string>{kAsk}) << "tab " << tabIndex(page);
     }
 }
 
@@ -479,7 +481,7 @@ struct CloseCase {
     const char* name;
     enum class How { Ok, Cancel, CloseBox } how;
     MotorType motorType;
-    int activePage;
+    Tab activePage;
     int parameterView;
     std::vector<std::string> events;
     int rebuild;
@@ -517,17 +519,30 @@ using How = CloseCase::How;
 INSTANTIATE_TEST_SUITE_P(
     Table, GainClose,
     ::testing::Values(
-        CloseCase{"OkIoType", How::Ok, MotorType::Io, 3, 0, {kLock, "wait 20", kSecond}, 0},
-        CloseCase{"OkDirectType", How::Ok, MotorType::Direct, 3, 0, {kLock, "wait 20"}, 0},
-        CloseCase{"OkPulseTypeWithList", How::Ok, MotorType::Pulse, 1, 4, {kLock, "wait 20"}, 0},
-        CloseCase{"OkIoTypeWithList", How::Ok, MotorType::Io, 1, 4, {kLock, "wait 20", kSecond, "flush"}, -1},
-        CloseCase{"CancelIoType", How::Cancel, MotorType::Io, 2, 0, {kLock, "wait 10", kSecond}, 0},
-        CloseCase{"CancelDirectType", How::Cancel, MotorType::Direct, 2, 4, {kLock, "wait 10"}, 0},
-        CloseCase{"CancelIoTypeWithList", How::Cancel, MotorType::Io, 1, 4, {kLock, "wait 10", kSecond, "flush"}, -1},
-        CloseCase{"CloseBoxOnParameterTab", How::CloseBox, MotorType::Direct, 1, 4, {kLock, kSecond}, -1},
-        CloseCase{"CloseBoxOnParameterTabWithoutList", How::CloseBox, MotorType::Direct, 1, 0, {kLock, kSecond}, 0},
-        CloseCase{"CloseBoxOnCommandTab", How::CloseBox, MotorType::Io, 3, 4, {kLock}, 0},
-        CloseCase{"CloseBoxOnMotionTab", How::CloseBox, MotorType::Io, 2, 0, {kLock}, 0}),
+        CloseCase{"OkIoType", How::Ok, MotorType::Io, Tab::Command, 0, {kLock, "wait 20", kSecond}, 0},
+        CloseCase{"OkDirectType", How::Ok, MotorType::Direct, Tab::Command, 0, {kLock, "wait 20"}, 0},
+        CloseCase{"OkPulseTypeWithList", How::Ok, MotorType::Pulse, Tab::Parameter, 4, {kLock, "wait 20"}, 0},
+        CloseCase{
+            "OkIoTypeWithList", How::Ok, MotorType::Io, Tab::Parameter, 4, {kLock, "wait 20", kSecond, "flush"}, -1},
+        CloseCase{"CancelIoType", How::Cancel, MotorType::Io, Tab::Motion, 0, {kLock, "wait 10", kSecond}, 0},
+        CloseCase{"CancelDirectType", How::Cancel, MotorType::Direct, Tab::Motion, 4, {kLock, "wait 10"}, 0},
+        CloseCase{"CancelIoTypeWithList",
+                  How::Cancel,
+                  MotorType::Io,
+                  Tab::Parameter,
+                  4,
+                  {kLock, "wait 10", kSecond, "flush"},
+                  -1},
+        CloseCase{"CloseBoxOnParameterTab", How::CloseBox, MotorType::Direct, Tab::Parameter, 4, {kLock, kSecond}, -1},
+        CloseCase{"CloseBoxOnParameterTabWithoutList",
+                  How::CloseBox,
+                  MotorType::Direct,
+                  Tab::Parameter,
+                  0,
+                  {kLock, kSecond},
+                  0},
+        CloseCase{"CloseBoxOnCommandTab", How::CloseBox, MotorType::Io, Tab::Command, 4, {kLock}, 0},
+        CloseCase{"CloseBoxOnMotionTab", How::CloseBox, MotorType::Io, Tab::Motion, 0, {kLock}, 0}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(Gain, AccessCodesComeFromTheSettings)

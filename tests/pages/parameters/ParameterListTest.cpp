@@ -30,7 +30,7 @@ protected:
     // The 40 ticks before the documents load, on another tab.
     void loadDocuments()
     {
-        coordination.activePage = 0;
+        coordination.activePage = Tab::Information;
         ticks(list, ParameterList::kDocumentLoadTicks);
         ASSERT_TRUE(list.docsLoaded());
     }
@@ -39,7 +39,7 @@ protected:
     void open(int motorType = 2)
     {
         connection.motorType = motorTypeFromNumber(motorType);
-        coordination.activePage = 1;
+        coordination.activePage = Tab::Parameter;
         coordination.parameterView = 4;
         coordination.parameterListRebuild = -1;
         list.show();
@@ -103,7 +103,7 @@ protected:
 TEST_F(List, DocumentsLoadOnTheFortiethTickWhateverTheTab)
 {
     std::filesystem::remove(dir.path() / Catalogue::group(Catalogue::Motion).files[0]);
-    coordination.activePage = 3;
+    coordination.activePage = Tab::Command;
     ticks(list, ParameterList::kDocumentLoadTicks - 1);
     EXPECT_FALSE(list.docsLoaded());
     EXPECT_TRUE(ui.messages.empty());
@@ -118,7 +118,7 @@ TEST_F(List, DocumentsLoadOnTheFortiethTickWhateverTheTab)
 TEST_F(List, RebuildFlushesWaitsAndEmptiesTheTexts)
 {
     loadDocuments();
-    coordination.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     coordination.parameterView = 4;
     coordination.parameterListRebuild = -1;
     reply("K15.1=5\r");
@@ -597,7 +597,7 @@ TEST_F(List, OnlyTheWrittenParametersAnswerSettlesTheReadBack)
 struct SilentReadBackCase {
     const char* name;
     int language;
-    int activePage;   // while the read-back waits
+    Tab activePage;   // while the read-back waits
     int answerOnTick; // 0: no answer at all
     bool restarts;
 };
@@ -641,7 +641,7 @@ TEST_P(ReadBackBound, SettlesWithinFortyTicksOrEndsWithAWarning)
 
     // Much later the operator picks the parameter again: its value shows, and
     // the motor is not restarted by an answer nobody waits for.
-    coordination.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     ticks(list, 100);
     transcript.clear();
     choose(15);
@@ -652,11 +652,11 @@ TEST_P(ReadBackBound, SettlesWithinFortyTicksOrEndsWithAWarning)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadBackBound,
-                         ::testing::Values(SilentReadBackCase{"AnswerOnTheLastTick", 0, 1, 40, true},
-                                           SilentReadBackCase{"AnswerOneTickLate", 0, 1, 41, false},
-                                           SilentReadBackCase{"NoAnswerEnglish", 0, 1, 0, false},
-                                           SilentReadBackCase{"NoAnswerJapanese", 1, 1, 0, false},
-                                           SilentReadBackCase{"TabLeftMeanwhile", 0, 3, 0, false}),
+                         ::testing::Values(SilentReadBackCase{"AnswerOnTheLastTick", 0, Tab::Parameter, 40, true},
+                                           SilentReadBackCase{"AnswerOneTickLate", 0, Tab::Parameter, 41, false},
+                                           SilentReadBackCase{"NoAnswerEnglish", 0, Tab::Parameter, 0, false},
+                                           SilentReadBackCase{"NoAnswerJapanese", 1, Tab::Parameter, 0, false},
+                                           SilentReadBackCase{"TabLeftMeanwhile", 0, Tab::Command, 0, false}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(List, ARebuildEndsAReadBackWhoseAnswerWasFlushedWithTheWarning)
@@ -754,7 +754,7 @@ TEST_F(List, EscapeClosesTheListUntilTheNextEntry)
 
 struct ClosedCase {
     const char* name;
-    int activePage;
+    Tab activePage;
     int parameterView;
 };
 
@@ -779,8 +779,10 @@ TEST_P(ListClosed, NeitherAsksNorTakesLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListClosed,
-                         ::testing::Values(ClosedCase{"OtherTab", 3, 4}, ClosedCase{"ViewClosed", 1, 0},
-                                           ClosedCase{"AtStart", 1, -1}, ClosedCase{"Exiting", 99, 4}),
+                         ::testing::Values(ClosedCase{"OtherTab", Tab::Command, 4},
+                                           ClosedCase{"ViewClosed", Tab::Parameter, 0},
+                                           ClosedCase{"AtStart", Tab::Parameter, -1},
+                                           ClosedCase{"Exiting", Tab::Exiting, 4}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(List, AskTheGraphToStopWhileShown)

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(Host, EnteringTheTabOpensTheListOnTheFourthTickOnce)
 {
-    coordination.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     ticks(host, 3);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_FALSE(host.list().controls().shown);
@@ -50,48 +50,48 @@ TEST_F(Host, EnteringTheTabOpensTheListOnTheFourthTickOnce)
 
 TEST_F(Host, EachNewEntryOpensItAgain)
 {
-    coordination.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     ASSERT_EQ(ticksUntilOpened(10), 4);
-    for (int other : {0, 2, 3}) {
+    for (Tab other : {Tab::Information, Tab::Motion, Tab::Command}) {
         coordination.activePage = other;
         host.tick();
         coordination.parameterView = 0; // the main window closed the list
         host.closeParameterList();
         EXPECT_FALSE(host.list().controls().shown);
-        coordination.activePage = 1;
-        EXPECT_EQ(ticksUntilOpened(10), 4) << "back from tab " << other;
+        coordination.activePage = Tab::Parameter;
+        EXPECT_EQ(ticksUntilOpened(10), 4) << "back from tab " << tabIndex(other);
         EXPECT_EQ(coordination.parameterView, 4);
     }
 }
 
 TEST_F(Host, AQuickChangeAwayAndBackRestartsTheCount)
 {
-    coordination.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     ticks(host, 3);
-    coordination.activePage = 3;
+    coordination.activePage = Tab::Command;
     host.tick();
-    coordination.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     EXPECT_EQ(ticksUntilOpened(10), 4);
 }
 
 TEST_F(Host, AChangeAwayAndBackBetweenTwoTicksStillOpensItAgain)
 {
-    coordination.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     ASSERT_EQ(ticksUntilOpened(10), 4);
     // Away and back before the host ticks again: only the main window's close tells.
-    coordination.activePage = 3;
+    coordination.activePage = Tab::Command;
     coordination.parameterView = 0;
     host.closeParameterList();
-    coordination.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     EXPECT_EQ(ticksUntilOpened(10), 4);
     EXPECT_TRUE(host.list().controls().shown);
 }
 
 TEST_F(Host, OtherTabsNeverOpenIt)
 {
-    for (int page : {0, 2, 3, 99}) {
+    for (Tab page : {Tab::Information, Tab::Motion, Tab::Command, Tab::Exiting}) {
         coordination.activePage = page;
-        EXPECT_EQ(ticksUntilOpened(10), 0) << page;
+        EXPECT_EQ(ticksUntilOpened(10), 0) << tabIndex(page);
     }
     EXPECT_EQ(coordination.parameterView, -1);
 }

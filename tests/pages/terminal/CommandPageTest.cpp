@@ -396,7 +396,7 @@ TEST_F(Terminal, ClearEmptiesTheLogsAndTheEditorButNotTheCommandLine)
 
 TEST_F(Terminal, ReadsAndSendsNothingOnAnotherTab)
 {
-    coordination.activePage = 2;
+    coordination.activePage = Tab::Motion;
     coordination.graphSampling = 1;
     coordination.homingActive = 1;
     reply("OK\r");
@@ -431,7 +431,7 @@ TEST_F(Terminal, ShowsOverLongLinesAsLost)
 
 TEST_F(Terminal, LossesWhileAnotherReaderDrainsAreNotShown)
 {
-    coordination.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     std::string flood;
     for (int i = 1; i <= LineRing::kSlots + 1; ++i)
         flood += "L" + std::to_string(i) + "\r";
@@ -521,7 +521,7 @@ TEST_F(Terminal, HomePictureFollowsAnOriginReturnEndedByTheMotionPage)
 
 struct PollCase {
     std::string name;
-    int activePage;
+    Tab activePage;
     int graphSampling;
     int gainWindowOpen;
     std::vector<int> polledAt;
@@ -549,9 +549,10 @@ TEST_P(TerminalPoll, AsksForTheStatusEvery20TicksOnlyWhileActiveAndSampling)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TerminalPoll,
-                         ::testing::Values(PollCase{"ActiveAndSampling", 3, 1, 0, {20, 40}},
-                                           PollCase{"NotSampling", 3, 0, 0, {}}, PollCase{"OtherTab", 2, 1, 0, {}},
-                                           PollCase{"GainWindowReads", 3, 1, 1, {}}),
+                         ::testing::Values(PollCase{"ActiveAndSampling", Tab::Command, 1, 0, {20, 40}},
+                                           PollCase{"NotSampling", Tab::Command, 0, 0, {}},
+                                           PollCase{"OtherTab", Tab::Motion, 1, 0, {}},
+                                           PollCase{"GainWindowReads", Tab::Command, 1, 1, {}}),
                          caseName<PollCase>);
 
 // ---------------------------------------------------------------------------
@@ -620,7 +621,7 @@ TEST_P(TerminalCaptions, LoadedOnTheFirstTickOnly)
 {
     const auto& p = GetParam();
     settings.language = p.language;
-    coordination.activePage = 0; // even while another tab is shown
+    coordination.activePage = Tab::Information; // even while another tab is shown
     if (!p.file.empty())
         dir.write("set/" + p.file, p.content);
     CommandPage page{ctx};

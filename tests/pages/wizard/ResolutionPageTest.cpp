@@ -108,7 +108,7 @@ struct IdleCase {
     const char* name;
     int wizardStep;
     int wizardStepStatus;
-    int activePage;
+    Tab activePage;
 };
 
 void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
@@ -128,8 +128,9 @@ TEST_P(ResolutionIdle, NeitherAsksNorReads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ResolutionIdle,
-                         ::testing::Values(IdleCase{"OtherStep", 4, 1, 0}, IdleCase{"StepNotRunning", 3, 0, 0},
-                                           IdleCase{"OtherTab", 3, 1, 3}),
+                         ::testing::Values(IdleCase{"OtherStep", 4, 1, Tab::Information},
+                                           IdleCase{"StepNotRunning", 3, 0, Tab::Information},
+                                           IdleCase{"OtherTab", 3, 1, Tab::Command}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(Resolution, CancelEndsTheStepAndKeepsTheReadForThisRun)
