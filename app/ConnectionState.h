@@ -12,15 +12,15 @@ namespace servotrim {
 // read by every page that talks to the motor.
 struct ConnectionState {
     std::optional<MotorType> motorType;
-    std::int32_t noMotorFound = 0;
+    bool noMotorFound = false;
 
     // K66 as found at connect, and whether its echo bit was already set then:
     // the exit sequence puts it back as it was.
     std::int32_t k66AtConnect = 0;
-    std::int32_t k66EchoBitWasSet = 0;
-    // 1 once K66 was really read from this motor: only then may the exit
+    bool k66EchoBitWasSet = false;
+    // Set once K66 was really read from this motor: only then may the exit
     // sequence write it back.
-    std::int32_t k66Read = 0;
+    bool k66Read = false;
     // Serial number of the motor whose K66 was kept: a second detection of
     // the same motor reads our own echo-off bit and must not replace it.
     std::string k66Serial;

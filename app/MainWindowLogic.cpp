@@ -9,8 +9,8 @@ MainWindowLogic::MainWindowLogic(AppContext& ctx, Hooks hooks) : ctx_(ctx), hook
 
 void MainWindowLogic::latch()
 {
-    if (ctx_.coordination.graphSampling == 1)
-        ctx_.coordination.graphStopRequest = 1;
+    if (ctx_.coordination.graphSampling)
+        ctx_.coordination.graphStopRequest = true;
 }
 
 void MainWindowLogic::sendAccess(std::string_view text)
@@ -111,7 +111,7 @@ void MainWindowLogic::runExitSequence()
     ctx_.coordination.activePage = Tab::Exiting;
     if (hooks_.writeSettings)
         hooks_.writeSettings();
-    if (ctx_.connection.k66EchoBitWasSet == 0 && ctx_.connection.k66Read == 1) {
+    if (!ctx_.connection.k66EchoBitWasSet && ctx_.connection.k66Read) {
         ctx_.connection.k66AtConnect &= ~8;
         ctx_.port.sendText(tql::restoreK66AndSave(ctx_.connection.k66AtConnect));
     }

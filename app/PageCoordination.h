@@ -16,9 +16,9 @@ struct PageCoordination {
     bool languageChanged = false;
 
     // Graph sampling
-    std::int32_t graphSampling = 0;
-    std::int32_t graphStopRequest = 0;
-    std::int32_t graphPlotOnRequest = 0;
+    bool graphSampling = false;
+    bool graphStopRequest = false;
+    bool graphPlotOnRequest = false;
 
     // Initial setting wizard
     std::int32_t wizardStep = 0;
@@ -28,20 +28,20 @@ struct PageCoordination {
     std::int32_t wizardRun = 0;
 
     // Long operations
-    std::int32_t backupRunning = 0;
-    std::int32_t restoreRunning = 0;
+    bool backupRunning = false;
+    bool restoreRunning = false;
 
     // Parameter page and gain window
-    std::int32_t gainWindowOpen = 0;
+    bool gainWindowOpen = false;
     std::int32_t gainReadState = -1;
     std::int32_t parameterView = -1;
     std::int32_t parameterListRebuild = -1;
 
     // Motion page
-    std::int32_t homingActive = 0;
+    bool homingActive = false;
     std::int32_t homingTicks = 0;
     std::int32_t homeBlinkTicks = 0;
-    std::int32_t homeBlinkOn = 0;
+    bool homeBlinkOn = false;
     std::int32_t runRow = 0;
     std::int32_t motionPageEntered = 0;
 

@@ -189,7 +189,7 @@ std::optional<std::vector<PortEntry>> Station::ports()
 int Station::identifyAt(int baudIndex, bool first)
 {
     state_.settings.baudIndex = baudIndex;
-    state_.connection.noMotorFound = 0; // the verdict of the rate tried before
+    state_.connection.noMotorFound = false; // the verdict of the rate tried before
     if (first) {
         if (page_->onPageOpened() == ConnectionPage::OpenResult::NoPort)
             return fail(kNoPort, "no serial port to open");
@@ -199,7 +199,7 @@ int Station::identifyAt(int baudIndex, bool first)
     if (!port_.isOpen())
         return fail(kNoPort, port_.lastOpenError());
     const int ticks = options_.timeoutMs / kTickMs;
-    tickUntil([this] { return page_->detectState() == 4 || state_.connection.noMotorFound == 1; }, ticks);
+    tickUntil([this] { return page_->detectState() == 4 || state_.connection.noMotorFound; }, ticks);
     if (stopSignal().load() != 0)
         return interrupted("");
     if (portLost())
@@ -241,7 +241,7 @@ void Station::finish(bool save)
     }
     // Read-only work leaves the flash alone: the echo option goes back and
     // write access is locked, nothing is saved.
-    if (state_.connection.k66EchoBitWasSet == 0 && state_.connection.k66Read == 1) {
+    if (!state_.connection.k66EchoBitWasSet && state_.connection.k66Read) {
         port_.sendText(tql::writeAccess(ctx_->codes.writeUnlockCode));
         port_.sendText(tql::setK66(state_.connection.k66AtConnect & ~8));
     }
@@ -332,7 +332,7 @@ int Station::getParameters(const std::vector<int>& numbers, std::vector<int>& va
     port_.flushInput();
     for (const int n : numbers) {
         // The motor holds our echo-off bit now; the operator's value is the one from before.
-        if (n == 66 && state_.connection.k66Read == 1) {
+        if (n == 66 && state_.connection.k66Read) {
             values.push_back(state_.connection.k66AtConnect);
             continue;
         }
@@ -353,11 +353,11 @@ int Station::setParameters(const std::vector<std::pair<int, int>>& values)
     clock_.sleepMs(20);
     for (const auto& [n, v] : values) {
         int sent = v;
-        if (n == 66 && st.connection.k66Read == 1) {
+        if (n == 66 && st.connection.k66Read) {
             // Echo stays off while we talk; the exit sequence leaves v.
             sent = v | 8;
             st.connection.k66AtConnect = v;
-            st.connection.k66EchoBitWasSet = (v & 8) != 0 ? 1 : 0;
+            st.connection.k66EchoBitWasSet = (v & 8) != 0;
         }
         port_.sendText(tql::writeParam(n, sent));
         clock_.sleepMs(20);
@@ -433,7 +433,7 @@ int Station::readListing(std::string& text)
     auto& transfer = page_->backupRestore();
     if (!transfer.startReadBack())
         return fail(kFailed, "the motor's listing cannot be read now");
-    const bool finished = tickUntil([this] { return state_.coordination.backupRunning == 0; }, kTransferTicks,
+    const bool finished = tickUntil([this] { return !state_.coordination.backupRunning; }, kTransferTicks,
                                     [this] { showProgress("reading the motor"); });
     if (stopSignal().load() != 0)
         return interrupted(transfer.interrupt());
@@ -455,9 +455,9 @@ int Station::backup(const std::string& path)
     ui_.files = {path};
     const auto messages = ui_.messages.size();
     page_->onBackup();
-    if (state_.coordination.backupRunning != 1)
+    if (!state_.coordination.backupRunning)
         return uiFailure(messages, kFailed) == kOk ? fail(kFailed, "the backup did not start") : kFailed;
-    const bool finished = tickUntil([this] { return state_.coordination.backupRunning == 0; }, kTransferTicks,
+    const bool finished = tickUntil([this] { return !state_.coordination.backupRunning; }, kTransferTicks,
                                     [this] { showProgress("backup"); });
     if (stopSignal().load() != 0)
         return interrupted(page_->backupRestore().interrupt());
@@ -474,7 +474,7 @@ int Station::restore(const std::string& given)
     ui_.files = {*path};
     const auto messages = ui_.messages.size();
     page_->onRestore();
-    if (state_.coordination.restoreRunning != 1) {
+    if (!state_.coordination.restoreRunning) {
         // The file cannot be read or is no backup (7), or is for another type.
         if (ui_.refused > 0)
             return uiFailure(messages, kFailed);
@@ -482,7 +482,7 @@ int Station::restore(const std::string& given)
     }
     wrote_ = true;
     auto& transfer = page_->backupRestore();
-    const bool finished = tickUntil([this] { return state_.coordination.restoreRunning == 0; }, kTransferTicks,
+    const bool finished = tickUntil([this] { return !state_.coordination.restoreRunning; }, kTransferTicks,
                                     [this] { showProgress("restore"); });
     if (stopSignal().load() != 0)
         return interrupted(transfer.interrupt());

@@ -63,7 +63,7 @@ bool BackupRestore::refuse()
         ctx_.ui.showMessage(kTypeError);
         return true;
     }
-    if (ctx_.coordination.backupRunning == 1 || ctx_.coordination.restoreRunning == 1) {
+    if (ctx_.coordination.backupRunning || ctx_.coordination.restoreRunning) {
         ctx_.ui.showMessage(kRunningError);
         return true;
     }
@@ -86,7 +86,7 @@ void BackupRestore::onBackupButton()
 
 bool BackupRestore::startReadBack()
 {
-    if (!ctx_.connection.motorType || ctx_.coordination.backupRunning == 1 || ctx_.coordination.restoreRunning == 1)
+    if (!ctx_.connection.motorType || ctx_.coordination.backupRunning || ctx_.coordination.restoreRunning)
         return false;
     backupPath_.clear();
     readBack_ = true;
@@ -96,8 +96,8 @@ bool BackupRestore::startReadBack()
 
 void BackupRestore::startBackup()
 {
-    if (ctx_.coordination.graphSampling == 1)
-        ctx_.coordination.graphStopRequest = 1;
+    if (ctx_.coordination.graphSampling)
+        ctx_.coordination.graphStopRequest = true;
     backupText_.clear();
     readBackText_.clear();
     kept_.assign(static_cast<std::size_t>(expectedBackupLines(ctx_.connection.motorType)), std::string());
@@ -108,7 +108,7 @@ void BackupRestore::startBackup()
     backupLines_ = 0;
     backupTicks_ = 0;
     backupBusyToggle_ = false;
-    ctx_.coordination.backupRunning = 1;
+    ctx_.coordination.backupRunning = true;
     controls_.progressVisible = true;
     controls_.progressValue = 0;
     controls_.progressMax = expectedBackupLines(ctx_.connection.motorType);
@@ -117,14 +117,14 @@ void BackupRestore::startBackup()
 std::string BackupRestore::keptLine(std::string_view line) const
 {
     const auto read = listing::read(line);
-    if (read && read->kind == listing::Line::Kind::Parameter && read->number == 66 && ctx_.connection.k66Read == 1)
+    if (read && read->kind == listing::Line::Kind::Parameter && read->number == 66 && ctx_.connection.k66Read)
         return "@K66.1=" + std::to_string(ctx_.connection.k66AtConnect) + "\r";
     return listing::text(*read) + "\r";
 }
 
 void BackupRestore::collect(std::string_view line)
 {
-    if (ctx_.coordination.backupRunning != 1)
+    if (!ctx_.coordination.backupRunning)
         return;
     ++backupLines_;
     // Only lines of the listings' forms are kept, each in its own slot: noise,
@@ -208,12 +208,12 @@ void BackupRestore::endBackup()
     keptCount_ = 0;
     backupLines_ = 0;
     backupTicks_ = 0;
-    ctx_.coordination.backupRunning = 0;
+    ctx_.coordination.backupRunning = false;
 }
 
 void BackupRestore::backupStep()
 {
-    if (ctx_.coordination.backupRunning != 1)
+    if (!ctx_.coordination.backupRunning)
         return;
     const int noted = backupTicks_++;
     if (noted == 1) {
@@ -248,7 +248,7 @@ void BackupRestore::backupStep()
 
 BackupRestore::Stopped BackupRestore::stopRunning()
 {
-    if (ctx_.coordination.backupRunning == 1) {
+    if (ctx_.coordination.backupRunning) {
         endBackup();
         if (checking_) {
             checking_ = false;
@@ -256,7 +256,7 @@ BackupRestore::Stopped BackupRestore::stopRunning()
         }
         return {Stopped::What::Backup, {}};
     }
-    if (ctx_.coordination.restoreRunning == 1) {
+    if (ctx_.coordination.restoreRunning) {
         Stopped stopped{Stopped::What::Restore,
                         std::to_string(restoreLinesSent_) + " of " + std::to_string(restoreLines_.size())};
         endRestore();
@@ -337,7 +337,7 @@ void BackupRestore::beginRestore(std::vector<std::string> lines)
     restoreTicks_ = 0;
     restoreLinesSent_ = 0;
     restoreBusyToggle_ = false;
-    ctx_.coordination.restoreRunning = 1;
+    ctx_.coordination.restoreRunning = true;
     controls_.progressVisible = true;
     controls_.progressValue = 0;
     controls_.progressMax = std::max<int>(1, static_cast<int>(restoreLines_.size()));
@@ -347,7 +347,7 @@ void BackupRestore::endRestore()
 {
     restoreLines_.clear();
     restoreTicks_ = 0;
-    ctx_.coordination.restoreRunning = 0;
+    ctx_.coordination.restoreRunning = false;
     controls_.restoreImage = Image::Normal;
     controls_.progressVisible = false;
 }
@@ -357,10 +357,10 @@ void BackupRestore::endRestore()
 std::string BackupRestore::restoreLineToSend(const std::string& line)
 {
     const auto read = listing::read(line);
-    if (ctx_.connection.k66Read == 1 && read && read->kind == listing::Line::Kind::Parameter && read->number == 66) {
+    if (ctx_.connection.k66Read && read && read->kind == listing::Line::Kind::Parameter && read->number == 66) {
         const int wanted = parseNumber(read->value);
         ctx_.connection.k66AtConnect = wanted;
-        ctx_.connection.k66EchoBitWasSet = (wanted & 8) != 0 ? 1 : 0;
+        ctx_.connection.k66EchoBitWasSet = (wanted & 8) != 0;
         return tql::withLineEnd("@K66.1=" + std::to_string(wanted | 8));
     }
     // The file's own line end was dropped; the motor gets CR LF.
@@ -369,7 +369,7 @@ std::string BackupRestore::restoreLineToSend(const std::string& line)
 
 void BackupRestore::restoreStep()
 {
-    if (ctx_.coordination.restoreRunning != 1)
+    if (!ctx_.coordination.restoreRunning)
         return;
     ++restoreTicks_;
     if (restoreTicks_ % 5 == 0) {

@@ -51,7 +51,7 @@ void ConnectionPage::setStatus(std::string_view text, bool alert)
 {
     controls_.status = std::string(text);
     // The colour is taken when the text changes, as a repaint would.
-    controls_.statusColor = alert || ctx_.connection.noMotorFound == 1 ? kRed : kBlue;
+    controls_.statusColor = alert || ctx_.connection.noMotorFound ? kRed : kBlue;
 }
 
 ConnectionPage::OpenResult ConnectionPage::onPageOpened()
@@ -160,16 +160,16 @@ void ConnectionPage::tick()
             return;
     }
 
-    if (ctx_.coordination.backupRunning == 1) {
+    if (ctx_.coordination.backupRunning) {
         RingLine line;
-        for (int i = 0; i < 10 && ctx_.coordination.backupRunning == 1 && ctx_.port.ring().take(line); ++i) {
+        for (int i = 0; i < 10 && ctx_.coordination.backupRunning && ctx_.port.ring().take(line); ++i) {
             if (line.length >= 2)
                 backup_.collect(line.view());
         }
         backup_.backupStep();
         return;
     }
-    if (ctx_.coordination.restoreRunning == 1) {
+    if (ctx_.coordination.restoreRunning) {
         backup_.restoreStep();
         return;
     }
@@ -256,7 +256,7 @@ void ConnectionPage::detect()
         detectState_ = 1;
         detectTimeout_ = 0;
         k66Taken_ = false;
-        ctx_.connection.noMotorFound = 0;
+        ctx_.connection.noMotorFound = false;
     }
 
     if (detectState_ == 1 || detectState_ == 2) {
@@ -270,7 +270,7 @@ void ConnectionPage::detect()
     }
 
     switch (detectState_) {
-    case 0: ctx_.connection.noMotorFound = 0; break;
+    case 0: ctx_.connection.noMotorFound = false; break;
     case 1:
         ++detectTicks_;
         if (detectTicks_ == 10)
@@ -283,7 +283,7 @@ void ConnectionPage::detect()
             detectRequest_ = 0;
             detectState_ = 0;
             ctx_.port.close();
-            ctx_.connection.noMotorFound = 1;
+            ctx_.connection.noMotorFound = true;
             controls_.logoVariant = 0;
             setStatus(kNoMotor);
         }
@@ -301,7 +301,7 @@ void ConnectionPage::detect()
         detectTimeout_ = 0;
         if (ctx_.coordination.wizardStep == 2)
             ctx_.coordination.wizardStepStatus = 2;
-        ctx_.connection.noMotorFound = 0;
+        ctx_.connection.noMotorFound = false;
         break;
     default: break;
     }
@@ -349,11 +349,11 @@ void ConnectionPage::identify()
         const int value = parseNumber(text.substr(6));
         // The value first read from a motor is kept for the whole run: after a
         // reconnect the motor already answers with our echo-off bit set.
-        if (ctx_.connection.k66Read != 1 || ctx_.connection.k66Serial != controls_.serialText) {
+        if (!ctx_.connection.k66Read || ctx_.connection.k66Serial != controls_.serialText) {
             ctx_.connection.k66AtConnect = value;
-            ctx_.connection.k66Read = 1;
+            ctx_.connection.k66Read = true;
             ctx_.connection.k66Serial = controls_.serialText;
-            ctx_.connection.k66EchoBitWasSet = (value & 8) != 0 ? 1 : 0;
+            ctx_.connection.k66EchoBitWasSet = (value & 8) != 0;
         }
         ctx_.port.sendText(tql::setK66(value | 8));
     }

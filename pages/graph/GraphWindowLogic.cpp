@@ -162,8 +162,8 @@ void GraphWindowLogic::openGraphWindow()
     controls_.shown = true;
     ++controls_.shownRevision;
     ctx_.port.sendText(tql::startSamplingUnlocked(ctx_.codes.writeUnlockCode));
-    ctx_.coordination.graphSampling = 1;
-    ctx_.coordination.graphPlotOnRequest = 1;
+    ctx_.coordination.graphSampling = true;
+    ctx_.coordination.graphPlotOnRequest = true;
     if (openHook_)
         openHook_();
 }
@@ -209,7 +209,7 @@ void GraphWindowLogic::setUpAndStart()
         tql::samplingSetupK88K89(ctx_.settings.graphChannel3Quantity, ctx_.settings.graphSamplingSetting));
     ctx_.clock.sleepMs(kSetUpWaitMs);
     ctx_.port.sendText(tql::kStartSampling);
-    ctx_.coordination.graphSampling = 1;
+    ctx_.coordination.graphSampling = true;
 }
 
 void GraphWindowLogic::startWithFlush()
@@ -220,7 +220,7 @@ void GraphWindowLogic::startWithFlush()
 
 void GraphWindowLogic::stop()
 {
-    ctx_.coordination.graphSampling = 0;
+    ctx_.coordination.graphSampling = false;
     ctx_.port.sendText(tql::stopSamplingAndSave(ctx_.codes.writeUnlockCode));
 }
 
@@ -250,7 +250,7 @@ void GraphWindowLogic::tick()
     }
 
     if (restartState_ == 1) {
-        if (ctx_.coordination.graphSampling == 1) {
+        if (ctx_.coordination.graphSampling) {
             if (++restartTicks_ >= kRestartTicks) {
                 restartState_ = 2;
                 restartTicks_ = 0;
@@ -267,24 +267,24 @@ void GraphWindowLogic::tick()
         startWithFlush();
     }
 
-    if (ctx_.coordination.graphPlotOnRequest == 1) {
-        ctx_.coordination.graphPlotOnRequest = 0;
+    if (ctx_.coordination.graphPlotOnRequest) {
+        ctx_.coordination.graphPlotOnRequest = false;
         showPlotSwitch(true);
     }
 
-    if (ctx_.coordination.graphStopRequest == 1) {
-        ctx_.coordination.graphStopRequest = 0;
+    if (ctx_.coordination.graphStopRequest) {
+        ctx_.coordination.graphStopRequest = false;
         // A request to stop never starts the stream: when it is already off
         // (a restart in between), only the pending restart is dropped.
         restartState_ = 0;
-        if (ctx_.coordination.graphSampling == 1)
+        if (ctx_.coordination.graphSampling)
             onPlotSwitch();
     }
 }
 
 void GraphWindowLogic::onPlotSwitch()
 {
-    if (ctx_.coordination.graphSampling == 1) {
+    if (ctx_.coordination.graphSampling) {
         showPlotSwitch(false);
         stop();
         return;

@@ -95,7 +95,7 @@ void PlotPanelLogic::tick()
         samples_.clear();
         repaintTicks_ = 0;
     }
-    if (coordination_.graphSampling == 1 && ++repaintTicks_ >= kRepaintTicks) {
+    if (coordination_.graphSampling && ++repaintTicks_ >= kRepaintTicks) {
         repaintTicks_ = 0;
         if (!paused_)
             requestRepaint();

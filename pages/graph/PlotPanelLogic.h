@@ -134,7 +134,7 @@ private:
     const SettingsValues& settings_;
     const PageCoordination& coordination_;
     SampleHistory& samples_;
-    std::int32_t lastSampling_ = 0;
+    bool lastSampling_ = false;
     int repaintTicks_ = 0;
     std::uint64_t repaintRevision_ = 0;
     std::array<bool, kChannels> hidden_{};

@@ -41,7 +41,7 @@ void MotionPage::tick()
         ctx_.ui.showMessage(say(kPortLostWhileJogging));
     }
     if (ctx_.coordination.activePage != kPage || ctx_.coordination.motionPageEntered > 1 ||
-        ctx_.coordination.gainWindowOpen != 0) {
+        ctx_.coordination.gainWindowOpen) {
         // The buttons are out of the operator's reach: a jog must not outlive them.
         letGoOfJog();
         return;
@@ -52,7 +52,7 @@ void MotionPage::tick()
     takeLines();
     if (readPage_ != 0)
         readStep();
-    if (ctx_.coordination.homingActive == 1)
+    if (ctx_.coordination.homingActive)
         homeStep();
     if (allRunActive_ == 1)
         blinkStep();
@@ -85,7 +85,7 @@ void MotionPage::enterPage()
 
 void MotionPage::takeLines()
 {
-    const int turns = ctx_.coordination.graphSampling == 1 ? kLinesPerTickSampling : kLinesPerTick;
+    const int turns = ctx_.coordination.graphSampling ? kLinesPerTickSampling : kLinesPerTick;
     RingLine line;
     for (int i = 0; i < turns; ++i) {
         const bool usable = ctx_.port.ring().take(line) && line.length >= kMinLineLength;
@@ -140,7 +140,7 @@ void MotionPage::publish()
         shown.pending = static_cast<int>(r) < rowsRead && !rowRead(static_cast<int>(r));
     }
     // The command page may have started or ended the home run both share.
-    controls_.homeImage = ctx_.coordination.homingActive == 1 ? HomeImage::Homing : HomeImage::Normal;
+    controls_.homeImage = ctx_.coordination.homingActive ? HomeImage::Homing : HomeImage::Normal;
 }
 
 } // namespace servotrim

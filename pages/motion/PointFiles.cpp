@@ -85,8 +85,8 @@ void MotionPage::onSaveToFile()
 void MotionPage::startDump(const std::string& path)
 {
     pointFilePath_ = path;
-    if (ctx_.coordination.graphSampling == 1)
-        ctx_.coordination.graphStopRequest = 1;
+    if (ctx_.coordination.graphSampling)
+        ctx_.coordination.graphStopRequest = true;
     dumpText_.clear();
     ctx_.port.flushInput();
     dumpActive_ = 1;

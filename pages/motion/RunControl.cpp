@@ -41,7 +41,7 @@ void MotionPage::takeMonitorLine(std::string_view line)
 void MotionPage::takeStatus(std::int32_t status)
 {
     controls_.statusWord = formatted("0x%04X", status);
-    if (ctx_.coordination.homingActive != 1 || ctx_.coordination.homingTicks >= kHomeQuietTicks)
+    if (!ctx_.coordination.homingActive || ctx_.coordination.homingTicks >= kHomeQuietTicks)
         homeStatus_ = status;
 
     const bool ready = (status & kServoNotReadyMask) == 0;
@@ -281,7 +281,7 @@ void MotionPage::haltRuns()
     ctx_.port.sendText(tql::kStop);
     controls_.message = kRunStop;
     showAll(true);
-    if (ctx_.coordination.homingActive == 1)
+    if (ctx_.coordination.homingActive)
         endHome();
 }
 
@@ -296,9 +296,9 @@ void MotionPage::stopRun()
 
 void MotionPage::endHome()
 {
-    ctx_.coordination.homingActive = 0;
+    ctx_.coordination.homingActive = false;
     ctx_.coordination.homingTicks = 0;
-    ctx_.coordination.homeBlinkOn = 0;
+    ctx_.coordination.homeBlinkOn = false;
     ctx_.coordination.homeBlinkTicks = 0;
     homeStatus_ = 0;
 }
@@ -309,14 +309,14 @@ void MotionPage::onHome()
         ctx_.ui.showMessage(kNoStop);
         return;
     }
-    if (ctx_.coordination.homingActive == 1) {
+    if (ctx_.coordination.homingActive) {
         ctx_.port.sendText(tql::kStop);
         endHome();
         controls_.message = kRunStop;
     } else {
         ctx_.port.sendText(tql::kHome);
         endHome();
-        ctx_.coordination.homingActive = 1;
+        ctx_.coordination.homingActive = true;
         controls_.message = kHomeRun;
     }
     publish();
@@ -328,8 +328,8 @@ void MotionPage::homeStep()
     ++ctx_.coordination.homingTicks;
     if (ctx_.coordination.homeBlinkTicks >= kHomeBlinkTicks) {
         ctx_.coordination.homeBlinkTicks = 0;
-        ctx_.coordination.homeBlinkOn = ctx_.coordination.homeBlinkOn == 0 ? 1 : 0;
-        controls_.message = ctx_.coordination.homeBlinkOn == 1 ? std::string(kHomeRun) : std::string();
+        ctx_.coordination.homeBlinkOn = !ctx_.coordination.homeBlinkOn;
+        controls_.message = ctx_.coordination.homeBlinkOn ? std::string(kHomeRun) : std::string();
     }
     if ((homeStatus_ & kStandstillBit) != 0) {
         endHome();

@@ -43,15 +43,12 @@ void GainTuning::openGainWindow()
     ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode));
     setShown(true);
     ctx_.coordination.gainReadState = -1;
-    ctx_.coordination.gainWindowOpen = 1;
+    ctx_.coordination.gainWindowOpen = true;
     if (openHook_)
         openHook_();
 }
 
-bool GainTuning::reading() const
-{
-    return ctx_.coordination.gainWindowOpen == 1 && ctx_.coordination.gainReadState < 0;
-}
+bool GainTuning::reading() const { return ctx_.coordination.gainWindowOpen && ctx_.coordination.gainReadState < 0; }
 
 void GainTuning::tick()
 {
@@ -106,10 +103,10 @@ void GainTuning::readStep(std::optional<std::string_view> line)
         for (int i = 0; i < kFieldCount; ++i)
             setEditText(i, std::to_string(values_[static_cast<std::size_t>(i)]));
         setStatus("");
-        ctx_.coordination.gainWindowOpen = 0;
+        ctx_.coordination.gainWindowOpen = false;
     }
 
-    if (!line && ctx_.coordination.gainWindowOpen == 1)
+    if (!line && ctx_.coordination.gainWindowOpen)
         ctx_.port.sendText(tql::kAskGains);
 }
 
@@ -157,7 +154,7 @@ void GainTuning::chooseMethod(int method)
     ctx_.coordination.gainReadState = method;
     // The window reads no more: the Command and Motion Data pages, paused
     // while it read, take their lines again.
-    ctx_.coordination.gainWindowOpen = 0;
+    ctx_.coordination.gainWindowOpen = false;
     tuningMethod_ = method;
     selectMethod(method, true);
 }
@@ -213,7 +210,7 @@ void GainTuning::applyGains()
 void GainTuning::closeByButton(int waitMs)
 {
     ctx_.port.sendText(tql::kLock);
-    ctx_.coordination.gainWindowOpen = 0;
+    ctx_.coordination.gainWindowOpen = false;
     ctx_.clock.sleepMs(waitMs);
     if (ctx_.connection.motorType == MotorType::Io) {
         ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
@@ -228,7 +225,7 @@ void GainTuning::closeByButton(int waitMs)
 void GainTuning::onCloseBox()
 {
     ctx_.port.sendText(tql::kLock);
-    ctx_.coordination.gainWindowOpen = 0;
+    ctx_.coordination.gainWindowOpen = false;
     if (ctx_.coordination.activePage == Tab::Parameter) {
         ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
         if (ctx_.coordination.parameterView == 4)

@@ -136,8 +136,8 @@ void ParameterList::pageTick()
 
 void ParameterList::readList()
 {
-    if (ctx_.coordination.graphSampling == 1)
-        ctx_.coordination.graphStopRequest = 1;
+    if (ctx_.coordination.graphSampling)
+        ctx_.coordination.graphStopRequest = true;
     if (ctx_.coordination.parameterListRebuild == -1)
         rebuild();
 
@@ -337,7 +337,7 @@ void ParameterList::showReply(std::string_view line)
         case kK66:
             showFlags(value ? 3 : 0, value.value_or(0));
             // The echo-off bit is ours unless the motor had it before we came.
-            if (ctx_.connection.k66EchoBitWasSet == 1 || !value) {
+            if (ctx_.connection.k66EchoBitWasSet || !value) {
                 setValue(reply->text);
             } else {
                 setValue(formatInt("%d", *value & kK66ShownBits));
@@ -388,7 +388,7 @@ void ParameterList::showFlags(int mode, std::int32_t value)
             box.caption = catalogue_.caption(3, j);
             box.checked = (value & (1 << (j - 1))) != 0;
             // Our own echo-off bit is not the operator's option.
-            if (j == 4 && ctx_.connection.k66EchoBitWasSet != 1)
+            if (j == 4 && !ctx_.connection.k66EchoBitWasSet)
                 box.checked = false;
             break;
         default: box.visible = false; break;
@@ -451,8 +451,8 @@ void ParameterList::applyValue()
     if (n == kK66) {
         // The exit puts back the operator's value from now on, echo bit included.
         ctx_.connection.k66AtConnect = *v;
-        ctx_.connection.k66EchoBitWasSet = (*v & kEchoBit) != 0 ? 1 : 0;
-        ctx_.connection.k66Read = 1;
+        ctx_.connection.k66EchoBitWasSet = (*v & kEchoBit) != 0;
+        ctx_.connection.k66Read = true;
     }
     const std::int64_t waited = ctx_.clock.nowMs() - accessSentAt;
     if (waited < kReadBackWaitMs)

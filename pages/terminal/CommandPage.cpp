@@ -159,9 +159,9 @@ void CommandPage::onStop() { ctx_.port.sendText(tql::kStop); }
 
 void CommandPage::onHome()
 {
-    if (ctx_.coordination.homingActive == 0) {
+    if (!ctx_.coordination.homingActive) {
         ctx_.port.sendText(tql::kHome);
-        ctx_.coordination.homingActive = 1;
+        ctx_.coordination.homingActive = true;
         ctx_.coordination.homingTicks = 0;
         ctx_.coordination.homeBlinkTicks = 0;
         pageStatus_ = 0; // an old standstill must not end the new run
@@ -176,7 +176,7 @@ void CommandPage::onHome()
 
 void CommandPage::endHoming()
 {
-    ctx_.coordination.homingActive = 0;
+    ctx_.coordination.homingActive = false;
     ctx_.coordination.homingTicks = 0;
     ctx_.coordination.homeBlinkTicks = 0;
     controls_.marker.clear();
@@ -208,13 +208,13 @@ void CommandPage::tick()
         controls_.captions = loadCaptions(CaptionPage::Command, ctx_.settings.language, ctx_.data, ctx_.ui);
         ++controls_.captionsRevision;
     }
-    if (ctx_.coordination.activePage != kPage || ctx_.coordination.gainWindowOpen == 1) {
+    if (ctx_.coordination.activePage != kPage || ctx_.coordination.gainWindowOpen) {
         // Another reader drains the ring now; its losses are not ours to show.
         syncLossCounters();
         return;
     }
 
-    if (ctx_.coordination.graphSampling == 1 && ++statusPollTicks_ >= kStatusPollTicks) {
+    if (ctx_.coordination.graphSampling && ++statusPollTicks_ >= kStatusPollTicks) {
         statusPollTicks_ = 0;
         ctx_.port.sendText(tql::kAskStatus);
     }
@@ -255,7 +255,7 @@ void CommandPage::readLines()
                 ctx_.connection.statusWordForWarning = *status;
                 ctx_.connection.statusWordForBusy = *status;
                 // The motor may still report the standstill from before the homing started.
-                if (ctx_.coordination.homingActive != 1 || ctx_.coordination.homingTicks >= kHomingStatusDelay)
+                if (!ctx_.coordination.homingActive || ctx_.coordination.homingTicks >= kHomingStatusDelay)
                     pageStatus_ = *status;
             }
         }
@@ -286,13 +286,13 @@ void CommandPage::showLostLines()
 
 void CommandPage::stepHoming()
 {
-    if (ctx_.coordination.homingActive == 1) {
+    if (ctx_.coordination.homingActive) {
         ++ctx_.coordination.homingTicks;
         ++ctx_.coordination.homeBlinkTicks;
         if (ctx_.coordination.homeBlinkTicks >= kBlinkTicks) {
             ctx_.coordination.homeBlinkTicks = 0;
-            ctx_.coordination.homeBlinkOn = ctx_.coordination.homeBlinkOn == 0 ? 1 : 0;
-            controls_.marker = ctx_.coordination.homeBlinkOn == 1 ? std::string(kHomeMarker) : std::string();
+            ctx_.coordination.homeBlinkOn = !ctx_.coordination.homeBlinkOn;
+            controls_.marker = ctx_.coordination.homeBlinkOn ? std::string(kHomeMarker) : std::string();
         }
         if ((pageStatus_ & kStandstillBit) != 0) {
             endHoming();

@@ -57,7 +57,7 @@ TEST_P(TabChange, SendsAccessWaitsAndFlushes)
     EXPECT_EQ(coordination.activePage, c.activePage);
     EXPECT_EQ(transcript.events(), c.events);
     EXPECT_EQ(ui.messages, c.messages);
-    EXPECT_EQ(coordination.graphStopRequest, c.graphSampling == 1 && c.messages.empty() ? 1 : 0);
+    EXPECT_EQ(coordination.graphStopRequest, c.graphSampling && c.messages.empty());
 }
 
 const std::string kUnlock = "W.1=6049\r\n";

@@ -167,8 +167,8 @@ TEST_F(Gui, BacksUpAndRestoresThroughTheButtonsAndFileChooser)
     const std::string file = (dir.path() / "motor backup.txt").string();
     ui.saveAnswers.push_back(file);
     QTest::mouseClick(find<QPushButton>(app, "backupButton"), Qt::LeftButton);
-    EXPECT_EQ(app.state().coordination.backupRunning, 1);
-    ASSERT_TRUE(waitFor([&] { return app.state().coordination.backupRunning == 0; }, 20000)) << statusText(app);
+    EXPECT_TRUE(app.state().coordination.backupRunning);
+    ASSERT_TRUE(waitFor([&] { return !app.state().coordination.backupRunning; }, 20000)) << statusText(app);
     EXPECT_EQ(statusText(app), "");
     const std::string saved = readFile(file);
     // 99 parameter lines and 8 points of two lines each, every line CR LF.
@@ -177,8 +177,8 @@ TEST_F(Gui, BacksUpAndRestoresThroughTheButtonsAndFileChooser)
 
     ui.openAnswers.push_back(file);
     QTest::mouseClick(find<QPushButton>(app, "restoreButton"), Qt::LeftButton);
-    EXPECT_EQ(app.state().coordination.restoreRunning, 1);
-    ASSERT_TRUE(waitFor([&] { return app.state().coordination.restoreRunning == 0; }, 20000)) << statusText(app);
+    EXPECT_TRUE(app.state().coordination.restoreRunning);
+    ASSERT_TRUE(waitFor([&] { return !app.state().coordination.restoreRunning; }, 20000)) << statusText(app);
     EXPECT_EQ(statusText(app), "");
     EXPECT_EQ(ui.fileFilters, (std::vector<std::string>{"Text File (*.txt)", "(*.txt)"}));
     EXPECT_TRUE(ui.messages.empty());
@@ -245,7 +245,7 @@ TEST_F(Gui, CommandTabSendsTypedLinesShowsRepliesAndTracesTheTraffic)
     EXPECT_EQ(line->text(), "K20.1");
 
     QTest::mouseClick(find<QPushButton>(app, "homeButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return app.state().coordination.homingActive == 0; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !app.state().coordination.homingActive; }, 10000));
 
     const std::string trace = readFile(o.traceFile);
     EXPECT_NE(trace.find(" > K20.1\\r\\n"), std::string::npos) << trace;

@@ -37,16 +37,15 @@ public:
     {
         ui.saveAnswers.push_back(path);
         page.onBackup();
-        return state.coordination.backupRunning == 1 &&
-               tickUntil([&] { return state.coordination.backupRunning == 0; }, 600) && page.controls().status.empty();
+        return state.coordination.backupRunning && tickUntil([&] { return !state.coordination.backupRunning; }, 600) &&
+               page.controls().status.empty();
     }
 
     bool restore(const std::string& path)
     {
         ui.openAnswers.push_back(path);
         page.onRestore();
-        if (state.coordination.restoreRunning != 1 ||
-            !tickUntil([&] { return state.coordination.restoreRunning == 0; }, 600))
+        if (!state.coordination.restoreRunning || !tickUntil([&] { return !state.coordination.restoreRunning; }, 600))
             return false;
         // Then the check reads the motor's listing back and compares it with the file.
         if (!tickUntil([&] { return !page.backupRestore().checkingRestore(); }, 600) || !ui.messages.empty())

@@ -152,8 +152,8 @@ TEST(ParameterChange, WrittenValuesAreInTheMotorAfterItsRestartAndRefusedOnesAre
     EXPECT_EQ(station.read(66), "5");
     EXPECT_TRUE(station.echoOn());
     EXPECT_EQ(station.state.connection.k66AtConnect, 5);
-    EXPECT_EQ(station.state.connection.k66EchoBitWasSet, 0);
-    EXPECT_EQ(station.state.connection.k66Read, 1);
+    EXPECT_FALSE(station.state.connection.k66EchoBitWasSet);
+    EXPECT_TRUE(station.state.connection.k66Read);
 
     // Locked since the restart, the motor refuses the write but echoes it:
     // the echo must not pass for the read-back.

@@ -104,7 +104,7 @@ TEST_F(GraphWindowFixture, ControlsReachTheLogic)
     EXPECT_FALSE(pause->isChecked());
 
     QTest::mouseClick(child<QPushButton>("plotSwitch"), Qt::LeftButton);
-    EXPECT_EQ(coordination.graphSampling, 0);
+    EXPECT_FALSE(coordination.graphSampling);
 }
 
 TEST_F(GraphWindowFixture, StatusAndErrorBoxesFollowTheStatusWord)
@@ -127,7 +127,7 @@ TEST_F(GraphWindowFixture, CloseButtonAndEscapeHideThroughTheLogic)
     EXPECT_TRUE(window->isVisible());
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(coordination.graphSampling, 0);
+    EXPECT_FALSE(coordination.graphSampling);
 
     graph.openGraphWindow();
     window->close(); // the close box

@@ -226,7 +226,7 @@ TEST_F(MotionPageFixture, RunButtonsAndQuickButtonsReachTheLogic)
     EXPECT_FALSE(cell("positionEdit", 3)->isReadOnly());
 
     QTest::mouseClick(child<QPushButton>("homeButton"), Qt::LeftButton);
-    EXPECT_EQ(coordination.homingActive, 1);
+    EXPECT_TRUE(coordination.homingActive);
     int gain = 0;
     int graph = 0;
     page.setGainWindowOpener([&] { ++gain; });

@@ -143,7 +143,7 @@ TEST_F(GainWindow, CloseBoxAndButtonsCloseThroughTheLogic)
         QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
         EXPECT_FALSE(window->isVisible()) << button;
         EXPECT_EQ(transcript.writes(), std::vector<std::string>{"W.1=0\r\n"}) << button;
-        EXPECT_EQ(coordination.gainWindowOpen, 0);
+        EXPECT_FALSE(coordination.gainWindowOpen);
     }
 }
 

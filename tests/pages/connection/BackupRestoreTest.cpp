@@ -40,7 +40,7 @@ protected:
     {
         ui.saveAnswers.push_back(backupPath());
         page.onBackup();
-        ASSERT_EQ(coordination.backupRunning, 1);
+        ASSERT_TRUE(coordination.backupRunning);
     }
 
 public:
@@ -92,17 +92,17 @@ TEST_F(BackupRestoreTest, CancelledDialogStartsNothing)
     connect(MotorType::Direct);
     page.onBackup();
     page.onRestore();
-    EXPECT_EQ(coordination.backupRunning, 0);
-    EXPECT_EQ(coordination.restoreRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
+    EXPECT_FALSE(coordination.restoreRunning);
     EXPECT_EQ(ui.fileFilters, (std::vector<std::string>{"Text File (*.txt)", "(*.txt)"}));
 }
 
 TEST_F(BackupRestoreTest, BackupAsksForTheListingsOnTicks5And100)
 {
     connect(MotorType::Direct);
-    coordination.graphSampling = 1;
+    coordination.graphSampling = true;
     startBackup();
-    EXPECT_EQ(coordination.graphStopRequest, 1);
+    EXPECT_TRUE(coordination.graphStopRequest);
     EXPECT_EQ(transcript.events(), std::vector<std::string>{"flush"});
     transcript.clear();
     std::vector<std::string> byTick;
@@ -122,7 +122,7 @@ TEST_F(BackupRestoreTest, DirectBackupEndsWithTheListingAndWritesItByteForByte)
     ticks(page, 5);
     replyWhileTicking(listing(99, 32) + "ZL31 after\r");
     ticks(page, 5);
-    EXPECT_EQ(coordination.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
     EXPECT_EQ(page.controls().status, "");
     EXPECT_EQ(page.backupControls().backupImage, BackupRestore::Image::Normal);
@@ -151,7 +151,7 @@ TEST_F(BackupRestoreTest, KeepsOnlyTheListingsLines)
         ticks(page, 5);
         replyWhileTicking(c.extra + listing(99, c.points) + "@K99.1=1\r");
         ticks(page, 5);
-        EXPECT_EQ(coordination.backupRunning, 0);
+        EXPECT_FALSE(coordination.backupRunning);
         EXPECT_EQ(readFile(backupPath()), asFile(listing(99, c.points)));
         std::filesystem::remove(backupPath());
     }
@@ -167,10 +167,10 @@ TEST_F(BackupRestoreTest, AsksAgainForALostLineAndCompletes)
     gap.erase(gap.find(k20), k20.size());
     transcript.clear();
     replyWhileTicking(gap);
-    EXPECT_EQ(coordination.backupRunning, 1);
+    EXPECT_TRUE(coordination.backupRunning);
     EXPECT_EQ(transcript.writes(), std::vector<std::string>{"?90.1\r\n"}); // the points are all in
     replyWhileTicking(listing(99, 0));
-    EXPECT_EQ(coordination.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
 }
 
@@ -184,7 +184,7 @@ TEST_F(BackupRestoreTest, AsksAgainWhenTheListingStopsShort)
     ticks(page, 45);
     EXPECT_EQ(transcript.writes(), std::vector<std::string>{"?1000.1\r\n"});
     replyWhileTicking(listing(0, 32));
-    EXPECT_EQ(coordination.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
 }
 
@@ -193,9 +193,9 @@ TEST_F(BackupRestoreTest, AsksAgainWhenTheListingStopsShort)
 TEST_F(BackupRestoreTest, RecordsTheK66TheMotorHeldBeforeTheTool)
 {
     connect(MotorType::Direct);
-    connection.k66Read = 1;
+    connection.k66Read = true;
     connection.k66AtConnect = 1;
-    connection.k66EchoBitWasSet = 0;
+    connection.k66EchoBitWasSet = false;
     startBackup();
     std::string motor = listing(99, 32);
     motor.replace(motor.find("@K66.1=198"), 10, "@K66.1=9");
@@ -225,7 +225,7 @@ TEST_P(BackupEndLine, EndsNothingWhileLinesAreMissing)
     ticks(page, 5);
     replyWhileTicking(p.lines + "@K99.1=1\r");
     ticks(page, 5);
-    EXPECT_EQ(coordination.backupRunning, 1);
+    EXPECT_TRUE(coordination.backupRunning);
     EXPECT_FALSE(std::filesystem::exists(backupPath()));
 }
 
@@ -250,7 +250,7 @@ TEST_F(BackupRestoreTest, LoneCrLinesAreNotCollected)
     startBackup();
     replyWhileTicking("\r\r" + listing(99, 32));
     ticks(page, 15);
-    EXPECT_EQ(coordination.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
 }
 
@@ -268,9 +268,9 @@ TEST_P(BackupTimeLimit, GivesUpWithoutWriting)
     connect(GetParam().motorType);
     startBackup();
     ticks(page, GetParam().limit - 1);
-    EXPECT_EQ(coordination.backupRunning, 1);
+    EXPECT_TRUE(coordination.backupRunning);
     page.tick();
-    EXPECT_EQ(coordination.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(page.controls().status, "Backup Error Time Out.");
     EXPECT_FALSE(std::filesystem::exists(backupPath()));
 }
@@ -301,7 +301,7 @@ TEST_F(BackupRestoreTest, BackupIntoAMissingFolderReportsTheOpenError)
     page.onBackup();
     replyWhileTicking(listing(99, 32));
     ticks(page, 15);
-    EXPECT_EQ(coordination.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"SaveFile.txt Open Error "});
 }
 
@@ -312,7 +312,7 @@ TEST_F(BackupRestoreTest, FailedWriteLeavesWhatWasThereAndNoHalfFile)
     std::filesystem::create_directories(dir.path() / "backup.txt" / "keep");
     startBackup();
     replyWhileTicking(listing(99, 32));
-    EXPECT_EQ(coordination.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(page.controls().status, "Backup File Write Error");
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "backup.txt" / "keep"));
     int files = 0;
@@ -328,7 +328,7 @@ TEST_F(BackupRestoreTest, LargeListingAndLongPathWork)
     std::filesystem::create_directories(deep);
     ui.saveAnswers.push_back((deep / "backup.txt").string());
     page.onBackup();
-    ASSERT_EQ(coordination.backupRunning, 1);
+    ASSERT_TRUE(coordination.backupRunning);
     // The longest values a listing line may hold.
     std::string big;
     for (int k = 1; k <= 99; ++k)
@@ -338,7 +338,7 @@ TEST_F(BackupRestoreTest, LargeListingAndLongPathWork)
                std::to_string(p) + ".1=-2000000000,-2000000000,-2000000000,-2000000000,-2000000000\r";
     replyWhileTicking(big);
     ticks(page, 100);
-    EXPECT_EQ(coordination.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(deep / "backup.txt"), asFile(big));
 }
 
@@ -351,7 +351,7 @@ TEST_F(BackupRestoreTest, RestoreSendsOneLinePerTickThenSaves)
     dir.write("restore.txt", file);
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
-    ASSERT_EQ(coordination.restoreRunning, 1);
+    ASSERT_TRUE(coordination.restoreRunning);
     std::vector<std::string> byTick;
     for (int tick = 1; tick <= 15; ++tick) {
         const auto mark = transcript.size();
@@ -367,7 +367,7 @@ TEST_F(BackupRestoreTest, RestoreSendsOneLinePerTickThenSaves)
     expected.push_back("11:flush");
     expected.push_back("13:flush");
     EXPECT_EQ(byTick, expected);
-    EXPECT_EQ(coordination.restoreRunning, 0);
+    EXPECT_FALSE(coordination.restoreRunning);
     EXPECT_TRUE(page.backupRestore().checkingRestore());
 }
 
@@ -411,16 +411,16 @@ TEST_P(RestoreCheck, SaysWhatTheMotorDidNotTake)
     dir.write("restore.txt", file);
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
-    for (int i = 0; i < 130 && coordination.restoreRunning == 1; ++i)
+    for (int i = 0; i < 130 && coordination.restoreRunning; ++i)
         page.tick();
-    ASSERT_EQ(coordination.restoreRunning, 0);
+    ASSERT_FALSE(coordination.restoreRunning);
     ASSERT_TRUE(page.backupRestore().checkingRestore());
     ticks(page, 5);
     transcript.clear();
     replyWhileTicking(p.motorAnswers);
     ticks(page, 300);
     EXPECT_FALSE(page.backupRestore().checkingRestore());
-    EXPECT_EQ(coordination.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(ui.messages, p.messages);
 }
 
@@ -474,7 +474,7 @@ TEST_P(RestoreFileCheck, SendsNothingAndNamesTheFirstBadLine)
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
     ticks(page, 5);
-    EXPECT_EQ(coordination.restoreRunning, 0);
+    EXPECT_FALSE(coordination.restoreRunning);
     EXPECT_TRUE(transcript.writes().empty());
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Restore File Error: " + c.message});
 }
@@ -508,7 +508,7 @@ TEST_F(BackupRestoreTest, TheLongestFileFitsTheTimeLimitWithItsSave)
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
     ticks(page, 199);
-    EXPECT_EQ(coordination.restoreRunning, 0);
+    EXPECT_FALSE(coordination.restoreRunning);
     EXPECT_EQ(page.controls().status, "");
     EXPECT_EQ(transcript.writes().back(), "$.1\r\n");
 }
@@ -518,16 +518,16 @@ TEST_F(BackupRestoreTest, TheLongestFileFitsTheTimeLimitWithItsSave)
 TEST_F(BackupRestoreTest, RestoredK66BecomesTheValueTheExitRestores)
 {
     connect(MotorType::Direct);
-    connection.k66Read = 1;
+    connection.k66Read = true;
     connection.k66AtConnect = 0;
-    connection.k66EchoBitWasSet = 0;
+    connection.k66EchoBitWasSet = false;
     dir.write("restore.txt", "@K66.1=3\r\n");
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
     ticks(page, 3);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K66.1=11\r\n", "$.1\r\n"}));
     EXPECT_EQ(connection.k66AtConnect, 3);
-    EXPECT_EQ(connection.k66EchoBitWasSet, 0);
+    EXPECT_FALSE(connection.k66EchoBitWasSet);
 }
 
 TEST_F(BackupRestoreTest, AnotherControlTypeIsRestoredOnlyWhenTheOperatorSaysSo)
@@ -553,7 +553,7 @@ TEST_F(BackupRestoreTest, RestoreOfAMissingFile)
     ui.openAnswers.push_back((dir.path() / "nope.txt").string());
     page.onRestore();
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Restore File Open Error"});
-    EXPECT_EQ(coordination.restoreRunning, 0);
+    EXPECT_FALSE(coordination.restoreRunning);
 }
 
 TEST_F(BackupRestoreTest, PausedWhileAnotherTabIsShown)
@@ -584,7 +584,7 @@ TEST_F(BackupRestoreTest, LostPortStopsARestoreAndReportsIt)
     transcript.clear();
     ticks(page, 10);
     EXPECT_TRUE(transcript.writes().empty());
-    EXPECT_EQ(coordination.restoreRunning, 0);
+    EXPECT_FALSE(coordination.restoreRunning);
     EXPECT_EQ(connection.motorType, std::nullopt);
     EXPECT_EQ(page.controls().status,
               "COM Port lost: device hung up; restore stopped after 2 of 4 lines, nothing saved in the motor "
@@ -607,7 +607,7 @@ TEST_F(BackupRestoreTest, LostPortStopsABackupWithoutWritingTheFile)
     drain();
     coordination.activePage = Tab::Parameter; // lost while another tab is shown: still seen
     page.tick();
-    EXPECT_EQ(coordination.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(connection.motorType, std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(backupPath()));
     EXPECT_EQ(page.controls().status,

@@ -98,7 +98,7 @@ TEST_F(Connection, SilentMotorAsksTwiceThenGivesUpAfter90Ticks)
             EXPECT_FALSE(port.isOpen());
             EXPECT_EQ(page.controls().status, "No TQ8 found");
             EXPECT_EQ(page.controls().statusColor, kRed);
-            EXPECT_EQ(connection.noMotorFound, 1);
+            EXPECT_TRUE(connection.noMotorFound);
         }
     }
     // 250 ms and 1.525 s after the start; nothing after the time-out.
@@ -142,7 +142,7 @@ TEST_F(Connection, IdentifiesADirectMotor)
     EXPECT_EQ(connection.motorType, MotorType::Direct);
     EXPECT_EQ(page.controls().typeText, "Direct Type");
     EXPECT_EQ(connection.k66AtConnect, 1);
-    EXPECT_EQ(connection.k66EchoBitWasSet, 0);
+    EXPECT_FALSE(connection.k66EchoBitWasSet);
     ticks(page, 1);
     EXPECT_EQ(page.detectState(), 4);
     EXPECT_EQ(page.controls().status, "");
@@ -194,7 +194,7 @@ TEST_P(ConnectionEcho, TurnsTheEchoOffAndRemembersTheBit)
     EXPECT_NE(std::find(writes.begin(), writes.end(), "K66.1=" + std::to_string(GetParam().sent) + "\r\n"),
               writes.end());
     EXPECT_EQ(connection.k66EchoBitWasSet, GetParam().bitWasSet);
-    EXPECT_EQ(connection.k66Read, 1);
+    EXPECT_TRUE(connection.k66Read);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConnectionEcho,
@@ -213,7 +213,7 @@ TEST_F(Connection, OnlyTheFirstK66AnswerCounts)
     // A second K66 line carrying our own echo-off bit must not be taken as the motor's.
     reply("K66.1=1\rK66.1=9\rK91.1=2\r");
     ticks(page, 4);
-    EXPECT_EQ(connection.k66EchoBitWasSet, 0);
+    EXPECT_FALSE(connection.k66EchoBitWasSet);
     EXPECT_EQ(connection.motorType, MotorType::Direct);
 }
 

@@ -85,8 +85,8 @@ TEST_F(Graph, FirstOpeningSetsUpStartsThenOpens)
     expected.push_back(kOpen);
     EXPECT_EQ(eventsOf([&] { graph.openGraphWindow(); }), expected);
 
-    EXPECT_EQ(coordination.graphSampling, 1);
-    EXPECT_EQ(coordination.graphPlotOnRequest, 1);
+    EXPECT_TRUE(coordination.graphSampling);
+    EXPECT_TRUE(coordination.graphPlotOnRequest);
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(c().shown);
     EXPECT_TRUE(c().plotOn);
@@ -102,7 +102,7 @@ TEST_F(Graph, FirstOpeningSetsUpStartsThenOpens)
     EXPECT_EQ(c().valueLabels[10], "-25");
 
     graph.tick();
-    EXPECT_EQ(coordination.graphPlotOnRequest, 0);
+    EXPECT_FALSE(coordination.graphPlotOnRequest);
 }
 
 TEST_F(Graph, CloseStopsInOneWriteAndTheNextOpeningOnlyOpensOnAnEmptyPlot)
@@ -110,7 +110,7 @@ TEST_F(Graph, CloseStopsInOneWriteAndTheNextOpeningOnlyOpensOnAnEmptyPlot)
     openRunning();
     ASSERT_TRUE(parseSampleLine(samples, "01,1,2,3,4\r"));
     EXPECT_EQ(eventsOf([&] { graph.onClose(); }), Events{kStopAndSave});
-    EXPECT_EQ(coordination.graphSampling, 0);
+    EXPECT_FALSE(coordination.graphSampling);
     EXPECT_FALSE(c().shown);
     EXPECT_TRUE(tool.picture().curves.empty());
 
@@ -120,7 +120,7 @@ TEST_F(Graph, CloseStopsInOneWriteAndTheNextOpeningOnlyOpensOnAnEmptyPlot)
     EXPECT_TRUE(c().shown);
     EXPECT_EQ(opened, 2);
     EXPECT_TRUE(tool.picture().curves.empty());
-    EXPECT_EQ(coordination.graphSampling, 1);
+    EXPECT_TRUE(coordination.graphSampling);
 }
 
 TEST_F(Graph, OpeningPlacesTheWindowByScreenWidth)
@@ -189,11 +189,11 @@ TEST_F(Graph, LoadFactorOnCh2WhileSamplingStopsThenRestartsWithIt)
     EXPECT_EQ(tickEvents(), Events{});
     EXPECT_EQ(tickEvents(), Events{kStopAndSave}); // 50 ms later
     EXPECT_FALSE(c().plotOn);
-    EXPECT_EQ(coordination.graphSampling, 0);
+    EXPECT_FALSE(coordination.graphSampling);
     EXPECT_EQ(tickEvents(), Events{});
     EXPECT_EQ(tickEvents(), startWithFlush(2, 4, 7, 8, 25)); // 50 ms after that
     EXPECT_TRUE(c().plotOn);
-    EXPECT_EQ(coordination.graphSampling, 1);
+    EXPECT_TRUE(coordination.graphSampling);
     EXPECT_EQ(graph.restartState(), 0);
 }
 
@@ -212,7 +212,7 @@ TEST_P(GraphButtons, HidingWhileStoppedChangesOnlyTheDrawing)
     const auto& p = GetParam();
     openRunning();
     graph.onPlotSwitch();
-    ASSERT_EQ(coordination.graphSampling, 0);
+    ASSERT_FALSE(coordination.graphSampling);
     transcript.clear();
 
     graph.onChannelButton(p.channel);
@@ -250,23 +250,23 @@ TEST_F(Graph, StopRequestNeverStartsTheStream)
     graph.tick();
     // The main window asks for a stop while the stream still runs; the
     // restart stops it first in the same tick.
-    coordination.graphStopRequest = 1;
+    coordination.graphStopRequest = true;
     EXPECT_EQ(tickEvents(), Events{kStopAndSave});
-    EXPECT_EQ(coordination.graphStopRequest, 0);
+    EXPECT_FALSE(coordination.graphStopRequest);
     ticks(graph, 6);
     EXPECT_EQ(transcript.writes(), Events{kStopAndSave});
-    EXPECT_EQ(coordination.graphSampling, 0);
+    EXPECT_FALSE(coordination.graphSampling);
     EXPECT_EQ(graph.restartState(), 0);
 }
 
 TEST_F(Graph, StopRequestWhileSamplingSwitchesThePlotOff)
 {
     openRunning();
-    coordination.graphStopRequest = 1;
+    coordination.graphStopRequest = true;
     EXPECT_EQ(tickEvents(), Events{kStopAndSave});
     EXPECT_FALSE(c().plotOn);
     // The opener's request shows the switch on again.
-    coordination.graphPlotOnRequest = 1;
+    coordination.graphPlotOnRequest = true;
     graph.tick();
     EXPECT_TRUE(c().plotOn);
 }
@@ -280,7 +280,7 @@ TEST_F(Graph, CloseDropsARestartThatWouldStartBehindTheHiddenWindow)
     graph.onClose();
     ticks(graph, 6);
     EXPECT_EQ(transcript.writes(), Events{kStopAndSave});
-    EXPECT_EQ(coordination.graphSampling, 0);
+    EXPECT_FALSE(coordination.graphSampling);
 }
 
 // ---------------------------------------------------------------------------
@@ -296,7 +296,7 @@ TEST_F(Graph, PlotSwitchStopsAndStartsWithTheFastestSamplingAtLeastFive)
     EXPECT_EQ(eventsOf([&] { graph.onPlotSwitch(); }), startWithFlush(2, 4, 6, 8, 5));
     EXPECT_EQ(settings.graphSamplingSetting, 5);
     EXPECT_TRUE(c().plotOn);
-    EXPECT_EQ(coordination.graphSampling, 1);
+    EXPECT_TRUE(coordination.graphSampling);
 
     graph.onPlotSwitch();
     settings.graphSamplingSetting = 40;

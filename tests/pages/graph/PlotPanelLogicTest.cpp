@@ -168,7 +168,7 @@ TEST_F(Panel, RepaintsEveryTenTicksWhileSampling)
         return tool.repaintRevision() - before;
     };
     EXPECT_EQ(requestsOver(30), 0u); // stopped: no new picture
-    state.coordination.graphSampling = 1;
+    state.coordination.graphSampling = true;
     EXPECT_EQ(requestsOver(9), 0u);
     EXPECT_EQ(requestsOver(1), 1u);
     EXPECT_EQ(requestsOver(20), 2u);
@@ -185,20 +185,20 @@ TEST_F(Panel, HistoryEmptiesWheneverSamplingStartsOrStops)
     samples.push({1, 2, 3, 4});
     tool.tick();
     EXPECT_EQ(samples.at(0, 0), 1); // no change, nothing cleared
-    state.coordination.graphSampling = 1;
+    state.coordination.graphSampling = true;
     tool.tick();
     EXPECT_EQ(samples.at(0, 0), SampleHistory::kEmpty);
     samples.push({1, 2, 3, 4});
     tool.tick();
     EXPECT_EQ(samples.at(0, 0), 1);
-    state.coordination.graphSampling = 0;
+    state.coordination.graphSampling = false;
     tool.tick();
     EXPECT_EQ(samples.at(0, 0), SampleHistory::kEmpty);
 }
 
 TEST_F(Panel, PauseFreezesThePictureWhileTheHistoryGoesOn)
 {
-    state.coordination.graphSampling = 1;
+    state.coordination.graphSampling = true;
     tool.tick();
     samples.push({10, 0, 0, 0});
     tool.setPaused(true);
@@ -214,7 +214,7 @@ TEST_F(Panel, PauseFreezesThePictureWhileTheHistoryGoesOn)
     EXPECT_EQ(tool.heldAt(0, 0), 10);
 
     // Sampling stops: the history empties, the frozen picture stays.
-    state.coordination.graphSampling = 0;
+    state.coordination.graphSampling = false;
     tool.tick();
     EXPECT_EQ(tool.picture().curves[0].points, frozen);
 

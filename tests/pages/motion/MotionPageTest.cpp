@@ -325,11 +325,11 @@ TEST_F(Motion, DoesNothingWhileAnotherTabOrTheGainWindowHasTheLine)
     coordination.activePage = Tab::Command;
     run(3);
     coordination.activePage = MotionPage::kPage;
-    coordination.gainWindowOpen = 1;
+    coordination.gainWindowOpen = true;
     run(3);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_EQ(coordination.motionPageEntered, -1);
-    coordination.gainWindowOpen = 0;
+    coordination.gainWindowOpen = false;
     run(1);
     EXPECT_EQ(queries(), std::vector<int>{0});
 }
@@ -733,10 +733,10 @@ TEST_P(PointFileSave, WritesTheListingByteForByte)
     std::vector<std::string> kept;
     listing = listingOf(32, kept) + "PN99.1=0,0,0\r"; // a motor of either size: the page stops at its count
     kept.resize(2 * static_cast<std::size_t>(GetParam().points));
-    coordination.graphSampling = 1;
+    coordination.graphSampling = true;
     const std::string path = (dir.path() / "points.txt").string();
     startSave(path);
-    EXPECT_EQ(coordination.graphStopRequest, 1);
+    EXPECT_TRUE(coordination.graphStopRequest);
     EXPECT_EQ(ui.fileFilters, Lines{"Text File (*.txt)"});
     run(3);
     reply("PN0.1=4,4,4\r"); // before the motor was asked: not part of the listing

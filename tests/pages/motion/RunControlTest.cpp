@@ -316,7 +316,7 @@ TEST_F(Runs, StopEndsAnyRunAndAHomeRun)
     EXPECT_EQ(transcript.writes(), Lines{"].1\r\n"});
     EXPECT_FALSE(page.pointZeroRunning());
     EXPECT_FALSE(page.runWatched());
-    EXPECT_EQ(coordination.homingActive, 0);
+    EXPECT_FALSE(coordination.homingActive);
     EXPECT_EQ(c().homeImage, MotionPage::HomeImage::Normal);
 }
 
@@ -338,9 +338,9 @@ TEST_F(Runs, HomeEndsAtAStandstillReportedTwentyTicksAfterItsStart)
     run(5);
     EXPECT_EQ(c().message, "Home Run");
     run(5);
-    EXPECT_EQ(coordination.homingActive, 1); // standstill all along, but too early
+    EXPECT_TRUE(coordination.homingActive); // standstill all along, but too early
     run(1);
-    EXPECT_EQ(coordination.homingActive, 0);
+    EXPECT_FALSE(coordination.homingActive);
     EXPECT_EQ(c().message, "Run Stop");
     EXPECT_EQ(c().homeImage, MotionPage::HomeImage::Normal);
 }
@@ -352,7 +352,7 @@ TEST_F(Runs, HomePressedTwiceStopsTheHomeRun)
     transcript.clear();
     page.onHome();
     EXPECT_EQ(transcript.writes(), Lines{"].1\r\n"});
-    EXPECT_EQ(coordination.homingActive, 0);
+    EXPECT_FALSE(coordination.homingActive);
     EXPECT_EQ(c().message, "Run Stop");
 }
 
@@ -362,7 +362,7 @@ TEST_F(Runs, HomeWhileARowRunsIsRefusedAndZeroOnlySendsItsCommand)
     transcript.clear();
     page.onHome();
     EXPECT_EQ(ui.messages, Lines{"No STOP Error"});
-    EXPECT_EQ(coordination.homingActive, 0);
+    EXPECT_FALSE(coordination.homingActive);
     page.onZero();
     EXPECT_EQ(transcript.writes(), Lines{"|2.1\r\n"});
     EXPECT_EQ(coordination.runRow, 1);
@@ -832,7 +832,7 @@ protected:
             break; // what the view calls
         // A page that stops ticking lets go on its next tick.
         case LetGo::GainWindow:
-            coordination.gainWindowOpen = 1;
+            coordination.gainWindowOpen = true;
             page.tick();
             break;
         case LetGo::TabLeft:
@@ -865,7 +865,7 @@ TEST_P(JogLetGo, StopsTheJogAtOnceAndStartsNoOtherWhileTheButtonStaysDown)
     coordination.activePage = MotionPage::kPage;
     coordination.motionPageEntered = 0;
     coordination.exitRequested = false;
-    coordination.gainWindowOpen = 0;
+    coordination.gainWindowOpen = false;
     transcript.clear();
     page.onJogButton(true, true);
     run(3);
@@ -937,7 +937,7 @@ TEST_F(Runs, GainOpensTheGainWindowWithTwoUnlocksAndGraphOpensTheGraph)
     // The page's own unlock, then the gain window's.
     const std::string unlock = tql::writeAccess(ctx.codes.writeUnlockCode);
     EXPECT_EQ(transcript.writes(), (Lines{unlock, unlock}));
-    EXPECT_EQ(coordination.gainWindowOpen, 1);
+    EXPECT_TRUE(coordination.gainWindowOpen);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(graph, 1);
 }

@@ -81,7 +81,7 @@ TEST_F(Gain, OpeningUnlocksOnceThenAsksEveryTickUntilAllFiveRepliesAreIn)
     gain.openGainWindow();
     EXPECT_EQ(transcript.events(), std::vector<std::string>{kUnlock});
     EXPECT_EQ(coordination.gainReadState, -1);
-    EXPECT_EQ(coordination.gainWindowOpen, 1);
+    EXPECT_TRUE(coordination.gainWindowOpen);
     EXPECT_TRUE(c().shown);
     EXPECT_EQ(hookCalls, 1);
 
@@ -93,7 +93,7 @@ TEST_F(Gain, OpeningUnlocksOnceThenAsksEveryTickUntilAllFiveRepliesAreIn)
     transcript.clear();
     gain.tick();
     EXPECT_EQ(transcript.events(), std::vector<std::string>{kAsk});
-    EXPECT_EQ(coordination.gainWindowOpen, 1);
+    EXPECT_TRUE(coordination.gainWindowOpen);
 
     reply("K35.1=40\r");
     transcript.clear();
@@ -105,7 +105,7 @@ TEST_F(Gain, OpeningUnlocksOnceThenAsksEveryTickUntilAllFiveRepliesAreIn)
     EXPECT_EQ(enabled(), (std::array<bool, 4>{true, false, false, false}));
     EXPECT_EQ(c().status, "");
     EXPECT_EQ(coordination.gainReadState, 0);
-    EXPECT_EQ(coordination.gainWindowOpen, 0);
+    EXPECT_FALSE(coordination.gainWindowOpen);
     EXPECT_EQ(gain.tuningMethod(), 1);
 
     ticks(gain, 10);
@@ -190,7 +190,7 @@ TEST_F(Gain, LinesAfterTheLastReplyAreLeftForThePage)
     gain.openGainWindow();
     reply(replies("0", {"100", "200", "300", "40"}) + "Ux.1=8\r01,1,2,3,4\r");
     gain.tick();
-    EXPECT_EQ(coordination.gainWindowOpen, 0);
+    EXPECT_FALSE(coordination.gainWindowOpen);
     EXPECT_EQ(takeAll(), (std::vector<std::string>{"Ux.1=8\r", "01,1,2,3,4\r"}));
 }
 
@@ -270,7 +270,7 @@ TEST_F(Gain, ClosingAndReopeningStartsTheReadAfresh)
     reply("K35.1=40\r");
     gain.tick();
     EXPECT_EQ(coordination.gainReadState, -2);
-    EXPECT_EQ(coordination.gainWindowOpen, 1);
+    EXPECT_TRUE(coordination.gainWindowOpen);
     EXPECT_EQ(hookCalls, 2);
 }
 
@@ -338,7 +338,7 @@ TEST_F(Gain, MethodClickDuringTheReadEndsIt)
     EXPECT_EQ(c().status, "");
     EXPECT_TRUE(c().ppiChecked);
     // The read is over: the window reads no more, and the pages read again.
-    EXPECT_EQ(coordination.gainWindowOpen, 0);
+    EXPECT_FALSE(coordination.gainWindowOpen);
     EXPECT_EQ(takeAll().size(), 5u);
 }
 
@@ -375,7 +375,7 @@ TEST_P(GainReadEnd, HandsTheLinesBackToThePage)
     case ReadEnd::Cancel: gain.onCancel(); break;
     case ReadEnd::CloseBox: gain.onCloseBox(); break;
     }
-    EXPECT_EQ(coordination.gainWindowOpen, 0);
+    EXPECT_FALSE(coordination.gainWindowOpen);
     reply("Uy.1=2\r");
     transcript.clear();
     gain.tick();
@@ -507,7 +507,7 @@ TEST_P(GainClose, LocksAndHandsTheAccessBack)
     }
     EXPECT_EQ(transcript.events(), p.events);
     EXPECT_EQ(coordination.parameterListRebuild, p.rebuild);
-    EXPECT_EQ(coordination.gainWindowOpen, 0);
+    EXPECT_FALSE(coordination.gainWindowOpen);
     EXPECT_FALSE(c().shown);
     transcript.clear();
     ticks(gain, 3);

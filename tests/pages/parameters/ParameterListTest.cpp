@@ -694,7 +694,7 @@ TEST_P(ApplyK66, KeepsTheOperatorsValueForTheExit)
     const auto& p = GetParam();
     connection.k66AtConnect = 77;
     connection.k66EchoBitWasSet = 1 - p.echoBit;
-    connection.k66Read = 0;
+    connection.k66Read = false;
     loadAndOpen();
     choose(66);
     type(p.text);
@@ -702,7 +702,7 @@ TEST_P(ApplyK66, KeepsTheOperatorsValueForTheExit)
     EXPECT_EQ(transcript.writes().front(), "K66.1=" + std::string(p.text) + "\r\n");
     EXPECT_EQ(connection.k66AtConnect, p.atConnect);
     EXPECT_EQ(connection.k66EchoBitWasSet, p.echoBit);
-    EXPECT_EQ(connection.k66Read, 1);
+    EXPECT_TRUE(connection.k66Read);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ApplyK66,
@@ -712,14 +712,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApplyK66,
 TEST_F(List, OtherParametersLeaveTheK66BookkeepingAlone)
 {
     connection.k66AtConnect = 77;
-    connection.k66EchoBitWasSet = 0;
-    connection.k66Read = 1;
+    connection.k66EchoBitWasSet = false;
+    connection.k66Read = true;
     loadAndOpen();
     choose(15);
     type("8");
     list.onApply();
     EXPECT_EQ(connection.k66AtConnect, 77);
-    EXPECT_EQ(connection.k66EchoBitWasSet, 0);
+    EXPECT_FALSE(connection.k66EchoBitWasSet);
 }
 
 TEST_F(List, CancelAsksForTheMotorsValueAgain)
@@ -768,14 +768,14 @@ TEST_P(ListClosed, NeitherAsksNorTakesLines)
     coordination.activePage = GetParam().activePage;
     coordination.parameterView = GetParam().parameterView;
     coordination.parameterListRebuild = -1;
-    coordination.graphSampling = 1;
+    coordination.graphSampling = true;
     list.setHighlight(list.parameterItem(15));
     reply("K15.1=5\r");
     ticks(list, 3);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_EQ(takeAll(), Events{"K15.1=5\r"});
     EXPECT_EQ(coordination.parameterListRebuild, -1);
-    EXPECT_EQ(coordination.graphStopRequest, 0);
+    EXPECT_FALSE(coordination.graphStopRequest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListClosed,
@@ -788,13 +788,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListClosed,
 TEST_F(List, AskTheGraphToStopWhileShown)
 {
     loadAndOpen();
-    coordination.graphSampling = 1;
+    coordination.graphSampling = true;
     list.tick();
-    EXPECT_EQ(coordination.graphStopRequest, 1);
-    coordination.graphStopRequest = 0;
-    coordination.graphSampling = 0;
+    EXPECT_TRUE(coordination.graphStopRequest);
+    coordination.graphStopRequest = false;
+    coordination.graphSampling = false;
     list.tick();
-    EXPECT_EQ(coordination.graphStopRequest, 0);
+    EXPECT_FALSE(coordination.graphStopRequest);
 }
 
 TEST_F(List, WithoutDocumentsTheTreeFallsBackToNamesAndNumbers)

@@ -223,7 +223,7 @@ TEST_F(Terminal, GainUnlocksHandsTheRingToTheGainWindowAndShowsIt)
     GainTuning gain(ctx);
     int shown = 0;
     gain.setOpenHook([&] {
-        EXPECT_EQ(coordination.gainWindowOpen, 1);
+        EXPECT_TRUE(coordination.gainWindowOpen);
         ++shown;
     });
     page.setGainWindowOpener([&] { gain.openGainWindow(); });
@@ -234,7 +234,7 @@ TEST_F(Terminal, GainUnlocksHandsTheRingToTheGainWindowAndShowsIt)
     EXPECT_EQ(c().sentLog, ""); // the code is never shown
 
     // While the gain window reads, the page leaves the ring and the port alone.
-    coordination.graphSampling = 1;
+    coordination.graphSampling = true;
     reply("K32.1=50\r");
     EXPECT_TRUE(writesOf([&] { ticks(page, 40); }).empty());
     EXPECT_FALSE(ring.empty());
@@ -397,8 +397,8 @@ TEST_F(Terminal, ClearEmptiesTheLogsAndTheEditorButNotTheCommandLine)
 TEST_F(Terminal, ReadsAndSendsNothingOnAnotherTab)
 {
     coordination.activePage = Tab::Motion;
-    coordination.graphSampling = 1;
-    coordination.homingActive = 1;
+    coordination.graphSampling = true;
+    coordination.homingActive = true;
     reply("OK\r");
     EXPECT_TRUE(writesOf([&] { ticks(page, 60); }).empty());
     EXPECT_FALSE(ring.empty()); // another page's lines
@@ -440,10 +440,10 @@ TEST_F(Terminal, LossesWhileAnotherReaderDrainsAreNotShown)
     page.tick();
     port.flushInput(); // the tab change
     coordination.activePage = CommandPage::kPage;
-    coordination.gainWindowOpen = 1;
+    coordination.gainWindowOpen = true;
     reply(std::string(300, 'y') + "\r");
     page.tick();
-    coordination.gainWindowOpen = 0;
+    coordination.gainWindowOpen = false;
     page.tick();
     EXPECT_EQ(c().receivedLog, "");
 }
@@ -454,11 +454,11 @@ TEST_F(Terminal, LossesWhileAnotherReaderDrainsAreNotShown)
 TEST_F(Terminal, HomeTwiceStartsAndStopsTheOriginReturn)
 {
     EXPECT_EQ(writesOf([&] { page.onHome(); }), Lines{"|.1\r\n"});
-    EXPECT_EQ(coordination.homingActive, 1);
+    EXPECT_TRUE(coordination.homingActive);
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Orange);
     ticks(page, 5);
     EXPECT_EQ(writesOf([&] { page.onHome(); }), Lines{"].1\r\n"});
-    EXPECT_EQ(coordination.homingActive, 0);
+    EXPECT_FALSE(coordination.homingActive);
     EXPECT_EQ(coordination.homingTicks, 0);
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Black);
     EXPECT_EQ(c().marker, "");
@@ -475,7 +475,7 @@ TEST_F(Terminal, OriginReturnAsksEveryTickBlinksAndEndsAtTheFirstLateStandstill)
         reply("Ux.1=8\r");
         const auto writes = writesOf([&] { page.tick(); });
         markers.push_back(c().marker);
-        if (coordination.homingActive == 0) {
+        if (!coordination.homingActive) {
             endedAt = tick;
             EXPECT_TRUE(writes.empty());
         } else {
@@ -500,17 +500,17 @@ TEST_F(Terminal, OriginReturnGoesOnWhileTheMotorMoves)
     ticks(page, 25);
     reply("Ux.1=1\r");
     ticks(page, 1);
-    EXPECT_EQ(coordination.homingActive, 1);
+    EXPECT_TRUE(coordination.homingActive);
     reply("Ux.1=9\r");
     ticks(page, 1);
-    EXPECT_EQ(coordination.homingActive, 0);
+    EXPECT_FALSE(coordination.homingActive);
 }
 
 TEST_F(Terminal, HomePictureFollowsAnOriginReturnEndedByTheMotionPage)
 {
     page.onHome();
     ticks(page, 3);
-    coordination.homingActive = 0;
+    coordination.homingActive = false;
     page.tick();
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Black);
     EXPECT_EQ(c().marker, "");
