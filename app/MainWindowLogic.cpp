@@ -33,9 +33,9 @@ void MainWindowLogic::stopPoints()
 
 void MainWindowLogic::closeList()
 {
-    if (ctx_.coordination.parameterView != 4)
+    if (ctx_.coordination.parameterView != ParameterView::List)
         return;
-    ctx_.coordination.parameterView = 0;
+    ctx_.coordination.parameterView = ParameterView::Closed;
     if (hooks_.closeList)
         hooks_.closeList();
 }

@@ -7,6 +7,16 @@
 
 namespace servotrim {
 
+// The initial setting wizard's steps in the order it walks them. OpenCom
+// reconnects on the connection page itself; the others show a page.
+enum class WizardStep { Off, ControlType, OpenCom, Resolution, InputPulseType, OriginSearch, Finished };
+
+// Where the current step stands: its page not shown yet, shown, or done.
+enum class WizardStepStatus { Pending, Shown, Done };
+
+// What the Parameter tab shows: nothing yet this run, its list closed, or the list.
+enum class ParameterView { NotYetShown, Closed, List };
+
 // How the main window, the pages, the dialogs and the wizard coordinate.
 // Window thread only; pages poll what they need.
 struct PageCoordination {
@@ -21,8 +31,8 @@ struct PageCoordination {
     bool graphPlotOnRequest = false;
 
     // Initial setting wizard
-    std::int32_t wizardStep = 0;
-    std::int32_t wizardStepStatus = 0;
+    WizardStep wizardStep = WizardStep::Off;
+    WizardStepStatus wizardStepStatus = WizardStepStatus::Pending;
     // Grows with every "Start Initial Setting": a wizard page's query-once
     // flag holds within one run, so a new run reads the motor afresh.
     std::int32_t wizardRun = 0;
@@ -34,7 +44,7 @@ struct PageCoordination {
     // Parameter page and gain window
     bool gainWindowOpen = false;
     std::int32_t gainReadState = -1;
-    std::int32_t parameterView = -1;
+    ParameterView parameterView = ParameterView::NotYetShown;
     std::int32_t parameterListRebuild = -1;
 
     // Motion page

@@ -192,8 +192,9 @@ std::optional<int> Application::start()
                     new ResolutionDialog(*resolutionPage_, window_.get()),
                     new InputPulseTypeDialog(*inputPulseTypePage_, window_.get()),
                     new OriginSearchDialog(*originSearchPage_, window_.get())};
-    connectionPage_->setWizardPageRunner([this](int step) {
-        static constexpr std::array<int, 4> kSteps = {1, 3, 4, 5};
+    connectionPage_->setWizardPageRunner([this](WizardStep step) {
+        static constexpr std::array<WizardStep, 4> kSteps = {WizardStep::ControlType, WizardStep::Resolution,
+                                                             WizardStep::InputPulseType, WizardStep::OriginSearch};
         for (std::size_t i = 0; i < kSteps.size(); ++i) {
             if (kSteps[i] == step) {
                 // Shown after the connection page's tick; the page's logic

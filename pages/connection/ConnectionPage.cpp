@@ -137,8 +137,8 @@ void ConnectionPage::onStartInitialSetting()
         return;
     }
     // A wizard left with a page's status still set would otherwise never start again.
-    ctx_.coordination.wizardStep = 1;
-    ctx_.coordination.wizardStepStatus = 0;
+    ctx_.coordination.wizardStep = WizardStep::ControlType;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
     ++ctx_.coordination.wizardRun;
 }
 
@@ -154,7 +154,7 @@ void ConnectionPage::tick()
     if (ctx_.coordination.activePage != Tab::Information)
         return;
 
-    if (detectState_ == 4 && ctx_.coordination.wizardStep != 0) {
+    if (detectState_ == 4 && ctx_.coordination.wizardStep != WizardStep::Off) {
         stepWizard();
         if (ctx_.coordination.activePage != Tab::Information)
             return;
@@ -193,58 +193,79 @@ void ConnectionPage::checkPortLoss()
 
 void ConnectionPage::endWizard()
 {
-    ctx_.coordination.wizardStep = 0;
-    ctx_.coordination.wizardStepStatus = 0;
+    ctx_.coordination.wizardStep = WizardStep::Off;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
 }
 
-void ConnectionPage::runWizardPage(int step)
+namespace {
+
+WizardStep stepAfter(WizardStep step)
 {
-    if (ctx_.coordination.wizardStepStatus == 0) {
-        ctx_.coordination.wizardStepStatus = 1;
+    switch (step) {
+    case WizardStep::Off: return WizardStep::ControlType;
+    case WizardStep::ControlType: return WizardStep::OpenCom;
+    case WizardStep::OpenCom: return WizardStep::Resolution;
+    case WizardStep::Resolution: return WizardStep::InputPulseType;
+    case WizardStep::InputPulseType: return WizardStep::OriginSearch;
+    case WizardStep::OriginSearch:
+    case WizardStep::Finished: break;
+    }
+    return WizardStep::Finished;
+}
+
+} // namespace
+
+void ConnectionPage::runWizardPage(WizardStep step)
+{
+    if (ctx_.coordination.wizardStepStatus == WizardStepStatus::Pending) {
+        ctx_.coordination.wizardStepStatus = WizardStepStatus::Shown;
         if (!wizardPage_ || !wizardPage_(step)) {
             endWizard(); // no page for this step: the wizard ends here
             return;
         }
     }
-    const bool stillThisStep = step < 4 || ctx_.coordination.wizardStep == step;
-    if (ctx_.coordination.wizardStepStatus == 2 && stillThisStep) {
-        ctx_.coordination.wizardStep = step + 1;
-        ctx_.coordination.wizardStepStatus = 0;
+    // The type and resolution pages hand over to the next step even when a page
+    // moved the wizard meanwhile.
+    const bool stillThisStep =
+        step == WizardStep::ControlType || step == WizardStep::Resolution || ctx_.coordination.wizardStep == step;
+    if (ctx_.coordination.wizardStepStatus == WizardStepStatus::Done && stillThisStep) {
+        ctx_.coordination.wizardStep = stepAfter(step);
+        ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
     }
 }
 
 void ConnectionPage::stepWizard()
 {
     switch (ctx_.coordination.wizardStep) {
-    case 1: runWizardPage(1); break;
-    case 2:
-        if (ctx_.coordination.wizardStepStatus == 0) {
-            ctx_.coordination.wizardStepStatus = 1;
+    case WizardStep::ControlType: runWizardPage(WizardStep::ControlType); break;
+    case WizardStep::OpenCom:
+        if (ctx_.coordination.wizardStepStatus == WizardStepStatus::Pending) {
+            ctx_.coordination.wizardStepStatus = WizardStepStatus::Shown;
             onOpenCom();
-        } else if (ctx_.coordination.wizardStepStatus == 2) {
-            ctx_.coordination.wizardStep = 3;
-            ctx_.coordination.wizardStepStatus = 0;
+        } else if (ctx_.coordination.wizardStepStatus == WizardStepStatus::Done) {
+            ctx_.coordination.wizardStep = WizardStep::Resolution;
+            ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
         }
         break;
-    case 3: runWizardPage(3); break;
-    case 4:
+    case WizardStep::Resolution: runWizardPage(WizardStep::Resolution); break;
+    case WizardStep::InputPulseType:
         if (ctx_.connection.motorType == MotorType::Pulse) {
-            runWizardPage(4);
+            runWizardPage(WizardStep::InputPulseType);
         } else {
-            ctx_.coordination.wizardStep = 5;
-            ctx_.coordination.wizardStepStatus = 0;
+            ctx_.coordination.wizardStep = WizardStep::OriginSearch;
+            ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
         }
         break;
-    case 5:
+    case WizardStep::OriginSearch:
         if (ctx_.connection.motorType && *ctx_.connection.motorType != MotorType::Pulse) {
-            runWizardPage(5);
+            runWizardPage(WizardStep::OriginSearch);
         } else {
-            ctx_.coordination.wizardStep = 6;
-            ctx_.coordination.wizardStepStatus = 0;
+            ctx_.coordination.wizardStep = WizardStep::Finished;
+            ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
         }
         break;
-    case 6: endWizard(); break;
-    default: break;
+    case WizardStep::Finished: endWizard(); break;
+    case WizardStep::Off: break;
     }
 }
 
@@ -299,8 +320,8 @@ void ConnectionPage::detect()
         setStatus("");
         detectState_ = 4;
         detectTimeout_ = 0;
-        if (ctx_.coordination.wizardStep == 2)
-            ctx_.coordination.wizardStepStatus = 2;
+        if (ctx_.coordination.wizardStep == WizardStep::OpenCom)
+            ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
         ctx_.connection.noMotorFound = false;
         break;
     default: break;

@@ -214,7 +214,7 @@ void GainTuning::closeByButton(int waitMs)
     ctx_.clock.sleepMs(waitMs);
     if (ctx_.connection.motorType == MotorType::Io) {
         ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
-        if (ctx_.coordination.parameterView == 4) {
+        if (ctx_.coordination.parameterView == ParameterView::List) {
             ctx_.port.flushInput();
             ctx_.coordination.parameterListRebuild = -1;
         }
@@ -228,7 +228,7 @@ void GainTuning::onCloseBox()
     ctx_.coordination.gainWindowOpen = false;
     if (ctx_.coordination.activePage == Tab::Parameter) {
         ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
-        if (ctx_.coordination.parameterView == 4)
+        if (ctx_.coordination.parameterView == ParameterView::List)
             ctx_.coordination.parameterListRebuild = -1;
     }
     setShown(false);

@@ -71,7 +71,7 @@ ParameterList::ParameterList(AppContext& ctx) : ctx_(ctx)
 
 bool ParameterList::listOpen() const
 {
-    return ctx_.coordination.activePage == kPage && ctx_.coordination.parameterView == kListView;
+    return ctx_.coordination.activePage == kPage && ctx_.coordination.parameterView == ParameterView::List;
 }
 
 void ParameterList::tick()
@@ -111,7 +111,7 @@ void ParameterList::onCancel()
 void ParameterList::onEscape()
 {
     watchHighlight();
-    ctx_.coordination.parameterView = 0;
+    ctx_.coordination.parameterView = ParameterView::Closed;
     hide();
 }
 

@@ -23,7 +23,6 @@ namespace servotrim {
 class ParameterList {
 public:
     static constexpr Tab kPage = Tab::Parameter;
-    static constexpr int kListView = 4; // parameterView while the list is open
     static constexpr int kDocumentLoadTicks = 40;
     static constexpr int kFlagBoxCount = 6;
 

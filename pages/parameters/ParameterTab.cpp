@@ -22,7 +22,7 @@ void ParameterTab::openParameterList()
 {
     ctx_.port.flushInput();
     ctx_.port.flushInput();
-    ctx_.coordination.parameterView = ParameterList::kListView;
+    ctx_.coordination.parameterView = ParameterView::List;
     ctx_.coordination.parameterListRebuild = -1;
     list_.show();
 }

@@ -20,7 +20,7 @@ public:
     // Flushes twice, marks the list open, asks for its rebuild and shows it.
     void openParameterList();
     // The main window's close of the list on a tab change (it has already set
-    // parameterView to 0): hides the list and ends the entry, so a return to
+    // parameterView to Closed): hides the list and ends the entry, so a return to
     // the tab opens it again even when no tick saw the other tab.
     void closeParameterList();
 

@@ -121,8 +121,8 @@ void ControlTypePage::onCancel()
         return;
     }
     ctx_.port.flushInput();
-    ctx_.coordination.wizardStep = 3;
-    ctx_.coordination.wizardStepStatus = 0;
+    ctx_.coordination.wizardStep = WizardStep::Resolution;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
     close();
 }
 
@@ -154,14 +154,14 @@ void ControlTypePage::onEscape()
 void ControlTypePage::leaveWizard()
 {
     // The connection page would otherwise wait for this page for ever.
-    ctx_.coordination.wizardStep = 0;
-    ctx_.coordination.wizardStepStatus = 0;
+    ctx_.coordination.wizardStep = WizardStep::Off;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
     close();
 }
 
 void ControlTypePage::tick()
 {
-    if (!open_ || ctx_.coordination.wizardStep != 1)
+    if (!open_ || ctx_.coordination.wizardStep != WizardStep::ControlType)
         return;
     RingLine line;
     for (int i = 0; i < kLinesPerTickRead && ctx_.port.ring().take(line); ++i) {
@@ -314,7 +314,7 @@ void ControlTypePage::finish()
     ctx_.port.flushInput();
     controls_.nextEnabled = true;
     changeStep_ = 0;
-    ctx_.coordination.wizardStepStatus = 2;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
     close();
 }
 

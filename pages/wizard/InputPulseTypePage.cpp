@@ -45,7 +45,7 @@ void InputPulseTypePage::onNext()
     port.sendText(tql::kReset);
     ctx_.clock.sleepMs(kRestartWaitMs);
     port.flushInput();
-    ctx_.coordination.wizardStepStatus = 2;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
     query_.clear();
     open_ = false;
 }
@@ -54,8 +54,8 @@ void InputPulseTypePage::onBack()
 {
     if (!open_)
         return;
-    ctx_.coordination.wizardStepStatus = 0;
-    ctx_.coordination.wizardStep = 3;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
+    ctx_.coordination.wizardStep = WizardStep::Resolution;
     query_.clear();
     open_ = false;
 }
@@ -65,8 +65,8 @@ void InputPulseTypePage::onCancel()
     if (!open_)
         return;
     ctx_.port.flushInput();
-    ctx_.coordination.wizardStepStatus = 0;
-    ctx_.coordination.wizardStep = 5;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
+    ctx_.coordination.wizardStep = WizardStep::OriginSearch;
     query_.clear();
     open_ = false;
 }

@@ -102,7 +102,7 @@ void OriginSearchPage::onNext()
     port.flushInput();
     query_.clear();
     clearAnswers();
-    ctx_.coordination.wizardStepStatus = 2;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
     open_ = false;
 }
 
@@ -111,8 +111,8 @@ void OriginSearchPage::onBack()
     if (!open_)
         return;
     // The query flag stays: coming back shows the values as they were left.
-    ctx_.coordination.wizardStepStatus = 0;
-    ctx_.coordination.wizardStep = 3;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
+    ctx_.coordination.wizardStep = WizardStep::Resolution;
     open_ = false;
 }
 
@@ -123,7 +123,7 @@ void OriginSearchPage::onCancel()
     ctx_.port.flushInput();
     query_.clear();
     clearAnswers();
-    ctx_.coordination.wizardStepStatus = 2;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
     open_ = false;
 }
 

@@ -56,7 +56,7 @@ void ResolutionPage::onNext()
     ctx_.clock.sleepMs(kSaveWaitMs);
     port.sendText(tql::kReset);
     ctx_.clock.sleepMs(kRestartWaitMs);
-    ctx_.coordination.wizardStepStatus = 2;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
     port.flushInput();
     query_.clear();
     open_ = false;
@@ -67,7 +67,7 @@ void ResolutionPage::onCancel()
     if (!open_)
         return;
     // The query flag stays: Back from a later page shows what was read.
-    ctx_.coordination.wizardStepStatus = 2;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
     open_ = false;
 }
 

@@ -30,10 +30,10 @@ public:
 
     // The page reads the ring only while its own step is current, the
     // connection tab is shown and the wizard has it open.
-    static bool pageMayRead(const PageCoordination& coordination, int step)
+    static bool pageMayRead(const PageCoordination& coordination, WizardStep step)
     {
         return coordination.wizardStep == step && coordination.activePage == Tab::Information &&
-               coordination.wizardStepStatus == 1;
+               coordination.wizardStepStatus == WizardStepStatus::Shown;
     }
 
 private:

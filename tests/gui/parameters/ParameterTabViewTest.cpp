@@ -178,13 +178,13 @@ TEST_F(ParameterTabFixture, EscapeClosesTheListAndEnterDoesNothing)
     EXPECT_TRUE(list()->isVisible());
     QTest::keyClick(value(), Qt::Key_Escape);
     EXPECT_FALSE(list()->isVisible());
-    EXPECT_EQ(coordination.parameterView, 0);
+    EXPECT_EQ(coordination.parameterView, ParameterView::Closed);
     EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(ParameterTabFixture, TheMainWindowsCloseHidesTheList)
 {
-    coordination.parameterView = 0;
+    coordination.parameterView = ParameterView::Closed;
     page->closeList();
     EXPECT_FALSE(list()->isVisible());
 }

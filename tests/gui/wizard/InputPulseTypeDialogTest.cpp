@@ -12,7 +12,7 @@ protected:
     PulseTypePage()
     {
         state.connection.motorType = MotorType::Pulse;
-        state.coordination.wizardStep = 4;
+        state.coordination.wizardStep = WizardStep::InputPulseType;
         device.onWrite = [this](const std::string& text) {
             if (text == "K41.1\r\n")
                 device.feed("K41.1=1\r");
@@ -54,16 +54,16 @@ TEST_F(PulseTypePage, BackAndEscapeMoveTheWizard)
     show();
     QTest::mouseClick(child<QPushButton>(dialog, "backButton"), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(state.coordination.wizardStep, 3);
-    EXPECT_EQ(state.coordination.wizardStepStatus, 0);
+    EXPECT_EQ(state.coordination.wizardStep, WizardStep::Resolution);
+    EXPECT_EQ(state.coordination.wizardStepStatus, WizardStepStatus::Pending);
 
-    state.coordination.wizardStep = 4;
-    state.coordination.wizardStepStatus = 1;
+    state.coordination.wizardStep = WizardStep::InputPulseType;
+    state.coordination.wizardStepStatus = WizardStepStatus::Shown;
     show();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(state.coordination.wizardStep, 5);
-    EXPECT_EQ(state.coordination.wizardStepStatus, 0);
+    EXPECT_EQ(state.coordination.wizardStep, WizardStep::OriginSearch);
+    EXPECT_EQ(state.coordination.wizardStepStatus, WizardStepStatus::Pending);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ protected:
         openPort();
         settings.language = 0;
         coordination.activePage = Tab::Information;
-        coordination.wizardStepStatus = 1;
+        coordination.wizardStepStatus = WizardStepStatus::Shown;
         coordination.wizardRun = 1;
     }
 

@@ -316,68 +316,69 @@ TEST_F(Connection, StartInitialSettingNeedsAMotor)
     openPage();
     page.onStartInitialSetting();
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Open COM Please!!!!"});
-    EXPECT_EQ(coordination.wizardStep, 0);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Off);
 }
 
 TEST_F(Connection, WizardWalksItsStepsAndReconnectsInStep2)
 {
     openPage();
     identifyAs("9", "2");
-    std::vector<int> pagesRun;
-    page.setWizardPageRunner([&](int step) {
+    std::vector<WizardStep> pagesRun;
+    page.setWizardPageRunner([&](WizardStep step) {
         pagesRun.push_back(step);
-        coordination.wizardStepStatus = 2; // the page finished its work and closed
+        coordination.wizardStepStatus = WizardStepStatus::Done; // the page finished its work and closed
         return true;
     });
     page.onStartInitialSetting();
-    EXPECT_EQ(coordination.wizardStep, 1);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::ControlType);
     ticks(page, 1);
-    EXPECT_EQ(pagesRun, std::vector<int>{1});
-    EXPECT_EQ(coordination.wizardStep, 2);
-    EXPECT_EQ(coordination.wizardStepStatus, 0);
+    EXPECT_EQ(pagesRun, std::vector<WizardStep>{WizardStep::ControlType});
+    EXPECT_EQ(coordination.wizardStep, WizardStep::OpenCom);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
 
     // Step 2 reconnects and identifies again before the wizard goes on.
     page.tick();
     EXPECT_EQ(device.openedPaths.size(), 2u);
-    EXPECT_EQ(coordination.wizardStepStatus, 1);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Shown);
     // The reconnecting tick already started the detection.
     ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 9);
     reply("ID.1=TQ8V2.10b #10002345\r");
     ASSERT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 81);
     reply("K66.1=9\rK91.1=2\r");
     ticks(page, 3);
-    EXPECT_EQ(coordination.wizardStepStatus, 2);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
     ticks(page, 1);
-    EXPECT_EQ(coordination.wizardStep, 3);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Resolution);
     ticks(page, 1);
-    EXPECT_EQ(pagesRun, (std::vector<int>{1, 3}));
+    EXPECT_EQ(pagesRun, (std::vector<WizardStep>{WizardStep::ControlType, WizardStep::Resolution}));
     // A Direct motor skips the input pulse page and gets the origin page.
     ticks(page, 4);
-    EXPECT_EQ(pagesRun, (std::vector<int>{1, 3, 5}));
-    EXPECT_EQ(coordination.wizardStep, 0);
-    EXPECT_EQ(coordination.wizardStepStatus, 0);
+    EXPECT_EQ(pagesRun,
+              (std::vector<WizardStep>{WizardStep::ControlType, WizardStep::Resolution, WizardStep::OriginSearch}));
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Off);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
 }
 
 TEST_F(Connection, StartInitialSettingRestartsAWizardLeftWithAPageOpen)
 {
     openPage();
     identifyAs("9", "2");
-    std::vector<int> pagesRun;
-    page.setWizardPageRunner([&](int step) {
+    std::vector<WizardStep> pagesRun;
+    page.setWizardPageRunner([&](WizardStep step) {
         pagesRun.push_back(step);
         return true; // the page went away without reporting its step done
     });
     page.onStartInitialSetting();
     ticks(page, 3);
-    ASSERT_EQ(coordination.wizardStepStatus, 1);
+    ASSERT_EQ(coordination.wizardStepStatus, WizardStepStatus::Shown);
     const int run = coordination.wizardRun;
 
     page.onStartInitialSetting();
-    EXPECT_EQ(coordination.wizardStep, 1);
-    EXPECT_EQ(coordination.wizardStepStatus, 0);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::ControlType);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
     EXPECT_EQ(coordination.wizardRun, run + 1);
     ticks(page, 1);
-    EXPECT_EQ(pagesRun, (std::vector<int>{1, 1}));
+    EXPECT_EQ(pagesRun, (std::vector<WizardStep>{WizardStep::ControlType, WizardStep::ControlType}));
 }
 
 TEST_F(Connection, WizardStepWithoutAPageEndsTheWizard)
@@ -386,8 +387,8 @@ TEST_F(Connection, WizardStepWithoutAPageEndsTheWizard)
     identifyAs("9", "0");
     page.onStartInitialSetting();
     page.tick();
-    EXPECT_EQ(coordination.wizardStep, 0);
-    EXPECT_EQ(coordination.wizardStepStatus, 0);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Off);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
 }
 
 TEST_F(Connection, WizardWaitsWhileThePageIsOpen)
@@ -395,20 +396,20 @@ TEST_F(Connection, WizardWaitsWhileThePageIsOpen)
     openPage();
     identifyAs("9", "0");
     int runs = 0;
-    page.setWizardPageRunner([&](int) {
+    page.setWizardPageRunner([&](WizardStep) {
         ++runs;
         return true; // left open: status stays 1
     });
     page.onStartInitialSetting();
     ticks(page, 10);
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(coordination.wizardStep, 1);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::ControlType);
     // A page may send the wizard elsewhere (Cancel on the type page goes to step 3).
-    coordination.wizardStep = 3;
-    coordination.wizardStepStatus = 0;
+    coordination.wizardStep = WizardStep::Resolution;
+    coordination.wizardStepStatus = WizardStepStatus::Pending;
     ticks(page, 1);
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(coordination.wizardStep, 3);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Resolution);
 }
 
 } // namespace

@@ -482,7 +482,7 @@ struct CloseCase {
     enum class How { Ok, Cancel, CloseBox } how;
     MotorType motorType;
     Tab activePage;
-    int parameterView;
+    ParameterView parameterView;
     std::vector<std::string> events;
     int rebuild;
 };
@@ -519,30 +519,61 @@ using How = CloseCase::How;
 INSTANTIATE_TEST_SUITE_P(
     Table, GainClose,
     ::testing::Values(
-        CloseCase{"OkIoType", How::Ok, MotorType::Io, Tab::Command, 0, {kLock, "wait 20", kSecond}, 0},
-        CloseCase{"OkDirectType", How::Ok, MotorType::Direct, Tab::Command, 0, {kLock, "wait 20"}, 0},
-        CloseCase{"OkPulseTypeWithList", How::Ok, MotorType::Pulse, Tab::Parameter, 4, {kLock, "wait 20"}, 0},
         CloseCase{
-            "OkIoTypeWithList", How::Ok, MotorType::Io, Tab::Parameter, 4, {kLock, "wait 20", kSecond, "flush"}, -1},
-        CloseCase{"CancelIoType", How::Cancel, MotorType::Io, Tab::Motion, 0, {kLock, "wait 10", kSecond}, 0},
-        CloseCase{"CancelDirectType", How::Cancel, MotorType::Direct, Tab::Motion, 4, {kLock, "wait 10"}, 0},
+            "OkIoType", How::Ok, MotorType::Io, Tab::Command, ParameterView::Closed, {kLock, "wait 20", kSecond}, 0},
+        CloseCase{
+            "OkDirectType", How::Ok, MotorType::Direct, Tab::Command, ParameterView::Closed, {kLock, "wait 20"}, 0},
+        CloseCase{"OkPulseTypeWithList",
+                  How::Ok,
+                  MotorType::Pulse,
+                  Tab::Parameter,
+                  ParameterView::List,
+                  {kLock, "wait 20"},
+                  0},
+        CloseCase{"OkIoTypeWithList",
+                  How::Ok,
+                  MotorType::Io,
+                  Tab::Parameter,
+                  ParameterView::List,
+                  {kLock, "wait 20", kSecond, "flush"},
+                  -1},
+        CloseCase{"CancelIoType",
+                  How::Cancel,
+                  MotorType::Io,
+                  Tab::Motion,
+                  ParameterView::Closed,
+                  {kLock, "wait 10", kSecond},
+                  0},
+        CloseCase{"CancelDirectType",
+                  How::Cancel,
+                  MotorType::Direct,
+                  Tab::Motion,
+                  ParameterView::List,
+                  {kLock, "wait 10"},
+                  0},
         CloseCase{"CancelIoTypeWithList",
                   How::Cancel,
                   MotorType::Io,
                   Tab::Parameter,
-                  4,
+                  ParameterView::List,
                   {kLock, "wait 10", kSecond, "flush"},
                   -1},
-        CloseCase{"CloseBoxOnParameterTab", How::CloseBox, MotorType::Direct, Tab::Parameter, 4, {kLock, kSecond}, -1},
+        CloseCase{"CloseBoxOnParameterTab",
+                  How::CloseBox,
+                  MotorType::Direct,
+                  Tab::Parameter,
+                  ParameterView::List,
+                  {kLock, kSecond},
+                  -1},
         CloseCase{"CloseBoxOnParameterTabWithoutList",
                   How::CloseBox,
                   MotorType::Direct,
                   Tab::Parameter,
-                  0,
+                  ParameterView::Closed,
                   {kLock, kSecond},
                   0},
-        CloseCase{"CloseBoxOnCommandTab", How::CloseBox, MotorType::Io, Tab::Command, 4, {kLock}, 0},
-        CloseCase{"CloseBoxOnMotionTab", How::CloseBox, MotorType::Io, Tab::Motion, 0, {kLock}, 0}),
+        CloseCase{"CloseBoxOnCommandTab", How::CloseBox, MotorType::Io, Tab::Command, ParameterView::List, {kLock}, 0},
+        CloseCase{"CloseBoxOnMotionTab", How::CloseBox, MotorType::Io, Tab::Motion, ParameterView::Closed, {kLock}, 0}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(Gain, AccessCodesComeFromTheSettings)

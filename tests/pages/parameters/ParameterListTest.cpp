@@ -40,7 +40,7 @@ protected:
     {
         connection.motorType = motorTypeFromNumber(motorType);
         coordination.activePage = Tab::Parameter;
-        coordination.parameterView = 4;
+        coordination.parameterView = ParameterView::List;
         coordination.parameterListRebuild = -1;
         list.show();
         list.tick();
@@ -119,7 +119,7 @@ TEST_F(List, RebuildFlushesWaitsAndEmptiesTheTexts)
 {
     loadDocuments();
     coordination.activePage = Tab::Parameter;
-    coordination.parameterView = 4;
+    coordination.parameterView = ParameterView::List;
     coordination.parameterListRebuild = -1;
     reply("K15.1=5\r");
     list.tick();
@@ -743,7 +743,7 @@ TEST_F(List, EscapeClosesTheListUntilTheNextEntry)
 {
     loadAndOpen();
     list.onEscape();
-    EXPECT_EQ(coordination.parameterView, 0);
+    EXPECT_EQ(coordination.parameterView, ParameterView::Closed);
     EXPECT_FALSE(c().shown);
     list.setHighlight(list.parameterItem(15));
     reply("K15.1=5\r");
@@ -755,7 +755,7 @@ TEST_F(List, EscapeClosesTheListUntilTheNextEntry)
 struct ClosedCase {
     const char* name;
     Tab activePage;
-    int parameterView;
+    ParameterView parameterView;
 };
 
 void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
@@ -779,10 +779,10 @@ TEST_P(ListClosed, NeitherAsksNorTakesLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListClosed,
-                         ::testing::Values(ClosedCase{"OtherTab", Tab::Command, 4},
-                                           ClosedCase{"ViewClosed", Tab::Parameter, 0},
-                                           ClosedCase{"AtStart", Tab::Parameter, -1},
-                                           ClosedCase{"Exiting", Tab::Exiting, 4}),
+                         ::testing::Values(ClosedCase{"OtherTab", Tab::Command, ParameterView::List},
+                                           ClosedCase{"ViewClosed", Tab::Parameter, ParameterView::Closed},
+                                           ClosedCase{"AtStart", Tab::Parameter, ParameterView::NotYetShown},
+                                           ClosedCase{"Exiting", Tab::Exiting, ParameterView::List}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(List, AskTheGraphToStopWhileShown)

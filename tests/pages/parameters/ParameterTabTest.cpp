@@ -37,13 +37,13 @@ TEST_F(Host, EnteringTheTabOpensTheListOnTheFourthTickOnce)
 
     host.tick();
     EXPECT_EQ(transcript.events(), (std::vector<std::string>{"flush", "flush"}));
-    EXPECT_EQ(coordination.parameterView, 4);
+    EXPECT_EQ(coordination.parameterView, ParameterView::List);
     EXPECT_EQ(coordination.parameterListRebuild, -1);
     EXPECT_TRUE(host.list().controls().shown);
 
     // Staying on the tab opens nothing more, even after the list was closed by Escape.
     host.list().onEscape();
-    EXPECT_EQ(coordination.parameterView, 0);
+    EXPECT_EQ(coordination.parameterView, ParameterView::Closed);
     EXPECT_FALSE(host.list().controls().shown);
     EXPECT_EQ(ticksUntilOpened(50), 0);
 }
@@ -55,12 +55,12 @@ TEST_F(Host, EachNewEntryOpensItAgain)
     for (Tab other : {Tab::Information, Tab::Motion, Tab::Command}) {
         coordination.activePage = other;
         host.tick();
-        coordination.parameterView = 0; // the main window closed the list
+        coordination.parameterView = ParameterView::Closed; // the main window closed the list
         host.closeParameterList();
         EXPECT_FALSE(host.list().controls().shown);
         coordination.activePage = Tab::Parameter;
         EXPECT_EQ(ticksUntilOpened(10), 4) << "back from tab " << tabIndex(other);
-        EXPECT_EQ(coordination.parameterView, 4);
+        EXPECT_EQ(coordination.parameterView, ParameterView::List);
     }
 }
 
@@ -80,7 +80,7 @@ TEST_F(Host, AChangeAwayAndBackBetweenTwoTicksStillOpensItAgain)
     ASSERT_EQ(ticksUntilOpened(10), 4);
     // Away and back before the host ticks again: only the main window's close tells.
     coordination.activePage = Tab::Command;
-    coordination.parameterView = 0;
+    coordination.parameterView = ParameterView::Closed;
     host.closeParameterList();
     coordination.activePage = Tab::Parameter;
     EXPECT_EQ(ticksUntilOpened(10), 4);
@@ -93,7 +93,7 @@ TEST_F(Host, OtherTabsNeverOpenIt)
         coordination.activePage = page;
         EXPECT_EQ(ticksUntilOpened(10), 0) << tabIndex(page);
     }
-    EXPECT_EQ(coordination.parameterView, -1);
+    EXPECT_EQ(coordination.parameterView, ParameterView::NotYetShown);
 }
 
 } // namespace

@@ -27,8 +27,8 @@ protected:
         openPort();
         settings.language = 0;
         connection.motorType = MotorType::Direct;
-        coordination.wizardStep = 1;
-        coordination.wizardStepStatus = 1;
+        coordination.wizardStep = WizardStep::ControlType;
+        coordination.wizardStepStatus = WizardStepStatus::Shown;
         dir.write("Parameter/DirectTypePara.txt", parameterLines(2));
         device.onWrite = [this](const std::string& text) {
             if (text == "?70.1\r\n")
@@ -111,8 +111,8 @@ TEST_F(TypeChange, NextWithSafeInputsChangesTheTypeSendsTheFileSavesAndRestarts)
                             "69 flush",
                         }));
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(coordination.wizardStepStatus, 2);
-    EXPECT_EQ(coordination.wizardStep, 1);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::ControlType);
     EXPECT_TRUE(c().nextEnabled);
     EXPECT_EQ(c().statusColour, kBlue);
     EXPECT_TRUE(ui.messages.empty());
@@ -347,7 +347,7 @@ TEST_F(TypeChange, FileGoneAfterTheTypeWriteEndsTheChangeWithNextDisabled)
     // The procedure is over: Cancel goes on with the resolution page.
     page.onCancel();
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(coordination.wizardStep, 3);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Resolution);
 }
 
 enum class Leave { Cancel, Exit, Escape };
@@ -359,8 +359,8 @@ struct LeaveCase {
     Stage stage;
     Leave how;
     bool closes;
-    int wizardStep; // afterwards
-    int wizardStepStatus;
+    WizardStep wizardStep; // afterwards
+    WizardStepStatus wizardStepStatus;
 };
 
 void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
@@ -394,8 +394,8 @@ TEST_P(TypeChangeLeave, LeavesOnlyWhenNothingIsBeingWritten)
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_TRUE(transcript.writes().empty());
         // Reopened, the page starts afresh.
-        coordination.wizardStep = 1;
-        coordination.wizardStepStatus = 1;
+        coordination.wizardStep = WizardStep::ControlType;
+        coordination.wizardStepStatus = WizardStepStatus::Shown;
         open();
         EXPECT_EQ(page.changeStep(), 0);
         EXPECT_TRUE(c().nextEnabled);
@@ -411,15 +411,22 @@ TEST_P(TypeChangeLeave, LeavesOnlyWhenNothingIsBeingWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TypeChangeLeave,
-    ::testing::Values(LeaveCase{"CancelBeforeNextGoesToResolution", Stage::BeforeNext, Leave::Cancel, true, 3, 0},
-                      LeaveCase{"ExitBeforeNextEndsTheWizard", Stage::BeforeNext, Leave::Exit, true, 0, 0},
-                      LeaveCase{"EscapeBeforeNextEndsTheWizard", Stage::BeforeNext, Leave::Escape, true, 0, 0},
-                      LeaveCase{"CancelDuringCheckRefuses", Stage::SafetyCheck, Leave::Cancel, false, 1, 1},
-                      LeaveCase{"ExitDuringCheckRefuses", Stage::SafetyCheck, Leave::Exit, false, 1, 1},
-                      LeaveCase{"EscapeDuringCheckStopsAndEndsTheWizard", Stage::SafetyCheck, Leave::Escape, true, 0,
-                                0},
-                      LeaveCase{"EscapeAfterTheTypeWriteRefuses", Stage::TypeWritten, Leave::Escape, false, 1, 1},
-                      LeaveCase{"ExitAfterTheTypeWriteRefuses", Stage::TypeWritten, Leave::Exit, false, 1, 1}),
+    ::testing::Values(LeaveCase{"CancelBeforeNextGoesToResolution", Stage::BeforeNext, Leave::Cancel, true,
+                                WizardStep::Resolution, WizardStepStatus::Pending},
+                      LeaveCase{"ExitBeforeNextEndsTheWizard", Stage::BeforeNext, Leave::Exit, true, WizardStep::Off,
+                                WizardStepStatus::Pending},
+                      LeaveCase{"EscapeBeforeNextEndsTheWizard", Stage::BeforeNext, Leave::Escape, true,
+                                WizardStep::Off, WizardStepStatus::Pending},
+                      LeaveCase{"CancelDuringCheckRefuses", Stage::SafetyCheck, Leave::Cancel, false,
+                                WizardStep::ControlType, WizardStepStatus::Shown},
+                      LeaveCase{"ExitDuringCheckRefuses", Stage::SafetyCheck, Leave::Exit, false,
+                                WizardStep::ControlType, WizardStepStatus::Shown},
+                      LeaveCase{"EscapeDuringCheckStopsAndEndsTheWizard", Stage::SafetyCheck, Leave::Escape, true,
+                                WizardStep::Off, WizardStepStatus::Pending},
+                      LeaveCase{"EscapeAfterTheTypeWriteRefuses", Stage::TypeWritten, Leave::Escape, false,
+                                WizardStep::ControlType, WizardStepStatus::Shown},
+                      LeaveCase{"ExitAfterTheTypeWriteRefuses", Stage::TypeWritten, Leave::Exit, false,
+                                WizardStep::ControlType, WizardStepStatus::Shown}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(TypeChange, CancelEmptiesTheRingBeforeTheResolutionPage)
@@ -435,12 +442,12 @@ TEST_F(TypeChange, OnlyStepOneReadsTheRingAndRunsTheChange)
 {
     open();
     page.onNext();
-    coordination.wizardStep = 3;
+    coordination.wizardStep = WizardStep::Resolution;
     reply("K1.1=4\r");
     ticks(page, 20);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_FALSE(ring.empty());
-    coordination.wizardStep = 1;
+    coordination.wizardStep = WizardStep::ControlType;
     EXPECT_EQ(ticksUntilWrite(page, "W.1=6049,).1\r\n", 1), 1);
     EXPECT_TRUE(ring.empty());
 }

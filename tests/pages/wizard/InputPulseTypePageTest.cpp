@@ -14,8 +14,8 @@ protected:
         openPort();
         settings.language = 0;
         connection.motorType = MotorType::Pulse;
-        coordination.wizardStep = 4;
-        coordination.wizardStepStatus = 1;
+        coordination.wizardStep = WizardStep::InputPulseType;
+        coordination.wizardStepStatus = WizardStepStatus::Shown;
         coordination.wizardRun = 1;
     }
 
@@ -36,8 +36,8 @@ TEST_F(PulseType, ReadsK41OnceAndNextWritesSavesAndRestarts)
     page.onNext();
     EXPECT_EQ(transcript.events(), (std::vector<std::string>{"K41.1=2\r\n", "wait 50", "$.1\r\n", "wait 150",
                                                              "|4.1\r\n", "wait 1500", "flush"}));
-    EXPECT_EQ(coordination.wizardStepStatus, 2);
-    EXPECT_EQ(coordination.wizardStep, 4);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::InputPulseType);
     EXPECT_FALSE(page.isOpen());
 }
 
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PulseTypeReply,
 struct LeaveCase {
     const char* name;
     void (InputPulseTypePage::*action)();
-    int wizardStep;
+    WizardStep wizardStep;
     std::vector<std::string> events;
 };
 
@@ -99,42 +99,43 @@ TEST_P(PulseTypeLeave, MovesTheWizardWithoutWritingAndAsksAgainNextTime)
     (page.*GetParam().action)();
     EXPECT_FALSE(page.isOpen());
     EXPECT_EQ(coordination.wizardStep, GetParam().wizardStep);
-    EXPECT_EQ(coordination.wizardStepStatus, 0);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
     EXPECT_EQ(transcript.events(), GetParam().events);
 
-    coordination.wizardStep = 4;
-    coordination.wizardStepStatus = 1;
+    coordination.wizardStep = WizardStep::InputPulseType;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     page.onOpened();
     EXPECT_EQ(ticksUntilWrite(page, "K41.1\r\n", 1), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PulseTypeLeave,
-                         ::testing::Values(LeaveCase{"BackReturnsToResolution", &InputPulseTypePage::onBack, 3, {}},
-                                           LeaveCase{
-                                               "CancelSkipsToOrigin", &InputPulseTypePage::onCancel, 5, {"flush"}},
-                                           LeaveCase{"EscapeIsCancel", &InputPulseTypePage::onEscape, 5, {"flush"}}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, PulseTypeLeave,
+    ::testing::Values(LeaveCase{"BackReturnsToResolution", &InputPulseTypePage::onBack, WizardStep::Resolution, {}},
+                      LeaveCase{
+                          "CancelSkipsToOrigin", &InputPulseTypePage::onCancel, WizardStep::OriginSearch, {"flush"}},
+                      LeaveCase{"EscapeIsCancel", &InputPulseTypePage::onEscape, WizardStep::OriginSearch, {"flush"}}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(PulseType, BackReopensTheResolutionPageWithoutANewK1Query)
 {
     // Step 3 read K1 and was cancelled: its query flag stays set.
     ResolutionPage resolution{ctx};
-    coordination.wizardStep = 3;
+    coordination.wizardStep = WizardStep::Resolution;
     resolution.onOpened();
     resolution.tick();
     reply("K1.1=4\r");
     resolution.tick();
     resolution.onCancel();
-    coordination.wizardStep = 4;
-    coordination.wizardStepStatus = 0;
+    coordination.wizardStep = WizardStep::InputPulseType;
+    coordination.wizardStepStatus = WizardStepStatus::Pending;
 
-    coordination.wizardStepStatus = 1;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     page.onOpened();
     page.tick();
     page.onBack();
-    ASSERT_EQ(coordination.wizardStep, 3);
+    ASSERT_EQ(coordination.wizardStep, WizardStep::Resolution);
 
-    coordination.wizardStepStatus = 1;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     resolution.onOpened();
     ticks(resolution, 5);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"K1.1\r\n", "K41.1\r\n"}));

@@ -12,8 +12,8 @@ protected:
     {
         openPort();
         settings.language = 0;
-        coordination.wizardStep = 3;
-        coordination.wizardStepStatus = 1;
+        coordination.wizardStep = WizardStep::Resolution;
+        coordination.wizardStepStatus = WizardStepStatus::Shown;
         coordination.wizardRun = 1;
     }
 
@@ -45,12 +45,12 @@ TEST_F(Resolution, ReadsK1OnceAndNextWritesSavesAndRestarts)
     EXPECT_EQ(transcript.events(), (std::vector<std::string>{"K1=4\r\n", "wait 20", "$.1\r\n", "wait 50", "|4.1\r\n",
                                                              "wait 1500", "flush"}));
     EXPECT_TRUE(ring.empty());
-    EXPECT_EQ(coordination.wizardStepStatus, 2);
-    EXPECT_EQ(coordination.wizardStep, 3);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Resolution);
     EXPECT_FALSE(page.isOpen());
 
     // NEXT cleared the query flag: the next opening reads the motor again.
-    coordination.wizardStepStatus = 1;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     page.onOpened();
     EXPECT_EQ(page.controls().selected, 4);
     EXPECT_EQ(ticksUntilWrite(page, "K1.1\r\n", 1), 1);
@@ -106,8 +106,8 @@ TEST_F(Resolution, TakesOneLinePerTick)
 
 struct IdleCase {
     const char* name;
-    int wizardStep;
-    int wizardStepStatus;
+    WizardStep wizardStep;
+    WizardStepStatus wizardStepStatus;
     Tab activePage;
 };
 
@@ -127,11 +127,12 @@ TEST_P(ResolutionIdle, NeitherAsksNorReads)
     EXPECT_FALSE(ring.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ResolutionIdle,
-                         ::testing::Values(IdleCase{"OtherStep", 4, 1, Tab::Information},
-                                           IdleCase{"StepNotRunning", 3, 0, Tab::Information},
-                                           IdleCase{"OtherTab", 3, 1, Tab::Command}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResolutionIdle,
+    ::testing::Values(IdleCase{"OtherStep", WizardStep::InputPulseType, WizardStepStatus::Shown, Tab::Information},
+                      IdleCase{"StepNotRunning", WizardStep::Resolution, WizardStepStatus::Pending, Tab::Information},
+                      IdleCase{"OtherTab", WizardStep::Resolution, WizardStepStatus::Shown, Tab::Command}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(Resolution, CancelEndsTheStepAndKeepsTheReadForThisRun)
 {
@@ -139,11 +140,11 @@ TEST_F(Resolution, CancelEndsTheStepAndKeepsTheReadForThisRun)
     page.tick();
     page.onCancel();
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(coordination.wizardStepStatus, 2);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
     EXPECT_EQ(transcript.events(), std::vector<std::string>{"K1.1\r\n"});
 
     // Back from a later page of the same run: no new query.
-    coordination.wizardStepStatus = 1;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     page.onOpened();
     ticks(page, 3);
     EXPECT_EQ(transcript.events().size(), 1u);
@@ -152,7 +153,7 @@ TEST_F(Resolution, CancelEndsTheStepAndKeepsTheReadForThisRun)
 
     // A new run asks the motor again.
     ++coordination.wizardRun;
-    coordination.wizardStepStatus = 1;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     page.onOpened();
     EXPECT_EQ(ticksUntilWrite(page, "K1.1\r\n", 1), 1);
 }
