@@ -17,6 +17,10 @@ enum class WizardStepStatus { Pending, Shown, Done };
 // What the Parameter tab shows: nothing yet this run, its list closed, or the list.
 enum class ParameterView { NotYetShown, Closed, List };
 
+// The gain window's read of the motor's gains: asked for, under way, done, or
+// ended by the operator choosing a tuning method.
+enum class GainReadState { Requested, Reading, Read, PpiChosen, TuninglessChosen };
+
 // How the main window, the pages, the dialogs and the wizard coordinate.
 // Window thread only; pages poll what they need.
 struct PageCoordination {
@@ -43,7 +47,7 @@ struct PageCoordination {
 
     // Parameter page and gain window
     bool gainWindowOpen = false;
-    std::int32_t gainReadState = -1;
+    GainReadState gainReadState = GainReadState::Requested;
     ParameterView parameterView = ParameterView::NotYetShown;
     std::int32_t parameterListRebuild = -1;
 

@@ -42,13 +42,17 @@ void GainTuning::openGainWindow()
 {
     ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode));
     setShown(true);
-    ctx_.coordination.gainReadState = -1;
+    ctx_.coordination.gainReadState = GainReadState::Requested;
     ctx_.coordination.gainWindowOpen = true;
     if (openHook_)
         openHook_();
 }
 
-bool GainTuning::reading() const { return ctx_.coordination.gainWindowOpen && ctx_.coordination.gainReadState < 0; }
+bool GainTuning::reading() const
+{
+    const GainReadState read = ctx_.coordination.gainReadState;
+    return ctx_.coordination.gainWindowOpen && (read == GainReadState::Requested || read == GainReadState::Reading);
+}
 
 void GainTuning::tick()
 {
@@ -72,14 +76,14 @@ void GainTuning::tick()
 
 void GainTuning::readStep(std::optional<std::string_view> line)
 {
-    if (ctx_.coordination.gainReadState == -1) {
-        ctx_.coordination.gainReadState = -2;
+    if (ctx_.coordination.gainReadState == GainReadState::Requested) {
+        ctx_.coordination.gainReadState = GainReadState::Reading;
         blinkCount_ = 0;
         blinkPhase_ = 0;
         tuningMethod_ = 0;
         values_ = {};
         received_ = {};
-    } else if (ctx_.coordination.gainReadState != -2) {
+    } else if (ctx_.coordination.gainReadState != GainReadState::Reading) {
         return;
     }
 
@@ -97,7 +101,7 @@ void GainTuning::readStep(std::optional<std::string_view> line)
     for (bool r : received_)
         complete = complete && r;
     if (complete) {
-        ctx_.coordination.gainReadState = 0;
+        ctx_.coordination.gainReadState = GainReadState::Read;
         blinkCount_ = 0;
         selectMethod(tuningMethod_, false);
         for (int i = 0; i < kFieldCount; ++i)
@@ -149,9 +153,10 @@ void GainTuning::enableForMethod(int method)
 void GainTuning::chooseMethod(int method)
 {
     // Stops a read that is still running; its blinking text would otherwise stay.
-    if (ctx_.coordination.gainReadState < 0)
+    const GainReadState read = ctx_.coordination.gainReadState;
+    if (read == GainReadState::Requested || read == GainReadState::Reading)
         setStatus("");
-    ctx_.coordination.gainReadState = method;
+    ctx_.coordination.gainReadState = method == 1 ? GainReadState::TuninglessChosen : GainReadState::PpiChosen;
     // The window reads no more: the Command and Motion Data pages, paused
     // while it read, take their lines again.
     ctx_.coordination.gainWindowOpen = false;

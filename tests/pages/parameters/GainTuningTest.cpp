@@ -46,7 +46,7 @@ protected:
         gain.tick();
         reply(replies(k31, gains));
         gain.tick();
-        ASSERT_EQ(coordination.gainReadState, 0);
+        ASSERT_EQ(coordination.gainReadState, GainReadState::Read);
         transcript.clear();
     }
 
@@ -80,7 +80,7 @@ TEST_F(Gain, OpeningUnlocksOnceThenAsksEveryTickUntilAllFiveRepliesAreIn)
 {
     gain.openGainWindow();
     EXPECT_EQ(transcript.events(), std::vector<std::string>{kUnlock});
-    EXPECT_EQ(coordination.gainReadState, -1);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Requested);
     EXPECT_TRUE(coordination.gainWindowOpen);
     EXPECT_TRUE(c().shown);
     EXPECT_EQ(hookCalls, 1);
@@ -104,7 +104,7 @@ TEST_F(Gain, OpeningUnlocksOnceThenAsksEveryTickUntilAllFiveRepliesAreIn)
     EXPECT_TRUE(c().tuninglessChecked);
     EXPECT_EQ(enabled(), (std::array<bool, 4>{true, false, false, false}));
     EXPECT_EQ(c().status, "");
-    EXPECT_EQ(coordination.gainReadState, 0);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Read);
     EXPECT_FALSE(coordination.gainWindowOpen);
     EXPECT_EQ(gain.tuningMethod(), 1);
 
@@ -161,13 +161,13 @@ TEST_F(Gain, OnlyRealGainRepliesCountAndSamplesGoToTheHistory)
           "01,1,2,3,4\r"
           "K32.1=100\rK33.1=200\rK34.1=300\rK35.1=40\r");
     gain.tick();
-    EXPECT_EQ(coordination.gainReadState, -2);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Reading);
     EXPECT_EQ(samples.at(0, 0), 1);
     EXPECT_EQ(samples.at(3, 0), 4);
 
     reply("01,5,6,7,8\rK31.1=0\r");
     gain.tick();
-    EXPECT_EQ(coordination.gainReadState, 0);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Read);
     EXPECT_EQ(samples.at(0, 0), 5);
     EXPECT_EQ(editTexts(), (Texts{"100", "200", "300", "40"}));
 }
@@ -180,9 +180,9 @@ TEST_F(Gain, TakesAtMostTwentyLinesATick)
         lines += "Ux.1=0\r";
     reply(lines + replies("0", {"100", "200", "300", "40"}));
     gain.tick();
-    EXPECT_EQ(coordination.gainReadState, -2);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Reading);
     gain.tick();
-    EXPECT_EQ(coordination.gainReadState, 0);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Read);
 }
 
 TEST_F(Gain, LinesAfterTheLastReplyAreLeftForThePage)
@@ -198,7 +198,7 @@ struct IdleCase {
     const char* name;
     Tab activePage;
     int gainWindowOpen;
-    int gainReadState;
+    GainReadState gainReadState;
 };
 
 void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
@@ -219,11 +219,12 @@ TEST_P(GainIdle, NeitherAsksNorTakesLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GainIdle,
-                         ::testing::Values(IdleCase{"InformationTab", Tab::Information, 1, -1},
-                                           IdleCase{"Exiting", Tab::Exiting, 1, -1},
-                                           IdleCase{"WindowClosed", Tab::Command, 0, -1},
-                                           IdleCase{"ReadDone", Tab::Command, 1, 0},
-                                           IdleCase{"TuninglessChosen", Tab::Command, 1, 1}),
+                         ::testing::Values(IdleCase{"InformationTab", Tab::Information, 1, GainReadState::Requested},
+                                           IdleCase{"Exiting", Tab::Exiting, 1, GainReadState::Requested},
+                                           IdleCase{"WindowClosed", Tab::Command, 0, GainReadState::Requested},
+                                           IdleCase{"ReadDone", Tab::Command, 1, GainReadState::Read},
+                                           IdleCase{"TuninglessChosen", Tab::Command, 1,
+                                                    GainReadState::TuninglessChosen}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(Gain, ReadsOnEveryTabThatShowsIt)
@@ -269,7 +270,7 @@ TEST_F(Gain, ClosingAndReopeningStartsTheReadAfresh)
     // The replies of the first opening do not count any more.
     reply("K35.1=40\r");
     gain.tick();
-    EXPECT_EQ(coordination.gainReadState, -2);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Reading);
     EXPECT_TRUE(coordination.gainWindowOpen);
     EXPECT_EQ(hookCalls, 2);
 }
@@ -307,7 +308,7 @@ TEST_P(GainMethodClick, WritesTheMethodThenSaves)
     EXPECT_EQ(c().ppiChecked, p.ppi);
     EXPECT_EQ(c().tuninglessChecked, p.tuningless);
     EXPECT_EQ(enabled(), p.enabled);
-    EXPECT_EQ(coordination.gainReadState, p.tuningless ? 1 : 0);
+    EXPECT_EQ(coordination.gainReadState, p.tuningless ? GainReadState::TuninglessChosen : GainReadState::PpiChosen);
     EXPECT_EQ(gain.tuningMethod(), p.tuningless ? 1 : 0);
 }
 

@@ -227,9 +227,9 @@ TEST_F(Terminal, GainUnlocksHandsTheRingToTheGainWindowAndShowsIt)
         ++shown;
     });
     page.setGainWindowOpener([&] { gain.openGainWindow(); });
-    coordination.gainReadState = 0;
+    coordination.gainReadState = GainReadState::Read;
     EXPECT_EQ(writesOf([&] { page.onGain(); }), Lines{"W.1=4711\r\n"});
-    EXPECT_EQ(coordination.gainReadState, -1);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Requested);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(c().sentLog, ""); // the code is never shown
 
