@@ -1,4 +1,5 @@
 #include "app/LanguageSelect.h"
+#include "app/AppState.h"
 #include "app/SettingsFile.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"

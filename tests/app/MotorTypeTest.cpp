@@ -23,8 +23,9 @@ TEST(MotorTypeNumber, ConvertsBothWaysAtTheEdge)
     for (const auto& c : kNumbers) {
         SCOPED_TRACE(c.number);
         EXPECT_EQ(motorTypeFromNumber(c.number), c.type);
-        if (c.type)
+        if (c.type) {
             EXPECT_EQ(motorTypeNumber(c.type), c.number);
+        }
     }
     EXPECT_EQ(motorTypeNumber(std::nullopt), -1);
 }

@@ -19,8 +19,9 @@ TEST(TabIndex, ConvertsBothWaysAtTheTabBar)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(tabAt(c.index), c.tab);
-        if (c.tab)
+        if (c.tab) {
             EXPECT_EQ(tabIndex(*c.tab), c.index);
+        }
     }
     // Exiting is no tab of the bar.
     EXPECT_EQ(tabIndex(Tab::Exiting), -1);

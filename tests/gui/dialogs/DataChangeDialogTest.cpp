@@ -21,8 +21,8 @@ class DataChangeDialogFixture : public ::testing::Test {
 protected:
     void open(const std::string& message = "There is Point data change \r\nSelect next button function")
     {
-        state.coordination.dataChangeMessage = message;
-        dialog = std::make_unique<DataChangeDialog>(state.coordination);
+        coordination.dataChangeMessage = message;
+        dialog = std::make_unique<DataChangeDialog>(coordination);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     }
@@ -33,13 +33,13 @@ protected:
         return namedChild<T>(*dialog, name);
     }
 
-    AppState state;
+    PageCoordination coordination;
     std::unique_ptr<DataChangeDialog> dialog;
 };
 
 TEST_F(DataChangeDialogFixture, EnterAndEscapeLeaveItOpenWithTheAnswerUnchanged)
 {
-    state.coordination.dataChangeChoice = 0;
+    coordination.dataChangeChoice = 0;
     open();
     auto* back = child<QPushButton>("returnButton");
     back->setFocus();
@@ -49,7 +49,7 @@ TEST_F(DataChangeDialogFixture, EnterAndEscapeLeaveItOpenWithTheAnswerUnchanged)
             EXPECT_TRUE(dialog->isVisible()) << key;
         }
     }
-    EXPECT_EQ(state.coordination.dataChangeChoice, 0);
+    EXPECT_EQ(coordination.dataChangeChoice, 0);
 }
 
 struct ButtonCase {
@@ -70,7 +70,7 @@ TEST_P(DataChangeButtons, EachButtonGivesItsAnswerAndCloses)
     EXPECT_EQ(button->text(), QString::fromLatin1(GetParam().caption));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(state.coordination.dataChangeChoice, GetParam().choice);
+    EXPECT_EQ(coordination.dataChangeChoice, GetParam().choice);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataChangeButtons,
@@ -84,7 +84,7 @@ TEST_F(DataChangeDialogFixture, CloseBoxGivesReturn)
     open();
     EXPECT_TRUE(dialog->close());
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(state.coordination.dataChangeChoice, 1);
+    EXPECT_EQ(coordination.dataChangeChoice, 1);
 }
 
 TEST_F(DataChangeDialogFixture, ShowsTheMessageWithItsLineBreaksInBlue)
@@ -101,8 +101,8 @@ TEST_F(DataChangeDialogFixture, ShowsTheMessageWithItsLineBreaksInBlue)
 
 TEST_F(DataChangeDialogFixture, RunModallyItWaitsForAButton)
 {
-    state.coordination.dataChangeMessage = "Question";
-    DataChangeDialog modal(state.coordination);
+    coordination.dataChangeMessage = "Question";
+    DataChangeDialog modal(coordination);
     QTimer::singleShot(0, &modal, [&modal] {
         QTest::keyClick(&modal, Qt::Key_Escape); // ignored: still waiting
         QTimer::singleShot(0, &modal, [&modal] {
@@ -110,7 +110,7 @@ TEST_F(DataChangeDialogFixture, RunModallyItWaitsForAButton)
         });
     });
     EXPECT_EQ(modal.exec(), QDialog::Accepted);
-    EXPECT_EQ(state.coordination.dataChangeChoice, 2);
+    EXPECT_EQ(coordination.dataChangeChoice, 2);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ protected:
         return namedChild<T>(*window, name);
     }
 
-    PlotPanelLogic tool{state, samples};
+    PlotPanelLogic tool{settings, coordination, samples};
     GraphWindowLogic graph{ctx, tool};
     std::unique_ptr<GraphWindow> window;
 };

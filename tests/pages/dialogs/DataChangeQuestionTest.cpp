@@ -9,9 +9,9 @@ namespace {
 
 TEST(DataChangeQuestion, ShowsTheCallersMessageOnceOpened)
 {
-    AppState state;
-    state.coordination.dataChangeMessage = "Points were changed.\r\nSave them first?";
-    DataChangeQuestion dialog(state.coordination);
+    PageCoordination coordination;
+    coordination.dataChangeMessage = "Points were changed.\r\nSave them first?";
+    DataChangeQuestion dialog(coordination);
     EXPECT_EQ(dialog.message(), "Next  Select  Please");
     dialog.onOpened();
     EXPECT_EQ(dialog.message(), "Points were changed.\r\nSave them first?");
@@ -29,11 +29,11 @@ class DataChangeButtons : public ::testing::TestWithParam<ButtonCase> {};
 
 TEST_P(DataChangeButtons, ButtonsAnswerAndClose)
 {
-    AppState state;
-    DataChangeQuestion dialog(state.coordination);
+    PageCoordination coordination;
+    DataChangeQuestion dialog(coordination);
     dialog.onOpened();
     EXPECT_EQ((dialog.*GetParam().press)(), DataChangeQuestion::Action::Close);
-    EXPECT_EQ(state.coordination.dataChangeChoice, GetParam().choice);
+    EXPECT_EQ(coordination.dataChangeChoice, GetParam().choice);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataChangeButtons,
@@ -45,15 +45,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataChangeButtons,
 
 TEST(DataChangeQuestion, KeysLeaveTheDialogOpenAndTheAnswerUnchanged)
 {
-    AppState state;
-    DataChangeQuestion dialog(state.coordination);
+    PageCoordination coordination;
+    DataChangeQuestion dialog(coordination);
     dialog.onOpened();
     for (auto key : {&DataChangeQuestion::onEnter, &DataChangeQuestion::onEscape})
         EXPECT_EQ((dialog.*key)(), DataChangeQuestion::Action::StayOpen);
-    EXPECT_EQ(state.coordination.dataChangeChoice, 0);
+    EXPECT_EQ(coordination.dataChangeChoice, 0);
     EXPECT_EQ(dialog.onDataSave(), DataChangeQuestion::Action::Close);
     EXPECT_EQ(dialog.onEscape(), DataChangeQuestion::Action::StayOpen);
-    EXPECT_EQ(state.coordination.dataChangeChoice, 2);
+    EXPECT_EQ(coordination.dataChangeChoice, 2);
 }
 
 } // namespace

@@ -67,7 +67,7 @@ protected:
 
     const GraphWindowLogic::Controls& c() const { return graph.controls(); }
 
-    PlotPanelLogic tool{state, samples};
+    PlotPanelLogic tool{settings, coordination, samples};
     GraphWindowLogic graph{ctx, tool};
     int opened = 0;
     int motionStops = 0;
