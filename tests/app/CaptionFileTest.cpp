@@ -1,4 +1,5 @@
 #include "app/CaptionFile.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
 
@@ -31,8 +32,8 @@ const PageCase kPages[] = {
      "CommandFile Read Error", 5, "Command Line"},
     {"GraphTool", CaptionPage::Graph, "set/GraphToolDoc.txt", "set/JGraphToolDoc.txt", "GraphToolFile Open Error",
      "GraphToolFile Read Error", 8, "Plot OFF/ON"},
-    {"OriginSet", CaptionPage::OriginSearch, "set/OriginSetDoc.txt", "set/JOriginSetDoc.txt", "OriginSetFile Open Error",
-     "OriginSetFile Read Error", 4, "Origin Source"},
+    {"OriginSet", CaptionPage::OriginSearch, "set/OriginSetDoc.txt", "set/JOriginSetDoc.txt",
+     "OriginSetFile Open Error", "OriginSetFile Read Error", 4, "Origin Source"},
     {"MotionData", CaptionPage::MotionData, "set/MotionDataDoc.txt", "set/JMotionDataDoc.txt",
      "MotionDataFile Open Error", "MotionDataFile Read Error", 8, "Repeat : "},
     {"TypeChange", CaptionPage::TypeChange, "set/TypeChangeDoc.txt", "set/JTypeChangeDoc.txt",
@@ -110,8 +111,7 @@ TEST_P(CaptionPages, ExtraLinesAreIgnored)
     EXPECT_TRUE(ui.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, CaptionPages, ::testing::ValuesIn(kPages),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, CaptionPages, ::testing::ValuesIn(kPages), rowName);
 
 std::string repeat(std::string_view text, std::size_t times)
 {
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a" + repeat(kA, 31), repeat(kA, 8), "b", "c"}},
         LineCase{"LastCharacterRemovedWhole", "a\nb\nc\n" + repeat(kA, 2), {"a", "b", "c", kA}},
         LineCase{"JapaneseLines", "原点\n自動\n方向\nトルク\n", {"原点", "自動", "方向", "トルク"}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(CaptionFileTest, FolderInPlaceOfTheFileIsAnOpenError)
 {

@@ -1,4 +1,5 @@
 #include "app/DataHome.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DataHomeXdg,
                                                    "home/.local/share/servotrim"},
                                            XdgCase{"HomeOnly", std::nullopt, true, "home/.local/share/servotrim"},
                                            XdgCase{"NoHomeAtAll", std::nullopt, false, "work"}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 } // namespace
 } // namespace servotrim::testing

@@ -1,6 +1,7 @@
 #include "app/LanguageSelect.h"
 #include "app/AppState.h"
 #include "app/SettingsFile.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
 
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LanguageChoice,
                                            ChoiceCase{"ToEnglish", 1, "E", 0, true},
                                            ChoiceCase{"JapaneseThenBackToEnglish", 0, "JE", 0, true},
                                            ChoiceCase{"OtherJapaneseValueNormalised", 2, "J", 1, true}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST(PairedText, EnglishOnlyForLanguageZero)
 {

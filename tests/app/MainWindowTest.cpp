@@ -1,4 +1,5 @@
 #include "app/MainWindowLogic.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/PageFixture.h"
 
 namespace servotrim::testing {
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TabChange,
                                                    Tab::Command,
                                                    {},
                                                    {"TQ8 Direct Type or I/O Type  Run at point (Error)"}}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(MainWindow, MotionEntrySetsTheEntryFlag)
 {
@@ -214,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"EchoWasOnStaysOn", 12, 1, 1, {kStopAndSave, "wait 25", "write settings", kLock}},
         // K66 never read from this motor: nothing to restore, nothing to clobber.
         ExitCase{"NeverReadIsLeftAlone", 0, 0, 0, {kStopAndSave, "wait 25", "write settings", kLock}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(MainWindow, ExitWithoutAPortStillSavesSettings)
 {

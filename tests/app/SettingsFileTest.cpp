@@ -1,4 +1,5 @@
 #include "app/SettingsFile.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
 
@@ -151,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                  join(fullWith(5, kLongBlank + "7")),
                  valuesWith(kFullValues, {{5, 400}}),
                  {}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(SettingsFileTest, MissingFolderKeepsDefaultsAndCannotBeWritten)
 {
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"AboveMaximum", {700, 2000001, 3000000, 2147483647}, {600, 2000000, 2000000, 2000000}},
                       LimitCase{"AtBounds", {600, 2000000, 1, 2000000}, {600, 2000000, 1, 2000000}},
                       LimitCase{"InRange", {400, 2000, 20, 1}, {400, 2000, 20, 1}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(SettingsFileTest, WritesFifteenLinesThatReadBack)
 {

@@ -3,6 +3,7 @@
 #include "link/ReceiverLoop.h"
 #include "pages/connection/ConnectionPage.h"
 #include "sim/SimServer.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualStation.h"
 
@@ -103,7 +104,7 @@ TEST_P(BackupRoundTrip, RestoreBringsBackExactlyWhatWasSaved)
 
 INSTANTIATE_TEST_SUITE_P(Types, BackupRoundTrip,
                          ::testing::Values(RoundTripCase{"Direct", 2, "\nZL31"}, RoundTripCase{"Io", 1, "\nZL7"}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 } // namespace
 } // namespace servotrim::testing

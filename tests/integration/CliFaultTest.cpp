@@ -3,6 +3,7 @@
 // operator: a 0 exit code must mean it happened.
 #include "link/PosixSerialDevice.h"
 #include "tests/integration/CliFixture.h"
+#include "tests/support/CaseName.h"
 
 #include <filesystem>
 #include <fstream>
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BackupOnAFaultyLine,
                          ::testing::Values(LineFaultCase{"Noise", {"--noise", "40"}},
                                            LineFaultCase{"OverLongLines", {"--overlong", "300"}},
                                            LineFaultCase{"LateAnswers", {"--delay", "300"}}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 // The echo-off bit is ours: the file keeps the motor's own K66, and a restore
 // leaves the next motor with the file's K66, saved.
@@ -165,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Restore File Error: line 1: not a parameter or point line"},
                       BadFileCase{"Unrelated", "@K5.1=7\r\nshopping list\r\n@K6.1=1\r\n",
                                   "Restore File Error: line 2: not a parameter or point line"}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(CliFaults, APointSaveThatWroteNothingFails)
 {
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PortLost,
                                            HangUpCase{"Get", "get K20", "K20.1"},
                                            HangUpCase{"Set", "set K6=55", "K6.1=55"},
                                            HangUpCase{"PointsLoad", "points load {dir}/points.txt", "PN1.1="}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 class ReadOnlyCommand : public Cli, public ::testing::WithParamInterface<const char*> {};
 

@@ -1,4 +1,5 @@
 #include "tests/integration/CliFixture.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/Pty.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"RestoreFileMissing", "--simulate restore /nonexistent/backup.txt", 7, "Restore File Open Error"},
         FailureCase{"BackupFolderMissing", "--simulate backup /nonexistent/dir/backup.txt", 7,
                     "SaveFile.txt Open Error"}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 } // namespace
 } // namespace servotrim::testing

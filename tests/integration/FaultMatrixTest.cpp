@@ -160,7 +160,7 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
                                                        : MotionPage::kPage;
     ASSERT_TRUE(s.enter(tab));
     auto& list = s.parameters.list();
-    if (tab == 1) {
+    if (tab == Tab::Parameter) {
         ASSERT_TRUE(s.tickUntil(
             [&] {
                 return list.controls().shown && s.state.coordination.parameterListRebuild == 0 && list.docsLoaded();

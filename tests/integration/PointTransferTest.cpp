@@ -5,6 +5,7 @@
 #include "pages/connection/ConnectionPage.h"
 #include "pages/motion/MotionPage.h"
 #include "sim/SimServer.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualStation.h"
 
@@ -152,8 +153,7 @@ TEST_P(PointTransfer, EditSaveReadBackAndCarryThePointsToAFreshMotor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, PointTransfer,
-                         ::testing::Values(MotorCase{"Direct", 2, 32, 9}, MotorCase{"Io", 1, 8, 8}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         ::testing::Values(MotorCase{"Direct", 2, 32, 9}, MotorCase{"Io", 1, 8, 8}), rowName);
 
 TEST(PointRunOnTheMotor, RunsARowUntilTheMotorStandsAtItsTarget)
 {

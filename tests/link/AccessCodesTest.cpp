@@ -1,4 +1,5 @@
 #include "link/AccessCodes.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CodesCase{"CrLf", "1234\r\n567\r\n", 1234, 567}, CodesCase{"OnlyFirst", "1111\n", 1111, 358},
                       CodesCase{"Garbage", "abc\n12x\n", 6049, 358}, CodesCase{"Negative", "-5\n358\n", 6049, 358},
                       CodesCase{"Empty", "", 6049, 358}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 } // namespace
 } // namespace servotrim::testing

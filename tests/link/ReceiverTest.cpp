@@ -1,4 +1,5 @@
 #include "link/ReceiverLoop.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/LinkFixture.h"
 
 #include <atomic>
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         AssemblyCase{"OverLongLineIsDroppedWhole", {k256 + "next\r"}, 4096, {"next\r"}},
         AssemblyCase{"OverLongLineInPieces", {std::string(200, 'c'), std::string(200, 'c'), "\rok\r"}, 64, {"ok\r"}},
         AssemblyCase{"NoCrNoLine", {"K66.1=1"}, 4096, {}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(Receiver, OverLongLinesAreCounted)
 {

@@ -1,4 +1,5 @@
 #include "link/SampleHistory.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
             "FourthFieldIsTheFiftiethCharacter", "01,1,2," + std::string(40, '0') + "3,789\r", true, {1, 2, 3, 7}},
         SampleCase{"FourthFieldAfterTheFiftiethCharacter", "01,1,2," + std::string(41, '0') + "3,4\r", false, {}},
         SampleCase{"CrIsTheFiftiethCharacter", "01,1,2,3," + std::string(39, '0') + "4\r", true, {1, 2, 3, 4}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    servotrim::testing::rowName);
 
 TEST(SampleHistory, NewestFirstAndOldestDroppedAfter1100)
 {

@@ -1,4 +1,5 @@
 #include "link/Trace.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/LinkFixture.h"
 
 #include <sstream>
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"LockCarriesNoCode", "W.1=0\r\n", "W.1=0\r\n"}, MaskCase{"NoValue", "W.1=\r\n", "W.1=\r\n"},
         MaskCase{"OtherCommandsKeepTheirValues", "K20.1=6049\r\n", "K20.1=6049\r\n"},
         MaskCase{"NotACommandStart", "KW.1=6049", "KW.1=6049"}, MaskCase{"QueryOfW", "W.1\r\n", "W.1\r\n"}),
-    [](const ::testing::TestParamInfo<MaskCase>& row) { return row.param.name; });
+    rowName);
 
 TEST(TraceEscape, ControlAndHighBytesAreEscapedSoEachEntryIsOneLine)
 {

@@ -1,4 +1,5 @@
 #include "sim/MotionModel.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Motion, Trapezoid,
                              // K2 = 0 multiplies by 100.
                              ProfileCase{"HundredfoldUnit", 0, {0, 20000, 50, 100, 100, 100, 30}, 5000, 50, 50},
                              ProfileCase{"Backwards", 1, {0, -20000, 500, 100, 100, 100, 30}, 5000, 50, 50}),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         servotrim::testing::rowName);
 
 TEST(Motion, StopDeceleratesAndHolds)
 {

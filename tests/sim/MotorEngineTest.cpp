@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"UnknownItem", "?12.1\r\n", {}}, ExchangeCase{"EmptyLines", "\r\n\r\n,\r\n", {}},
         ExchangeCase{"PointBeyondTheTable", "V32\r\nP40.1=5\r\n", {}},
         ExchangeCase{"ShortListingLineIgnored", "PN2.1=0,5\r\nV2,P2\r\n", {"V2.1=0", "P2.1=6000"}}),
-    [](const auto& c) { return std::string(c.param.name); });
+    servotrim::testing::rowName);
 
 // ---------------------------------------------------------------------------
 // Echo: while K66 bit 3 is clear every line comes back before its answers.
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EchoCase{"OtherBitsKeepEchoOn", "K66.1=7\r\n", "K91.1\r\n", {"K91.1", "K91.1=2"}},
                       EchoCase{"Bit3SetMeansNoEcho", "K66.1=12\r\n", "K91.1\r\n", {"K91.1=2"}},
                       EchoCase{"EchoBackOn", "K66.1=9\r\nK66.1=1\r\n", "K6\r\n", {"K6", "K6.1=100"}}),
-    [](const auto& c) { return std::string(c.param.name); });
+    servotrim::testing::rowName);
 
 // ---------------------------------------------------------------------------
 // Identity and control type, read back with the tool's own readers.
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AccessCase{"WrongCodeLocks", true, "W.1=6049\r\nW.1=1234\r\nK20.1=5\r\n", 100, 0, 1},
                       AccessCase{"ZeroLocksAgain", true, "W.1=6049\r\nK20.1=5\r\nW.1=0\r\nK20.1=9\r\n", 5, 0, 1},
                       AccessCase{"AddresslessForm", true, "W=6049\r\nK20=8\r\n", 8, 2, 0}),
-    [](const auto& c) { return std::string(c.param.name); });
+    servotrim::testing::rowName);
 
 TEST(EngineAccess, StrictStillTakesTestSpeedAndPointsWhileLocked)
 {
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         RestartCase{"TypeChangesOnlyAfterRestart", "W.1=6049\r\nK91.1=1\r\n$.1\r\n", "|4.1\r\n", 100, 6000, kIo},
         RestartCase{"UnsavedTypeChangeLost", "K91.1=0\r\n", "|4.1\r\n", 100, 6000, kDirect},
         RestartCase{"PlusFromAnyValueAboveThree", "K91.1=7,$.1\r\n", "|4.1\r\n", 100, 6000, kPlus}),
-    [](const auto& c) { return std::string(c.param.name); });
+    servotrim::testing::rowName);
 
 TEST(EngineRestart, SilentForAboutASecond)
 {
@@ -427,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, Stream,
                              StreamCase{"K89Of50Is25Ms", 38400, 50, 1000, 40, 40, false},
                              StreamCase{"FastestAt38400Drops", 38400, 1, 1000, 50, 400, true},
                              StreamCase{"DefaultAt9600Drops", 9600, 25, 1000, 20, 79, true}),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         servotrim::testing::rowName);
 
 TEST(EngineStream, ChannelKindsPickTheQuantities)
 {
@@ -481,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
                                0x008},
                       MoveCase{"FreeMotorIgnoresStart", ").1\r\n^1.1\r\n", 0, 0x018},
                       MoveCase{"ServoOnAgainMoves", ").1\r\n(1.1,(.1\r\n^1.1\r\n", 2000, 0x008}),
-    [](const auto& c) { return std::string(c.param.name); });
+    servotrim::testing::rowName);
 
 TEST(EngineMotion, StartIsNotInstantAndSpeedIsReported)
 {
@@ -617,7 +617,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"StatusBits", makeFaults([](Faults& x) { x.statusBits = 0x041; }), "?99.1\r\n", {"Ux.1=73"}},
         FaultCase{"InputState", makeFaults([](Faults& x) { x.inputState = 31; }), "?70.1\r\n", {"IN.1=31"}},
         FaultCase{"SingleDigitInputState", makeFaults([](Faults& x) { x.inputState = 7; }), "?70.1\r\n", {"IN.1=07"}}),
-    [](const auto& c) { return std::string(c.param.name); });
+    servotrim::testing::rowName);
 
 TEST(EngineFaults, DelayedAnswerArrivesLate)
 {

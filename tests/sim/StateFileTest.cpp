@@ -1,4 +1,5 @@
 #include "sim/StateFile.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"EmptyPointField", "", "PT3=1,,3,4,5,6,7\n"}, BadCase{"NotANumber", "", "K5=five\n"},
                       BadCase{"UnknownKey", "", "Z1=0\n"}, BadCase{"ParameterOutOfRange", "", "K100=1\n"},
                       BadCase{"NoEqualsSign", "", "K5\n"}),
-    [](const auto& c) { return std::string(c.param.name); });
+    servotrim::testing::rowName);
 
 TEST(StateFile, EmptyTextIsRefused) { EXPECT_FALSE(parseState("")); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -33,5 +35,9 @@ inline std::string caseName(std::string_view text)
     }
     return name;
 }
+
+// Names a table row after its `name` field:
+// INSTANTIATE_TEST_SUITE_P(Table, Suite, ::testing::ValuesIn(kRows), rowName);
+inline constexpr auto rowName = [](const auto& row) { return caseName(row.param.name); };
 
 } // namespace servotrim::testing

@@ -1,5 +1,6 @@
 #include "gui/dialogs/DataChangeDialog.h"
 #include "tests/gui/NamedChild.h"
+#include "tests/support/CaseName.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataChangeButtons,
                          ::testing::Values(ButtonCase{"Return", "returnButton", "Return ", 1},
                                            ButtonCase{"DataSave", "dataSaveButton", "Data Save ", 2},
                                            ButtonCase{"Cancel", "cancelButton", "Cancel(No Save)", 3}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(DataChangeDialogFixture, CloseBoxGivesReturn)
 {

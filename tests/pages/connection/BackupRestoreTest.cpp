@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndLineCase{"DirectTwiceFromLine19", MotorType::Direct,
                                   kEighteenLines + "ZL31.1=5\rPN1.1=1\rZL31.1=6\r"},
                       EndLineCase{"IoTwiceFromLine19", MotorType::Io, kEighteenLines + "ZL7.1=5\rPN1.1=1\rZL7.1=6\r"}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(BackupRestoreTest, LoneCrLinesAreNotCollected)
 {
@@ -434,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "",
                                 {"The restore was sent, but the motor did not send its listing back: it could "
                                  "not be checked."}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(BackupRestoreTest, RestoreOfLfOnlyAndLastLineWithoutEnd)
 {
@@ -499,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        "199 lines, more than the 198 a restore can send"},
                       RejectedFileCase{"TooLongForAPlus", MotorType::Plus, repeated("@K1.1=1\r\n", 399),
                                        "399 lines, more than the 398 a restore can send"}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(BackupRestoreTest, TheLongestFileFitsTheTimeLimitWithItsSave)
 {

@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ConnectionReconnect,
                                            ReconnectCase{"OtherMotorWithEchoOff", "10009999", "9", 9, {}},
                                            ReconnectCase{
                                                "OtherMotorWithEchoOn", "10009999", "0", 0, {"K66.1=0\r\n$.1\r\n"}}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(Connection, OpenComDuringDetectionStartsAFreshOne)
 {

@@ -1,4 +1,5 @@
 #include "pages/dialogs/DataChangeQuestion.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataChangeButtons,
                                            ButtonCase{"DataSave", &DataChangeQuestion::onDataSave, 2},
                                            ButtonCase{"Cancel", &DataChangeQuestion::onCancel, 3},
                                            ButtonCase{"CloseBox", &DataChangeQuestion::onCloseBox, 1}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         servotrim::testing::rowName);
 
 TEST(DataChangeQuestion, KeysLeaveTheDialogOpenAndTheAnswerUnchanged)
 {

@@ -7,13 +7,6 @@
 namespace servotrim::testing {
 namespace {
 
-// Rows are named by their own name, made safe for gtest.
-template <typename Case>
-std::string rowName(const ::testing::TestParamInfo<Case>& row)
-{
-    return caseName(row.param.name);
-}
-
 using Events = std::vector<std::string>;
 
 const std::string kOpen = "W.1=6049,K90.1=1\r\n";
@@ -156,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"LowScreenMovesUp", 1280, {0, 0, 1280, 720}, 1000, 700, {280, 20}},
                       PlaceCase{"TooSmallStaysAtTheTopLeft", 800, {0, 0, 800, 600}, 1000, 700, {0, 0}},
                       PlaceCase{"SecondScreenAtAnOffset", 1280, {1920, 0, 1280, 1024}, 1000, 700, {1920, 30}}),
-    [](const ::testing::TestParamInfo<PlaceCase>& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(Graph, MissingCaptionFileKeepsTheBuiltInLabels)
 {
@@ -232,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GraphButtons,
                                            ButtonCase{"Ch1BackToBlue", 1, {0, 0, 255}},
                                            ButtonCase{"Ch2BackToOrange", 2, {255, 128, 0}},
                                            ButtonCase{"Ch3BackToALighterGreen", 3, {0, 225, 0}}),
-                         rowName<ButtonCase>);
+                         rowName);
 
 TEST_F(Graph, HidingWhileSamplingRestartsTheStream)
 {
@@ -366,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GraphFields,
                                            FieldCase{"ScaleWithBlanksTaken", 1, " 35 ", 35, ""},
                                            FieldCase{"ScaleEmptyChangesNothing", 1, "", 20, ""},
                                            FieldCase{"ScaleNotANumberKeepsTheValue", 1, "abc", 20, ""}),
-                         rowName<FieldCase>);
+                         rowName);
 
 TEST_F(Graph, ScaleChangeRenewsTheValueLabelsAtTheNextTick)
 {
@@ -427,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"StandstillBlack", 0x0008, "0x0008", "   ", Rgb{0, 0, 0}},
                       StatusCase{"NothingBlue", 0x0100, "0x0100", "   ", Rgb{0, 0, 255}},
                       StatusCase{"WideWord", 0x12345, "0x12345", "overflow error", kRed2}),
-    rowName<StatusCase>);
+    rowName);
 
 TEST_F(Graph, StatusIsShownOnTheFirstTickAndThenOnlyWhenItChanges)
 {

@@ -10,13 +10,6 @@
 namespace servotrim::testing {
 namespace {
 
-// Rows are named by their own name, made safe for gtest.
-template <typename Case>
-std::string rowName(const ::testing::TestParamInfo<Case>& row)
-{
-    return caseName(row.param.name);
-}
-
 using Point = PlotPanelLogic::Point;
 
 // The panel on its own state and history.
@@ -113,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         PointCase{"TimeScale400OldestHeldSampleAtTheLeft", 0, 400, 20, 1099, 0, {-10, 300}},
         PointCase{"TimeScale220SameSpread", 0, 220, 20, 1099, 0, {-10, 300}},
         PointCase{"TimeScale400SecondSample", 0, 400, 20, 1, 0, {590, 300}}),
-    rowName<PointCase>);
+    rowName);
 
 TEST_F(Panel, EmptyHistoryDrawsNoCurve)
 {

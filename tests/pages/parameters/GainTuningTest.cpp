@@ -1,5 +1,6 @@
 #include "pages/parameters/GainTuning.h"
 #include "pages/terminal/CommandPage.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/PageFixture.h"
 
 #include <algorithm>
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GainMethodRead,
                                            MethodReadCase{"Tuningless", "1", false, true, {true, false, false, false}},
                                            MethodReadCase{"Unknown7", "7", false, false, {false, true, true, true}},
                                            MethodReadCase{"Negative", "-1", false, false, {false, true, true, true}}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(Gain, NegativeAndLargeValuesAreShownAsRead)
 {
@@ -225,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GainIdle,
                                            IdleCase{"ReadDone", Tab::Command, 1, GainReadState::Read},
                                            IdleCase{"TuninglessChosen", Tab::Command, 1,
                                                     GainReadState::TuninglessChosen}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(Gain, ReadsOnEveryTabThatShowsIt)
 {
@@ -317,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MethodClickCase{"Tuningless", true, {"K31.1=1\r\n", "wait 25", kSave}, false, {true, false, false, false}},
         MethodClickCase{"Ppi", false, {"K31.1=0\r\n", "wait 25", kSave}, true, {false, true, true, true}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(Gain, ClickingTheCheckedMethodWritesItAgain)
 {
@@ -390,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GainReadEnd,
                                            ReadEndCase{"Tuningless", ReadEnd::Tuningless},
                                            ReadEndCase{"Ok", ReadEnd::Ok}, ReadEndCase{"Cancel", ReadEnd::Cancel},
                                            ReadEndCase{"CloseBox", ReadEnd::CloseBox}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 struct ApplyCase {
     const char* name;
@@ -461,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GainApply,
                                            ApplyCase{"BeyondInt", {"4294967446", "100", "100", "100"}, {0}},
                                            ApplyCase{
                                                "FullWidthDigits", {"\uFF11\uFF10\uFF10", "100", "100", "100"}, {0}}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(Gain, FixedFieldTurnsBlackAgainAndApplyThenWrites)
 {
@@ -575,7 +576,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         CloseCase{"CloseBoxOnCommandTab", How::CloseBox, MotorType::Io, Tab::Command, ParameterView::List, {kLock}, 0},
         CloseCase{"CloseBoxOnMotionTab", How::CloseBox, MotorType::Io, Tab::Motion, ParameterView::Closed, {kLock}, 0}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(Gain, AccessCodesComeFromTheSettings)
 {
@@ -671,7 +672,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Letter", {false, U'a'}, false}, KeyCase{"Slash", {false, U'/'}, false},
                       KeyCase{"Colon", {false, U':'}, false}, KeyCase{"FullWidthZero", {false, U'\uFF10'}, false},
                       KeyCase{"NoCharacter", {false, 0}, false}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 } // namespace
 } // namespace servotrim::testing

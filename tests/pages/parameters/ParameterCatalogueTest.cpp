@@ -1,5 +1,6 @@
 #include "pages/parameters/ParameterCatalogue.h"
 #include "tests/pages/parameters/ParameterDocs.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/Fakes.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShowCase{"Plus", 4, {"1-11,13-15", "41-60", "71-80", "85-90", "21-30", "31-40,61-70"}},
                       ShowCase{"Unidentified", -1, {"", "", "", "", "", ""}},
                       ShowCase{"BeyondPlus", 5, {"", "", "", "", "", ""}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST(ParameterSlots, EachGroupHoldsItsNumbersInSlotOrderAndEachNumberOnce)
 {
@@ -263,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "OtherParameterDoc.txt Read Error"},
                       GroupFailure{"EmptyFile", Catalogue::Push, [](const std::string&) -> std::string { return {}; },
                                    "PushParameterDoc.txt Read Error"}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(Documents, AFolderInPlaceOfADocumentIsAReadError)
 {
@@ -329,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "ParameterOtherDoc.txt Read Data Error4", 18, true},
         OtherFailure{"LastBlockMissing", [](const std::string& d) { return d.substr(0, d.find("::01")); },
                      "ParameterOtherDoc.txt Read Error", 18, true}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 } // namespace
 } // namespace servotrim::testing

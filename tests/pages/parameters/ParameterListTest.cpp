@@ -1,5 +1,6 @@
 #include "pages/parameters/ParameterList.h"
 #include "tests/pages/parameters/ParameterDocs.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/PageFixture.h"
 
 #include <algorithm>
@@ -284,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Shown as the low 16 bits without the echo bit.
                       ReplyCase{"K66Above16Bits", 66, 0, "K66.1=65548\r", "4", 3, {3}},
                       ReplyCase{"K66MinusOne", 66, 0, "K66.1=-1\r", "65527", 3, {1, 2, 3, 5, 6}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(List, K53ShowsOnlyItsThreeBoxesWithTheirCaptions)
 {
@@ -369,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ComposeCase{"K66AddsBit0", 66, 0, "K66.1=12\r", {{1, true}}, "5"},
                       ComposeCase{"K66EchoBox", 66, 0, "K66.1=0\r", {{4, true}}, "8"},
                       ComposeCase{"K66HighBitsDropped", 66, 1, "K66.1=72\r", {{1, true}}, "9"}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 struct FlagBoxCase {
     int parameter;
@@ -452,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApplyRefused,
                                            RefusedCase{"TwoNumbers", true, "5 5"}, RefusedCase{"Letters", true, "abc"},
                                            RefusedCase{"FullWidthDigits", true, "\xEF\xBC\x95\xEF\xBC\x90"},
                                            RefusedCase{"BeyondInt", true, "2147483648"}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(List, ApplyAfterAGroupWasHighlightedIsRefused)
 {
@@ -517,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "K15.1=49\r",
                                    {},
                                    {"Warning :: No data change!\r\n\r\nSet Data = 50  <---> Read Data = 49 \r\n"}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(List, ApplyOnALostPortSendsNothingAndKeepsTheValue)
 {
@@ -573,7 +574,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadBackQueryTime,
                                            FlushTimeCase{"SlowFlush", 7, {"flush", "wait 43", "K15\r\n"}, 50},
                                            FlushTimeCase{"FlushTakesItAll", 50, {"flush", "K15\r\n"}, 50},
                                            FlushTimeCase{"FlushOverruns", 60, {"flush", "K15\r\n"}, 60}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(List, OnlyTheWrittenParametersAnswerSettlesTheReadBack)
 {
@@ -657,7 +658,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadBackBound,
                                            SilentReadBackCase{"NoAnswerEnglish", 0, Tab::Parameter, 0, false},
                                            SilentReadBackCase{"NoAnswerJapanese", 1, Tab::Parameter, 0, false},
                                            SilentReadBackCase{"TabLeftMeanwhile", 0, Tab::Command, 0, false}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(List, ARebuildEndsAReadBackWhoseAnswerWasFlushedWithTheWarning)
 {
@@ -707,7 +708,7 @@ TEST_P(ApplyK66, KeepsTheOperatorsValueForTheExit)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ApplyK66,
                          ::testing::Values(K66Case{"WithoutEchoBit", "4", 4, 0}, K66Case{"WithEchoBit", "12", 12, 1}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(List, OtherParametersLeaveTheK66BookkeepingAlone)
 {
@@ -783,7 +784,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListClosed,
                                            ClosedCase{"ViewClosed", Tab::Parameter, ParameterView::Closed},
                                            ClosedCase{"AtStart", Tab::Parameter, ParameterView::NotYetShown},
                                            ClosedCase{"Exiting", Tab::Exiting, ParameterView::List}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(List, AskTheGraphToStopWhileShown)
 {

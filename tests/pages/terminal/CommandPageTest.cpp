@@ -1,17 +1,12 @@
 #include "pages/terminal/CommandPage.h"
 #include "pages/parameters/GainTuning.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/PageFixture.h"
 
 namespace servotrim::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
 
 // The page on an open port, shown as the active tab, captions on disk.
 class Terminal : public PageFixture {
@@ -110,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SendCase{"CharacterAndNewLine", "K\n", {"K\r\n\r\n"}, ""},
                       SendCase{"Latin1StaysOneByte", "K1.1=\u00e9", {"K1.1=\xe9\r\n"}, ""},
                       SendCase{"NoSingleByteFormBecomesQuestionMark", "K1.1=\u3042\U0001F600", {"K1.1=??\r\n"}, ""}),
-    caseName<SendCase>);
+    rowName);
 
 struct TooLongCase {
     std::string name;
@@ -169,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The line break goes out as CR LF: two characters of the buffer.
                       TooLongCase{"EditorLineBreakCountsTwice", true, repeat("K", 4000) + "\n" + repeat("K", 92),
                                   false}),
-    caseName<TooLongCase>);
+    rowName);
 
 // ---------------------------------------------------------------------------
 // Quick buttons
@@ -198,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TerminalButton,
                                            ButtonCase{"Stop", &CommandPage::onStop, {"].1\r\n"}, ""},
                                            // The graph window's own opening does the sending.
                                            ButtonCase{"GraphWithoutWindow", &CommandPage::onGraph, {}, ""}),
-                         caseName<ButtonCase>);
+                         rowName);
 
 TEST_F(Terminal, LinesThatCannotGoOutAreMarkedAndKept)
 {
@@ -354,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"SixDigitsNotDecoded", "Ux.1=123456\r", -1}, StatusCase{"NoDigits", "Ux.1=\r", -1},
                       StatusCase{"SignNotDecoded", "Ux.1=-8\r", -1}, StatusCase{"OtherMotorAddress", "Ux.2=8\r", -1},
                       StatusCase{"NotAStatusReply", "Uy.1=8\r", -1}),
-    caseName<StatusCase>);
+    rowName);
 
 TEST_F(Terminal, ClearsTheReceivedBoxEvery150LinesAndClearDoesNotRestartTheCount)
 {
@@ -553,7 +548,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TerminalPoll,
                                            PollCase{"NotSampling", Tab::Command, 0, 0, {}},
                                            PollCase{"OtherTab", Tab::Motion, 1, 0, {}},
                                            PollCase{"GainWindowReads", Tab::Command, 1, 1, {}}),
-                         caseName<PollCase>);
+                         rowName);
 
 // ---------------------------------------------------------------------------
 // Command history
@@ -652,7 +647,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "a\nb\n",
                     {"a", "b", "Sent Data", "Received Data", "CLEAR"},
                     {"CommandFile Read Error"}}),
-    caseName<CaptionCase>);
+    rowName);
 
 } // namespace
 } // namespace servotrim::testing

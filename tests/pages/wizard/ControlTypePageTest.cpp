@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TypeChangeFile,
                                                           ControlTypePage::kDirect, "W.1=6049\r\nK91.1=2\r\n", "D"},
                                            ChosenFileCase{"UnlistedToPulse", 3, ControlTypePage::kPulse,
                                                           "W.1=6049\r\nK91.1=0\r\n", "P"}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(TypeChange, AClickAfterTheTypeWriteKeepsTheFileOfTheTypeWritten)
 {
@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A TQ8Plus has no default file, whatever type is chosen.
                       NoFileCase{"Tq8Plus", 4, ControlTypePage::kDirect, nullptr},
                       NoFileCase{"NoMotor", -1, ControlTypePage::kDirect, nullptr}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(TypeChange, FileGoneAfterTheTypeWriteEndsTheChangeWithNextDisabled)
 {
@@ -427,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 WizardStep::ControlType, WizardStepStatus::Shown},
                       LeaveCase{"ExitAfterTheTypeWriteRefuses", Stage::TypeWritten, Leave::Exit, false,
                                 WizardStep::ControlType, WizardStepStatus::Shown}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(TypeChange, CancelEmptiesTheRingBeforeTheResolutionPage)
 {
@@ -481,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TypeChangeLabels,
                          ::testing::Values(LabelCase{"English", 0, "set/TypeChangeDoc.txt", "One\r\nTwo\r\nThree"},
                                            LabelCase{"Japanese", 1, "set/JTypeChangeDoc.txt",
                                                      "One\r\n\r\nTwo\r\nThree"}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+                         rowName);
 
 TEST_F(TypeChange, ShortLabelFileKeepsTheRestBuiltIn)
 {

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LeaveCase{
                           "CancelSkipsToOrigin", &InputPulseTypePage::onCancel, WizardStep::OriginSearch, {"flush"}},
                       LeaveCase{"EscapeIsCancel", &InputPulseTypePage::onEscape, WizardStep::OriginSearch, {"flush"}}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(PulseType, BackReopensTheResolutionPageWithoutANewK1Query)
 {

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IdleCase{"OtherStep", WizardStep::InputPulseType, WizardStepStatus::Shown, Tab::Information},
                       IdleCase{"StepNotRunning", WizardStep::Resolution, WizardStepStatus::Pending, Tab::Information},
                       IdleCase{"OtherTab", WizardStep::Resolution, WizardStepStatus::Shown, Tab::Command}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+    rowName);
 
 TEST_F(Resolution, CancelEndsTheStepAndKeepsTheReadForThisRun)
 {
