@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Rgb.h"
 #include "link/AccessCodes.h"
+#include "link/LineRouter.h"
 #include "link/SampleHistory.h"
 #include "link/SerialPort.h"
 #include "link/base/Clock.h"
@@ -23,6 +24,8 @@ struct AppContext {
     DataFolder data;
     AccessCodes codes;
     SampleHistory& samples;
+    // Every page takes its reply lines through here, never from the ring.
+    LineRouter& lines;
 };
 
 } // namespace servotrim

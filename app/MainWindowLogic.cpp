@@ -120,6 +120,8 @@ void MainWindowLogic::runExitSequence()
 
 bool MainWindowLogic::tick()
 {
+    // Samples reach the graph whatever tab is shown, even when no page reads.
+    ctx_.lines.drain();
     if (!ctx_.coordination.exitRequested)
         return false;
     ++exitTicks_;

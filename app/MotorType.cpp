@@ -2,16 +2,7 @@
 
 namespace servotrim {
 
-MotorType motorTypeFromK91Digit(char digit)
-{
-    switch (digit) {
-    case '0': return MotorType::Pulse;
-    case '1': return MotorType::Io;
-    case '2': return MotorType::Direct;
-    case '3': return MotorType::Unknown;
-    default: return MotorType::Plus;
-    }
-}
+MotorType motorTypeFromK91(int value) { return motorTypeFromNumber(value).value_or(MotorType::Plus); }
 
 int motorTypeNumber(std::optional<MotorType> type)
 {

@@ -8,9 +8,9 @@ namespace servotrim {
 // no motor has been identified on the line.
 enum class MotorType { Pulse, Io, Direct, Unknown, Plus };
 
-// The type a K91 reply's digit names: '0'..'3' are the TQ8 types, any other
-// character a TQ8Plus.
-MotorType motorTypeFromK91Digit(char digit);
+// The type K91's value names: 0..3 are the TQ8 types, any other value (the
+// reply reader gives 4 for any other character) a TQ8Plus.
+MotorType motorTypeFromK91(int value);
 
 // The number K91, the listing files and the command line's output carry for a
 // type; -1 for no motor.

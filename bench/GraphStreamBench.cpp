@@ -12,10 +12,9 @@
 // tool's process per second of streaming, the longest gap between two ticks
 // of the draining page.
 
-#include "app/AppContext.h"
+#include "app/Runtime.h"
 #include "gui/graph/PlotPaint.h"
 #include "link/PosixSerialDevice.h"
-#include "link/ReceiverLoop.h"
 #include "pages/graph/GraphWindowLogic.h"
 #include "pages/terminal/CommandPage.h"
 #include "sim/SimServer.h"
@@ -175,17 +174,14 @@ void BM_StreamEndToEnd(benchmark::State& bm)
     if (QCoreApplication::instance() == nullptr)
         new QCoreApplication(argc, argv); // lives to the end of the process
 
-    AppState state;
-    LineRing ring;
     PosixSerialDevice device;
-    SerialPort port{device, ring};
-    ReceiverLoop receiver{port};
     SystemClock clock;
     testing::ScriptedUi ui;
-    SampleHistory samples;
-    AppContext ctx{
-        state.connection, state.settings, state.coordination, port, clock, ui, DataFolder(SERVOTRIM_DATA_DIR),
-        AccessCodes{},    samples};
+    Runtime runtime{device, clock, ui, DataFolder(SERVOTRIM_DATA_DIR)};
+    AppState& state = runtime.state;
+    SerialPort& port = runtime.port();
+    SampleHistory& samples = runtime.samples();
+    AppContext& ctx = runtime.context();
     CommandPage command{ctx};
     PlotPanelLogic tool{state.settings, state.coordination, samples};
     GraphWindowLogic graph{ctx, tool};
@@ -197,7 +193,7 @@ void BM_StreamEndToEnd(benchmark::State& bm)
         bm.SkipWithError(("cannot open " + path).c_str());
         return;
     }
-    receiver.start();
+    runtime.startReceiver();
     state.settings.language = 0;
     state.connection.motorType = MotorType::Direct;
     state.coordination.activePage = CommandPage::kPage;
@@ -261,8 +257,7 @@ void BM_StreamEndToEnd(benchmark::State& bm)
         graphTimer.stop();
         panelTimer.stop();
     }
-    receiver.stop();
-    port.close();
+    runtime.shutDown();
 
     unsigned long sent = 0;
     unsigned long motorDropped = 0;
@@ -275,7 +270,7 @@ void BM_StreamEndToEnd(benchmark::State& bm)
     bm.counters["samples_stored"] = static_cast<double>(stored);
     bm.counters["samples_lost"] = static_cast<double>(sent) - static_cast<double>(stored);
     bm.counters["motor_dropped"] = static_cast<double>(motorDropped);
-    bm.counters["ring_dropped"] = static_cast<double>(ring.droppedLines());
+    bm.counters["ring_dropped"] = static_cast<double>(runtime.ring().droppedLines());
     bm.counters["overlong_lines"] = static_cast<double>(port.overLongLines());
     bm.counters["samples_per_s"] = static_cast<double>(sent) / wall;
     bm.counters["repaints"] = static_cast<double>(repaints);

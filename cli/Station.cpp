@@ -86,14 +86,11 @@ int Station::signalExitCode()
 Station::Station(StationOptions options, std::ostream& err) : options_(std::move(options)), err_(err), ui_(err)
 {
     ui_.force = options_.force;
-    keepOpenedPortIn(port_, state_.settings);
 }
 
 Station::~Station()
 {
-    receiver_.stop();
-    port_.setTrace(nullptr);
-    port_.close();
+    runtime_.shutDown();
     if (motor_)
         motor_->stop();
     for (const auto& file : scratchFiles_) {
@@ -135,16 +132,12 @@ int Station::prepare()
             note("data folder: " + problem);
         folder = home.folder;
     }
-    const DataFolder data(folder);
-    ctx_ = std::make_unique<AppContext>(AppContext{state_.connection, state_.settings, state_.coordination, port_,
-                                                   clock_, ui_, data, AccessCodes::load(data), samples_});
+    runtime_.useDataFolder(DataFolder(folder));
 
     if (!options_.traceFile.empty()) {
         std::string error;
-        trace_ = TrafficTrace::open(options_.traceFile, clock_, error);
-        if (!trace_)
+        if (!runtime_.traceTo(options_.traceFile, error))
             return fail(kFileError, "the trace file cannot be written: " + error);
-        port_.setTrace(trace_.get());
     }
 
     std::vector<PortEntry> named;
@@ -175,7 +168,7 @@ int Station::prepare()
     MainWindowLogic::Hooks hooks;
     hooks.stopPoints = [this] { points_->stopRun(); };
     dlg_ = std::make_unique<MainWindowLogic>(*ctx_, hooks);
-    receiver_.start();
+    runtime_.startReceiver();
     return kOk;
 }
 
@@ -300,7 +293,7 @@ std::optional<int> Station::readParameter(int number)
         tickUntil(
             [&] {
                 RingLine line;
-                while (!value && ring_.take(line)) {
+                for (auto turn = runtime_.lines().claim(lineConsumer_, LineRing::kSlots); !value && turn.next(line);) {
                     const auto reply = tql::readParamReply(line.view());
                     if (reply && reply->number == number)
                         value = reply->value;
@@ -557,9 +550,9 @@ int Station::savePoints(const std::string& path)
     if (uiFailure(messages, kFileError) != kOk)
         return kFileError;
     const std::string& message = points_->controls().message;
-    if (points_->dumpActive() || message == MotionPage::kDumpTimeOut)
+    if (points_->dumpActive() || message == PointFiles::kDumpTimeOut)
         return fail(kTimeOut, "points save: the motor stopped answering (" + message + ")");
-    if (message == MotionPage::kDumpWriteError)
+    if (message == PointFiles::kDumpWriteError)
         return fail(kFileError, message + ": " + path);
     if (toStdout) {
         const auto bytes = readWhole(file);

@@ -1,15 +1,10 @@
 #pragma once
 
-#include "app/AppContext.h"
-#include "app/AppState.h"
 #include "app/MainWindowLogic.h"
+#include "app/Runtime.h"
 #include "cli/CliUi.h"
-#include "link/LineRing.h"
 #include "link/PosixSerialDevice.h"
-#include "link/ReceiverLoop.h"
 #include "link/SampleHistory.h"
-#include "link/SerialPort.h"
-#include "link/Trace.h"
 #include "pages/connection/ConnectionPage.h"
 #include "pages/connection/ListingFile.h"
 #include "pages/motion/MotionPage.h"
@@ -120,17 +115,16 @@ private:
 
     StationOptions options_;
     std::ostream& err_;
-    AppState state_;
-    LineRing ring_;
     PosixSerialDevice device_;
-    SerialPort port_{device_, ring_};
-    ReceiverLoop receiver_{port_};
     SystemClock clock_;
     CliUi ui_;
-    SampleHistory samples_;
-    std::unique_ptr<TrafficTrace> trace_;
+    Runtime runtime_{device_, clock_, ui_};
+    AppState& state_ = runtime_.state;
+    SerialPort& port_ = runtime_.port();
+    // Reads parameters itself, past the connection page.
+    const LineRouter::Consumer lineConsumer_ = runtime_.lines().addConsumer();
+    AppContext* ctx_ = &runtime_.context();
     std::unique_ptr<VirtualMotor> motor_;
-    std::unique_ptr<AppContext> ctx_;
     std::unique_ptr<ConnectionPage> page_;
     std::unique_ptr<MotionPage> points_;
     std::unique_ptr<MainWindowLogic> dlg_;

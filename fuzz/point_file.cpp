@@ -6,9 +6,7 @@
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
 
-#include "app/AppContext.h"
-#include "link/LineRing.h"
-#include "link/SerialPort.h"
+#include "app/Runtime.h"
 #include "pages/motion/MotionPage.h"
 #include "tests/support/Fakes.h"
 
@@ -32,25 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FakeSerialDevice device{transcript};
     FakeClock clock{transcript};
     ScriptedUi ui;
-    AppState state;
-    LineRing ring;
-    SerialPort port{device, ring};
-    SampleHistory samples;
-    state.connection.motorType = MotorType::Direct;
-    port.portPath = "/dev/fake";
-    port.open();
-    AppContext ctx{state.connection, state.settings, state.coordination, port, clock, ui, DataFolder(fuzzFolder()),
-                   AccessCodes{},    samples};
-    MotionPage page(ctx);
+    Runtime runtime{device, clock, ui, DataFolder(fuzzFolder())};
+    runtime.state.connection.motorType = MotorType::Direct;
+    runtime.port().portPath = "/dev/fake";
+    runtime.port().open();
+    MotionPage page(runtime.context());
     transcript.clear();
     ui.openAnswers.push_back(path.string());
     page.onOpenFromFile();
 
     // Events, not writes(): a file may well begin with "wait " or read "flush".
     const auto& writes = transcript.events();
-    if (size > MotionPage::kMaxPointFileBytes) {
+    if (size > PointFiles::kMaxPointFileBytes) {
         FUZZ_CHECK(writes.empty());
-        FUZZ_CHECK(!ui.messages.empty() && ui.messages.back() == MotionPage::kFileTooBig);
+        FUZZ_CHECK(!ui.messages.empty() && ui.messages.back() == PointFiles::kFileTooBig);
         return 0;
     }
     FUZZ_CHECK(!writes.empty());

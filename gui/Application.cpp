@@ -51,11 +51,9 @@ std::optional<std::string> environment(const char* name)
 } // namespace
 
 Application::Application(Options options)
-    : options_(std::move(options)),
-      device_(options_.device != nullptr ? *options_.device : static_cast<SerialDevice&>(posixDevice_)),
-      ui_(options_.ui != nullptr ? *options_.ui : static_cast<Ui&>(qtUi_))
+    : options_(std::move(options)), ui_(options_.ui != nullptr ? *options_.ui : static_cast<Ui&>(qtUi_)),
+      runtime_(options_.device != nullptr ? *options_.device : static_cast<SerialDevice&>(posixDevice_), clock_, ui_)
 {
-    keepOpenedPortIn(port_, state_.settings);
 }
 
 void Application::showPendingDialogs() { qtUi_.showPending(); }
@@ -63,9 +61,7 @@ void Application::showPendingDialogs() { qtUi_.showPending(); }
 Application::~Application()
 {
     window_.reset();
-    receiver_.stop();
-    port_.setTrace(nullptr);
-    port_.close();
+    runtime_.shutDown();
     if (motor_)
         motor_->stop();
 }
@@ -73,7 +69,7 @@ Application::~Application()
 std::optional<int> Application::start()
 {
     // The receiver runs before any window and idles while no port is open.
-    receiver_.start();
+    runtime_.startReceiver();
 
     const QString lockDir = options_.lockDir.empty() ? QDir::tempPath() : QString::fromStdString(options_.lockDir);
     lock_ = std::make_unique<QLockFile>(lockDir + QStringLiteral("/Tool_TQ8.lock"));
@@ -87,18 +83,14 @@ std::optional<int> Application::start()
                                       environment("XDG_DATA_HOME"), environment("HOME"));
     for (const auto& problem : home.problems)
         ui_.showMessage("The data folder could not be set up fully: " + problem);
-    const DataFolder data(home.folder);
-    ctx_ = std::make_unique<AppContext>(AppContext{state_.connection, state_.settings, state_.coordination, port_,
-                                                   clock_, ui_, data, AccessCodes::load(data), samples_});
+    runtime_.useDataFolder(DataFolder(home.folder));
 
     if (!options_.traceFile.empty()) {
         std::string error;
-        trace_ = TrafficTrace::open(options_.traceFile, clock_, error);
-        if (!trace_) {
+        if (!runtime_.traceTo(options_.traceFile, error)) {
             ui_.showMessage("The trace file cannot be written: " + error);
             return 2;
         }
-        port_.setTrace(trace_.get());
     }
 
     std::vector<PortEntry> extra;
@@ -113,7 +105,7 @@ std::optional<int> Application::start()
     }
     for (const auto& p : options_.ports)
         extra.push_back({p, {}});
-    port_.setExtraPorts(extra);
+    runtime_.port().setExtraPorts(extra);
 
     readSettings(state_.settings, ctx_->data, ui_);
     limitGraphSettings(state_.settings);
@@ -134,7 +126,7 @@ std::optional<int> Application::start()
     command_ = std::make_unique<CommandPage>(*ctx_);
     gain_ = std::make_unique<GainTuning>(*ctx_);
     command_->setGainWindowOpener([this] { gain_->openGainWindow(); });
-    plot_ = std::make_unique<PlotPanelLogic>(state_.settings, state_.coordination, samples_);
+    plot_ = std::make_unique<PlotPanelLogic>(state_.settings, state_.coordination, runtime_.samples());
     graph_ = std::make_unique<GraphWindowLogic>(*ctx_, *plot_);
     command_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });
     graph_->setMotionStop([this] { motionPage_->stopRun(); });

@@ -1,13 +1,9 @@
 #pragma once
 
-#include "app/AppContext.h"
 #include "app/MainWindowLogic.h"
+#include "app/Runtime.h"
 #include "gui/QtUi.h"
-#include "link/LineRing.h"
 #include "link/PosixSerialDevice.h"
-#include "link/SerialPort.h"
-#include "link/ReceiverLoop.h"
-#include "link/Trace.h"
 #include "pages/connection/ConnectionPage.h"
 #include "pages/graph/GraphWindowLogic.h"
 #include "pages/graph/PlotPanelLogic.h"
@@ -15,10 +11,10 @@
 #include "pages/parameters/GainTuning.h"
 #include "pages/parameters/ParameterTab.h"
 #include "pages/terminal/CommandPage.h"
-#include "pages/wizard/InputPulseTypePage.h"
-#include "pages/wizard/ResolutionPage.h"
-#include "pages/wizard/OriginSearchPage.h"
 #include "pages/wizard/ControlTypePage.h"
+#include "pages/wizard/InputPulseTypePage.h"
+#include "pages/wizard/OriginSearchPage.h"
+#include "pages/wizard/ResolutionPage.h"
 
 #include <QDialog>
 #include <QLockFile>
@@ -72,25 +68,20 @@ public:
     void showPendingDialogs();
 
     MainWindow* window() const { return window_.get(); }
-    AppState& state() { return state_; }
-    SerialPort& port() { return port_; }
+    AppState& state() { return runtime_.state; }
+    SerialPort& port() { return runtime_.port(); }
 
 private:
     Options options_;
-    AppState state_;
-    LineRing ring_;
     PosixSerialDevice posixDevice_;
-    SerialDevice& device_;
-    SerialPort port_{device_, ring_};
-    ReceiverLoop receiver_{port_};
     SystemClock clock_;
     QtUi qtUi_;
     Ui& ui_;
-    SampleHistory samples_;
-    std::unique_ptr<AppContext> ctx_;
+    Runtime runtime_;
+    AppState& state_ = runtime_.state;
+    AppContext* ctx_ = &runtime_.context();
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<VirtualMotor> motor_;
-    std::unique_ptr<TrafficTrace> trace_;
     std::unique_ptr<ConnectionPage> connectionPage_;
     std::unique_ptr<ControlTypePage> controlTypePage_;
     std::unique_ptr<ResolutionPage> resolutionPage_;
@@ -109,8 +100,8 @@ private:
     MotionView* motionView_ = nullptr;
     CommandView* commandView_ = nullptr;
     GainTuningWindow* gainWindow_ = nullptr; // made on first use
-    GraphWindow* graphWindow_ = nullptr;    // made on first use
-    std::array<QDialog*, 4> wizardPages_{};     // steps 1, 3, 4, 5
+    GraphWindow* graphWindow_ = nullptr;     // made on first use
+    std::array<QDialog*, 4> wizardPages_{};  // steps 1, 3, 4, 5
 };
 
 // The machine's serial ports, as Qt sees them.

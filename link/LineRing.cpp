@@ -48,6 +48,7 @@ void LineRing::clear()
 {
     readIndex_.store(0, std::memory_order_release);
     writeIndex_.store(0, std::memory_order_release);
+    clears_.fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace servotrim

@@ -32,6 +32,8 @@ public:
     void clear();
 
     std::uint64_t droppedLines() const { return dropped_.load(std::memory_order_relaxed); }
+    // How often clear() ran: tells a reader that lines it kept are stale.
+    std::uint64_t clears() const { return clears_.load(std::memory_order_relaxed); }
 
 private:
     std::array<std::array<char, kSlotBytes>, kSlots> lineText_{};
@@ -39,6 +41,7 @@ private:
     std::atomic<int> writeIndex_{0};
     std::atomic<int> readIndex_{0};
     std::atomic<std::uint64_t> dropped_{0};
+    std::atomic<std::uint64_t> clears_{0};
 };
 
 } // namespace servotrim

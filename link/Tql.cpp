@@ -2,6 +2,7 @@
 
 #include "link/base/ParseNumber.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -243,5 +244,123 @@ std::optional<PointReply> readPointReply(std::string_view line)
 }
 
 bool isSampleLine(std::string_view line) { return startsWith(line, "01,"); }
+
+// ---------------------------------------------------------------------------
+// Reply readers of the parameter pages and of the motor detection.
+
+namespace {
+
+// The value text ends at the first CR or blank among its first twelve characters.
+constexpr std::size_t kValueCutWindow = 12;
+
+// A sign and digits at the start, as a "%d" scan reads them; nullopt when no
+// digit comes or the number does not fit.
+std::optional<std::int32_t> scanDecimal(std::string_view text)
+{
+    std::size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    const std::size_t firstDigit = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    if (i == firstDigit)
+        return std::nullopt;
+    std::string_view number = text.substr(0, i);
+    if (number.front() == '+')
+        number.remove_prefix(1);
+    std::int32_t value = 0;
+    const auto [end, err] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (err != std::errc() || end != number.data() + number.size())
+        return std::nullopt;
+    return value;
+}
+
+// "K" and the two digits of number at 1 and 2, '=' at 5: positions 3 and 4 are not looked at.
+bool isTwoDigitReplyOf(std::string_view line, std::string_view number)
+{
+    return line.size() >= 7 && line[0] == 'K' && line[1] == number[0] && line[2] == number[1] && line[5] == '=';
+}
+
+} // namespace
+
+std::optional<ParameterListReply> readParameterListReply(std::string_view line)
+{
+    if (line.empty() || line[0] != 'K')
+        return std::nullopt;
+    std::size_t start = 0;
+    ParameterListReply reply;
+    if (line.size() > 5 && line[5] == '=' && isDigit(line[1]) && isDigit(line[2])) {
+        start = 6;
+        reply.number = (line[1] - '0') * 10 + (line[2] - '0');
+    } else if (line.size() > 4 && line[4] == '=' && isDigit(line[1])) {
+        start = 5;
+        reply.number = line[1] - '0';
+    } else {
+        return std::nullopt;
+    }
+    std::string_view text = line.substr(start);
+    std::size_t end = text.find_first_of("\r ");
+    if (end == std::string_view::npos || end >= kValueCutWindow)
+        end = text.find_first_of(std::string_view("\r\0", 2));
+    if (end != std::string_view::npos)
+        text = text.substr(0, end);
+    reply.text = std::string(text);
+    reply.value = scanDecimal(reply.text);
+    return reply;
+}
+
+std::optional<GainReply> readGainReply(std::string_view line)
+{
+    if (line.size() < 7 || line[0] != 'K' || line[1] != '3' || line[2] < '1' || line[2] > '5' || line[5] != '=')
+        return std::nullopt;
+    const std::string_view value = line.substr(6);
+    const std::size_t firstDigit = value[0] == '-' || value[0] == '+' ? 1 : 0;
+    if (firstDigit >= value.size() || !isDigit(value[firstDigit]))
+        return std::nullopt;
+    return GainReply{line[2] - '1', parseNumber(value)};
+}
+
+std::optional<int> readControlTypeReply(std::string_view line)
+{
+    if (!isTwoDigitReplyOf(line, "91"))
+        return std::nullopt;
+    const char c = line[6];
+    return c >= '0' && c <= '3' ? c - '0' : 4;
+}
+
+std::optional<std::int32_t> readK66Reply(std::string_view line)
+{
+    if (!isTwoDigitReplyOf(line, "66") || !isDigit(line[6]))
+        return std::nullopt;
+    // The whole value: a cut to two digits would write wrong option bits back.
+    return parseNumber(line.substr(6));
+}
+
+// Reply readers of the motion page.
+
+PointAnswer readPointAnswer(std::string_view line)
+{
+    static constexpr std::string_view kFields = "VPSADMQ";
+    PointAnswer answer;
+    if (line.empty() || kFields.find(line[0]) == std::string_view::npos)
+        return answer;
+    // The live monitor's position and speed lines are no point replies.
+    if (line.size() >= 2 &&
+        ((line[0] == 'P' && line[1] == 'x') || (line[0] == 'S' && (line[1] == 'x' || line[1] == 'a'))))
+        return answer;
+    const auto reply = readPointReply(line);
+    if (!reply) {
+        answer.kind = PointAnswer::Kind::Unreadable;
+        return answer;
+    }
+    answer.kind = PointAnswer::Kind::Point;
+    answer.reply = *reply;
+    return answer;
+}
+
+std::optional<ParamReply> readOneDigitParamReply(std::string_view line)
+{
+    if (line.size() < 5 || line[4] != '=')
+        return std::nullopt;
+    return readParamReply(line);
+}
 
 } // namespace servotrim::tql

@@ -147,4 +147,53 @@ std::optional<PointReply> readPointReply(std::string_view line);
 // "01,<a>,<b>,<c>,<d>": a graph sample line.
 bool isSampleLine(std::string_view line);
 
+// ---------------------------------------------------------------------------
+// Reply readers of the parameter pages and of the motor detection.
+
+// "K<n>.1=<v>" as the parameter list shows it: two-digit n ('=' at 5) is tried
+// before one-digit n ('=' at 4). text is the value as received, up to the
+// first CR or blank among its first twelve characters, else up to the first
+// CR or NUL. value is its "%d" scan: empty when no digit comes or it does not
+// fit in 32 bits.
+struct ParameterListReply {
+    int number = 0;
+    std::string text;
+    std::optional<std::int32_t> value;
+};
+std::optional<ParameterListReply> readParameterListReply(std::string_view line);
+
+// "K3<n>.1=<v>", n 1 to 5, as the gain window asks them (kAskGains): slot
+// n - 1 (0 the tuning method, 1 to 4 the gains K32 to K35) and the value.
+// Empty without a sign or digit and a digit after the '=', so the query is
+// repeated.
+struct GainReply {
+    int slot = 0;
+    std::int32_t value = 0;
+};
+std::optional<GainReply> readGainReply(std::string_view line);
+
+// "K91.1=<c>": the motor type, 0 to 3 for those digits and 4 (TQ8Plus) for
+// any other character at position 6.
+std::optional<int> readControlTypeReply(std::string_view line);
+
+// "K66.1=<v>": the option flags; empty unless a digit follows the '='.
+std::optional<std::int32_t> readK66Reply(std::string_view line);
+
+// ---------------------------------------------------------------------------
+// Reply readers of the motion page.
+
+// A line taken while a page of points is read: a point reply, a line that
+// starts like one but cannot be read, or no point line at all (the live
+// monitor's "Px", "Sx" and "Sa" lines among them), which the read passes over.
+struct PointAnswer {
+    enum class Kind { NotAPoint, Unreadable, Point };
+    Kind kind = Kind::NotAPoint;
+    PointReply reply; // only for Kind::Point
+};
+PointAnswer readPointAnswer(std::string_view line);
+
+// "K<d>.1=<v>": a parameter reply with a one-digit number ('=' at position 4),
+// as the motion page's speed settings answer.
+std::optional<ParamReply> readOneDigitParamReply(std::string_view line);
+
 } // namespace servotrim::tql

@@ -12,8 +12,6 @@ constexpr unsigned kIdentityRepeat = 50;
 constexpr unsigned kIdentifyAfter = 80;
 constexpr int kBlinkTicks = 6;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 } // namespace
 
 ConnectionPage::ConnectionPage(AppContext& ctx, PortLister lister)
@@ -151,8 +149,10 @@ void ConnectionPage::tick()
     }
     // A loss counts on every tab: it ends the identification everywhere.
     checkPortLoss();
-    if (ctx_.coordination.activePage != Tab::Information)
+    if (ctx_.coordination.activePage != Tab::Information) {
+        ctx_.lines.handBack(lineConsumer_);
         return;
+    }
 
     if (detectState_ == 4 && ctx_.coordination.wizardStep != WizardStep::Off) {
         stepWizard();
@@ -162,7 +162,7 @@ void ConnectionPage::tick()
 
     if (ctx_.coordination.backupRunning) {
         RingLine line;
-        for (int i = 0; i < 10 && ctx_.coordination.backupRunning && ctx_.port.ring().take(line); ++i) {
+        for (auto turn = ctx_.lines.claim(lineConsumer_, 10); ctx_.coordination.backupRunning && turn.next(line);) {
             if (line.length >= 2)
                 backup_.collect(line.view());
         }
@@ -315,6 +315,7 @@ void ConnectionPage::detect()
             identify();
         break;
     case 3:
+        ctx_.lines.handBack(lineConsumer_); // identified: the replies belong to the other pages again
         controls_.logoVariant = 0;
         blinkImage_ = 0;
         setStatus("");
@@ -331,7 +332,7 @@ void ConnectionPage::detect()
 void ConnectionPage::scanIdentity()
 {
     RingLine line;
-    if (ctx_.port.ring().take(line) && line.length >= 2) {
+    if (ctx_.lines.claim(lineConsumer_, 1).next(line) && line.length >= 2) {
         if (const auto id = tql::readIdentity(line.view())) {
             controls_.idText = id->line;
             controls_.serialText = id->serial;
@@ -349,25 +350,24 @@ void ConnectionPage::scanIdentity()
 void ConnectionPage::identify()
 {
     RingLine line;
-    if (!ctx_.port.ring().take(line) || line.length < 2) {
+    if (!ctx_.lines.claim(lineConsumer_, 1).next(line) || line.length < 2) {
         ctx_.port.sendText(tql::kAskK66K91);
         return;
     }
     const std::string_view text = line.view();
-    if (text.size() >= 7 && text[0] == 'K' && text[1] == '9' && text[2] == '1' && text[5] == '=') {
+    if (const auto type = tql::readControlTypeReply(text)) {
         detectState_ = 3;
-        const MotorType type = motorTypeFromK91Digit(text[6]);
-        ctx_.connection.motorType = type;
-        controls_.typeText = typeName(type);
+        const MotorType motor = motorTypeFromK91(*type);
+        ctx_.connection.motorType = motor;
+        controls_.typeText = typeName(motor);
         return;
     }
-    if (text.size() >= 7 && text[0] == 'K' && text[1] == '6' && text[2] == '6' && text[5] == '=') {
+    if (const auto k66 = tql::readK66Reply(text)) {
         // Only the first answer counts: a later one may already carry our own echo-off bit.
-        if (k66Taken_ || !isDigit(text[6]))
+        if (k66Taken_)
             return;
         k66Taken_ = true;
-        // The whole value: a cut to two digits would write wrong option bits back.
-        const int value = parseNumber(text.substr(6));
+        const int value = *k66;
         // The value first read from a motor is kept for the whole run: after a
         // reconnect the motor already answers with our echo-off bit set.
         if (!ctx_.connection.k66Read || ctx_.connection.k66Serial != controls_.serialText) {

@@ -85,6 +85,7 @@ private:
     void checkPortLoss();
 
     AppContext& ctx_;
+    const LineRouter::Consumer lineConsumer_ = ctx_.lines.addConsumer();
     PortLister lister_;
     WizardPageRunner wizardPage_;
     CaptionLoader loadCaptions_;

@@ -1,4 +1,4 @@
-#include "pages/motion/MotionPage.h"
+#include "pages/motion/ManualOperation.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,23 +22,45 @@ std::int64_t magnitude(std::int64_t v) { return v < 0 ? -v : v; }
 
 } // namespace
 
-int MotionPage::rpmOfSpeed(std::int64_t speed) const
+ManualOperation::ManualOperation(MotionModel& model, Links links) : model_(model), links_(std::move(links))
+{
+    fillCapturePoints();
+}
+
+void ManualOperation::onPageEntered()
+{
+    testSpeedRequest_ = 1;
+    resolutionRequest_ = 1;
+    speedMultiplierRequest_ = 1;
+}
+
+void ManualOperation::noticeLostPort()
+{
+    if (jogLatch_ != 1 || model_.ctx.port.isOpen())
+        return;
+    // Nothing can reach the motor now: say so, and start nothing more.
+    jogLatch_ = 0;
+    waitForRelease_ = true;
+    model_.ctx.ui.showMessage(model_.say(kPortLostWhileJogging));
+}
+
+int ManualOperation::rpmOfSpeed(std::int64_t speed) const
 {
     const std::int64_t r = kPulsesPerRevolution[static_cast<std::size_t>(resolutionIndex_)];
     const std::int64_t m = kSpeedMultiplier[static_cast<std::size_t>(speedMultiplierIndex_)];
     return clampToInt(speed * m * 60 / r);
 }
 
-int MotionPage::speedOfRpm(std::int64_t rpm) const
+int ManualOperation::speedOfRpm(std::int64_t rpm) const
 {
     const std::int64_t r = kPulsesPerRevolution[static_cast<std::size_t>(resolutionIndex_)];
     const std::int64_t m = kSpeedMultiplier[static_cast<std::size_t>(speedMultiplierIndex_)];
     return clampToInt(rpm * r / (m * 60));
 }
 
-void MotionPage::takeParamReply(std::string_view line)
+void ManualOperation::takeParamReply(std::string_view line)
 {
-    const auto reply = tql::readParamReply(line);
+    const auto reply = tql::readOneDigitParamReply(line);
     if (!reply)
         return;
     const int value = reply->value;
@@ -65,44 +87,47 @@ void MotionPage::takeParamReply(std::string_view line)
     }
 }
 
-void MotionPage::queries()
+void ManualOperation::queries()
 {
     if (++testSpeedTicks_ >= kTestSpeedEvery) {
         testSpeedTicks_ = 0;
         if (testSpeedWanted_ != testSpeedSent_) {
             testSpeedSent_ = testSpeedWanted_;
-            ctx_.port.sendText(tql::writeTestSpeed(testSpeedSent_));
+            model_.ctx.port.sendText(tql::writeTestSpeed(testSpeedSent_));
         }
     }
-    if (testSpeedRequest_ == 1 && readPage_ == 0 && ++testSpeedAskTicks_ >= kTestSpeedAskEvery) {
+    if (testSpeedRequest_ == 1 && !links_.readInProgress() && ++testSpeedAskTicks_ >= kTestSpeedAskEvery) {
         testSpeedAskTicks_ = 0;
-        ctx_.port.sendText(tql::kAskTestSpeed);
+        model_.ctx.port.sendText(tql::kAskTestSpeed);
     }
     // Asked until both are in: a lost K2 line must not leave the units half known.
-    if ((resolutionRequest_ == 1 || speedMultiplierRequest_ == 1) && readPage_ == 0 && ++unitsAskTicks_ >= kUnitsEvery) {
+    if ((resolutionRequest_ == 1 || speedMultiplierRequest_ == 1) && !links_.readInProgress() &&
+        ++unitsAskTicks_ >= kUnitsEvery) {
         unitsAskTicks_ = 0;
-        ctx_.port.sendText(tql::kAskSpeedUnits);
+        model_.ctx.port.sendText(tql::kAskSpeedUnits);
     }
     if (resolutionRequest_ == 3 && speedMultiplierRequest_ == 3) {
         resolutionRequest_ = 4;
         speedMultiplierRequest_ = 4;
         // Units outside the tables cannot be converted: both stay as they were.
-        const bool resolutionUsable = resolutionAnswer_ >= 0 && resolutionAnswer_ < static_cast<int>(kPulsesPerRevolution.size());
-        const bool speedMultiplierUsable = speedMultiplierAnswer_ >= 0 && speedMultiplierAnswer_ < static_cast<int>(kSpeedMultiplier.size());
+        const bool resolutionUsable =
+            resolutionAnswer_ >= 0 && resolutionAnswer_ < static_cast<int>(kPulsesPerRevolution.size());
+        const bool speedMultiplierUsable =
+            speedMultiplierAnswer_ >= 0 && speedMultiplierAnswer_ < static_cast<int>(kSpeedMultiplier.size());
         if (resolutionUsable && speedMultiplierUsable) {
             resolutionIndex_ = resolutionAnswer_;
             speedMultiplierIndex_ = speedMultiplierAnswer_;
-            controls_.jogSliderMax = kJogSliderMaxRpm;
-            controls_.jogSliderPage = kJogSliderPageRpm;
+            model_.controls.jogSliderMax = kJogSliderMaxRpm;
+            model_.controls.jogSliderPage = kJogSliderPageRpm;
             followJogSpeed();
         }
     }
 }
 
-void MotionPage::onTestSpeedEdited(std::string text)
+void ManualOperation::onTestSpeedEdited(std::string text)
 {
-    controls_.testSpeedText = std::move(text);
-    const std::string_view typed = controls_.testSpeedText;
+    model_.controls.testSpeedText = std::move(text);
+    const std::string_view typed = model_.controls.testSpeedText;
     if (typed.empty())
         return;
     auto value = parseValue(typed);
@@ -114,40 +139,40 @@ void MotionPage::onTestSpeedEdited(std::string text)
         value = typed.find('-') < digit ? kTestSpeedMin : kTestSpeedMax;
     }
     const int limited = std::clamp<std::int32_t>(*value, kTestSpeedMin, kTestSpeedMax);
-    controls_.testSpeedSlider = limited;
+    model_.controls.testSpeedSlider = limited;
     if (limited != testSpeedWanted_) {
         testSpeedWanted_ = limited;
         testSpeedSent_ = limited;
-        ctx_.port.sendText(tql::writeTestSpeed(limited));
+        model_.ctx.port.sendText(tql::writeTestSpeed(limited));
     }
 }
 
-void MotionPage::onTestSpeedSlider(int position)
+void ManualOperation::onTestSpeedSlider(int position)
 {
     onTestSpeedEdited(std::to_string(std::clamp(position, kTestSpeedMin, kTestSpeedMax)));
 }
 
-void MotionPage::followJogSpeed()
+void ManualOperation::followJogSpeed()
 {
-    const auto speed = parseValue(rows_[0].values[Speed - 1]);
+    const auto speed = parseValue(model_.rows[0].values[Speed - 1]);
     if (speed)
-        controls_.jogSlider = std::clamp(rpmOfSpeed(magnitude(*speed)), 0, controls_.jogSliderMax);
+        model_.controls.jogSlider = std::clamp(rpmOfSpeed(magnitude(*speed)), 0, model_.controls.jogSliderMax);
 }
 
-void MotionPage::onJogSpeedSlider(int position)
+void ManualOperation::onJogSpeedSlider(int position)
 {
-    controls_.jogSlider = std::clamp(position, 0, controls_.jogSliderMax);
-    rows_[0].values[Speed - 1] = std::to_string(speedOfRpm(controls_.jogSlider));
-    publish();
+    model_.controls.jogSlider = std::clamp(position, 0, model_.controls.jogSliderMax);
+    model_.rows[0].values[Speed - 1] = std::to_string(speedOfRpm(model_.controls.jogSlider));
+    links_.publish();
 }
 
-void MotionPage::onJogMode(int mode)
+void ManualOperation::onJogMode(int mode)
 {
     if (mode == Jog || mode == Inching)
-        controls_.jogMode = mode;
+        model_.controls.jogMode = mode;
 }
 
-void MotionPage::onJogButton(bool plus, bool held)
+void ManualOperation::onJogButton(bool plus, bool held)
 {
     if (plus) {
         plusHeld_ = held;
@@ -156,17 +181,17 @@ void MotionPage::onJogButton(bool plus, bool held)
     }
 }
 
-std::int32_t MotionPage::limitJogSpeed(std::int32_t speed)
+std::int32_t ManualOperation::limitJogSpeed(std::int32_t speed)
 {
     // On the magnitude: a negative speed in the table must not get round the limit.
     if (rpmOfSpeed(magnitude(speed)) <= kJogRpmLimit)
         return speed;
     const std::int32_t limited = speedOfRpm(kJogRpmLimit);
-    controls_.jogSlider = std::clamp(rpmOfSpeed(limited), 0, controls_.jogSliderMax);
+    model_.controls.jogSlider = std::clamp(rpmOfSpeed(limited), 0, model_.controls.jogSliderMax);
     return speed < 0 ? -limited : limited;
 }
 
-void MotionPage::letGoOfJog()
+void ManualOperation::letGoOfJog()
 {
     if (plusHeld_ || minusHeld_ || jogLatch_ == 1)
         waitForRelease_ = true;
@@ -176,11 +201,11 @@ void MotionPage::letGoOfJog()
     if (jogLatch_ != 1)
         return;
     jogLatch_ = 0;
-    if (!ctx_.port.sendText(tql::kStop))
-        ctx_.ui.showMessage(say(kPortLostWhileJogging));
+    if (!model_.ctx.port.sendText(tql::kStop))
+        model_.ctx.ui.showMessage(model_.say(kPortLostWhileJogging));
 }
 
-void MotionPage::jogPoll()
+void ManualOperation::jogPoll()
 {
     const bool held = plusHeld_ || minusHeld_;
     // After the operator's hand was taken off, a button still seen down
@@ -194,13 +219,13 @@ void MotionPage::jogPoll()
         inchLatch_ = 0;
         if (jogLatch_ == 1) {
             jogLatch_ = 0;
-            ctx_.port.sendText(tql::kStop);
+            model_.ctx.port.sendText(tql::kStop);
         }
         return;
     }
     if (jogLatch_ == 1)
         return;
-    if (controls_.jogMode == Jog) {
+    if (model_.controls.jogMode == Jog) {
         jog(plusHeld_);
         jogLatch_ = 1;
     } else if (inchLatch_ == 0) {
@@ -209,10 +234,10 @@ void MotionPage::jogPoll()
     }
 }
 
-void MotionPage::jog(bool plus)
+void ManualOperation::jog(bool plus)
 {
-    const auto values = parseRow(0);
-    auto& row = rows_[0];
+    const auto values = model_.parseRow(0);
+    auto& row = model_.rows[0];
     const auto read = parseValue(row.values[Speed - 1]);
     std::int64_t speed = limitJogSpeed(read.value_or(0));
     if (plus) {
@@ -224,21 +249,21 @@ void MotionPage::jog(bool plus)
         row.values[Speed - 1] = std::to_string(speed);
     row.values[Position - 1] = std::to_string(kJogTarget);
     row.mode = 0; // PTP
-    publish();
+    links_.publish();
     if (!values) {
-        ctx_.ui.showMessage(kRunDataError);
+        model_.ctx.ui.showMessage(kRunDataError);
         return;
     }
     const tql::PointValues move{0, kJogTarget, static_cast<int>(speed), values->a, values->d, values->m, values->q};
-    ctx_.port.sendText(tql::writePoint(0, move));
-    ctx_.port.sendText(tql::kStartPoint0);
+    model_.ctx.port.sendText(tql::writePoint(0, move));
+    model_.ctx.port.sendText(tql::kStartPoint0);
 }
 
-void MotionPage::inch(bool plus)
+void ManualOperation::inch(bool plus)
 {
-    auto values = parseRow(0);
-    auto& row = rows_[0];
-    const std::string& stepText = controls_.inchingStepText;
+    auto values = model_.parseRow(0);
+    auto& row = model_.rows[0];
+    const std::string& stepText = model_.controls.inchingStepText;
     const auto step = parseValue(stepText.empty() ? row.values[Position - 1] : stepText);
     const std::int64_t target = step ? (plus ? std::int64_t{*step} : -std::int64_t{*step}) : 0;
     const bool targetFits = step && target <= std::numeric_limits<std::int32_t>::max();
@@ -251,69 +276,69 @@ void MotionPage::inch(bool plus)
         if (speed != *read)
             row.values[Speed - 1] = std::to_string(speed);
     }
-    publish();
+    links_.publish();
     if (!values || !targetFits) {
-        ctx_.ui.showMessage(kRunDataError);
+        model_.ctx.ui.showMessage(kRunDataError);
         return;
     }
     const tql::PointValues move{1, static_cast<int>(target), speed, values->a, values->d, values->m, values->q};
-    ctx_.port.sendText(tql::writePoint(0, move));
-    ctx_.port.sendText(tql::kStartPoint0);
+    model_.ctx.port.sendText(tql::writePoint(0, move));
+    model_.ctx.port.sendText(tql::kStartPoint0);
 }
 
-void MotionPage::onServoSwitch()
+void ManualOperation::onServoSwitch()
 {
     // The switch itself follows the next status word.
     if (servoOn_ == 1) {
         servoOn_ = 0;
-        ctx_.port.sendText(tql::kServoOff);
+        model_.ctx.port.sendText(tql::kServoOff);
     } else {
         servoOn_ = 1;
-        ctx_.port.sendText(tql::kServoOn);
+        model_.ctx.port.sendText(tql::kServoOn);
     }
 }
 
-void MotionPage::fillCapturePoints()
+void ManualOperation::fillCapturePoints()
 {
-    const int count = rowShown(8) ? 8 : 7;
-    controls_.capturePoints.clear();
+    const int count = model_.rowShown(8) ? 8 : 7;
+    model_.controls.capturePoints.clear();
     for (int i = 1; i <= count; ++i) {
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, std::string(kCapturePointFormat).c_str(), 8 * currentPage_ + i);
-        controls_.capturePoints.emplace_back(buffer);
+        std::snprintf(buffer, sizeof buffer, std::string(kCapturePointFormat).c_str(), 8 * model_.currentPage + i);
+        model_.controls.capturePoints.emplace_back(buffer);
     }
-    controls_.captureIndex = 0;
+    model_.controls.captureIndex = 0;
 }
 
-void MotionPage::onCapturePointChosen(int index)
+void ManualOperation::onCapturePointChosen(int index)
 {
-    if (index >= 0 && index < static_cast<int>(controls_.capturePoints.size()))
-        controls_.captureIndex = index;
+    if (index >= 0 && index < static_cast<int>(model_.controls.capturePoints.size()))
+        model_.controls.captureIndex = index;
 }
 
-void MotionPage::onCapturePosition()
+void ManualOperation::onCapturePosition()
 {
-    const int i = controls_.captureIndex;
-    const auto position = parseValue(controls_.positionText);
+    const int i = model_.controls.captureIndex;
+    const auto position = parseValue(model_.controls.positionText);
     // Without a reported position the point would be written as 0.
     if (!position) {
-        ctx_.ui.showMessage(kNoCapturePosition);
+        model_.ctx.ui.showMessage(kNoCapturePosition);
         return;
     }
-    rows_[static_cast<std::size_t>(i) + 1].values[Position - 1] = controls_.positionText;
-    ctx_.port.sendText(tql::writePointPosition(8 * currentPage_ + i + 1, *position));
-    publish();
+    model_.rows[static_cast<std::size_t>(i) + 1].values[Position - 1] = model_.controls.positionText;
+    model_.ctx.port.sendText(tql::writePointPosition(8 * model_.currentPage + i + 1, *position));
+    links_.publish();
 }
 
-void MotionPage::onGain()
+void ManualOperation::onGain()
 {
     // Unlocked here and again by the opener, as the command page's button does.
-    ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode));
+    model_.ctx.port.sendText(tql::writeAccess(model_.ctx.codes.writeUnlockCode));
     if (openGainWindow_)
         openGainWindow_();
 }
 
-void MotionPage::onGraph()
+void ManualOperation::onGraph()
 {
     if (openGraphWindow_)
         openGraphWindow_();

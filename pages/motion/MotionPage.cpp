@@ -12,86 +12,115 @@ constexpr int kMinLineLength = 3; // two characters and the CR
 
 } // namespace
 
-MotionPage::MotionPage(AppContext& ctx) : ctx_(ctx)
+MotionPage::MotionPage(AppContext& ctx)
+    : model_(ctx), transfer_(model_, {
+                                         .pageRead =
+                                             [this](const RowNumbers& values) {
+                                                 table_.applyReadValues(values);
+                                                 manual_.followJogSpeed();
+                                             },
+                                         // An all-pages run waiting for the page would run blank rows.
+                                         .readAbandoned =
+                                             [this] {
+                                                 if (runs_.sequenceActive())
+                                                     runs_.stopRun();
+                                             },
+                                         .publish = [this] { publish(); },
+                                     }),
+      table_(model_, {
+                         .runActive = [this] { return runs_.runActive(); },
+                         .writePage = [this] { return transfer_.writePage(); },
+                         .readPage = [this](int page) { transfer_.readPage(page); },
+                         .pageShown = [this] { manual_.fillCapturePoints(); },
+                         .rowZeroSpeedTyped = [this] { manual_.followJogSpeed(); },
+                         .publish = [this] { publish(); },
+                     }),
+      files_(model_, {
+                         .runBusy = [this] { return runs_.runActive() || runs_.sequenceActive(); },
+                         .readInProgress = [this] { return transfer_.reading(); },
+                         .reloadPage = [this] { table_.selectPage(model_.currentPage); },
+                         .publish = [this] { publish(); },
+                     }),
+      runs_(model_, {
+                        .selectPage = [this](int page) { table_.selectPage(page); },
+                        .readInProgress = [this] { return transfer_.reading(); },
+                        .questionOpen = [this] { return table_.questionOpen(); },
+                        .dumpActive = [this] { return files_.dumpActive(); },
+                        .servoReported = [this](bool ready) { manual_.servoReported(ready); },
+                        .publish = [this] { publish(); },
+                    }),
+      manual_(model_, {
+                          .readInProgress = [this] { return transfer_.reading(); },
+                          .publish = [this] { publish(); },
+                      })
 {
-    controls_.captions = builtInCaptions(CaptionPage::MotionData);
-    for (std::size_t r = 0; r < kRows; ++r)
-        controls_.rows[r].runCaption = r == 0 ? std::string(kRowZeroRunCaption) : std::to_string(r);
-    fillCapturePoints();
-    for (int p = 0; p < kPages; ++p)
-        controls_.pageButtons[static_cast<std::size_t>(p)].caption = kPageCaptions[static_cast<std::size_t>(p)];
+    model_.controls.captions = builtInCaptions(CaptionPage::MotionData);
     publish();
 }
 
 void MotionPage::loadLabels()
 {
+    auto& ctx = model_.ctx;
     labelsLoaded_ = true;
-    controls_.captions = loadCaptions(CaptionPage::MotionData, ctx_.settings.language, ctx_.data, ctx_.ui);
-    ++controls_.captionsRevision;
+    model_.controls.captions = loadCaptions(CaptionPage::MotionData, ctx.settings.language, ctx.data, ctx.ui);
+    ++model_.controls.captionsRevision;
 }
 
 void MotionPage::tick()
 {
     if (!labelsLoaded_)
         loadLabels();
-    if (jogLatch_ == 1 && !ctx_.port.isOpen()) {
-        // Nothing can reach the motor now: say so, and start nothing more.
-        jogLatch_ = 0;
-        waitForRelease_ = true;
-        ctx_.ui.showMessage(say(kPortLostWhileJogging));
-    }
-    if (ctx_.coordination.activePage != kPage || ctx_.coordination.motionPageEntered > 1 ||
-        ctx_.coordination.gainWindowOpen) {
+    manual_.noticeLostPort();
+    if (model_.ctx.coordination.activePage != kPage || model_.ctx.coordination.motionPageEntered > 1 ||
+        model_.ctx.coordination.gainWindowOpen) {
         // The buttons are out of the operator's reach: a jog must not outlive them.
-        letGoOfJog();
+        manual_.letGoOfJog();
         return;
     }
-    if (ctx_.coordination.motionPageEntered == -1)
+    if (model_.ctx.coordination.motionPageEntered == -1)
         enterPage();
 
     takeLines();
-    if (readPage_ != 0)
-        readStep();
-    if (ctx_.coordination.homingActive)
-        homeStep();
-    if (allRunActive_ == 1)
-        blinkStep();
-    statusPoll();
-    queries();
-    if (dumpActive_ != 0)
-        dumpStep();
-    if (sequenceActive_ == 1)
-        sequenceStep();
-    if (ctx_.coordination.runRow == 0 && allRunActive_ == 0 && pointZeroRun_ == 0)
-        jogPoll();
+    if (transfer_.reading())
+        transfer_.readStep();
+    if (model_.ctx.coordination.homingActive)
+        runs_.homeStep();
+    if (runs_.allRunActive())
+        runs_.blinkStep();
+    runs_.statusPoll();
+    manual_.queries();
+    if (files_.dumpActive())
+        files_.dumpStep();
+    if (runs_.sequenceActive())
+        runs_.sequenceStep();
+    if (model_.ctx.coordination.runRow == 0 && !runs_.allRunActive() && !runs_.pointZeroRunning())
+        manual_.jogPoll();
     publish();
 }
 
 void MotionPage::enterPage()
 {
-    if (ctx_.connection.motorType == MotorType::Io)
-        ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
-    if (ctx_.connection.motorType == MotorType::Pulse)
-        ctx_.ui.showMessage(kPulseType);
-    ctx_.coordination.motionPageEntered = 0;
-    // A standstill seen before the tab was left must not end a home run the
-    // command page started meanwhile.
-    homeStatus_ = 0;
-    selectPage(0);
-    testSpeedRequest_ = 1;
-    resolutionRequest_ = 1;
-    speedMultiplierRequest_ = 1;
+    auto& ctx = model_.ctx;
+    if (ctx.connection.motorType == MotorType::Io)
+        ctx.port.sendText(tql::writeAccess(ctx.codes.secondAccessCode));
+    if (ctx.connection.motorType == MotorType::Pulse)
+        ctx.ui.showMessage(kPulseType);
+    ctx.coordination.motionPageEntered = 0;
+    runs_.onPageEntered();
+    table_.selectPage(0);
+    manual_.onPageEntered();
 }
 
 void MotionPage::takeLines()
 {
-    const int turns = ctx_.coordination.graphSampling ? kLinesPerTickSampling : kLinesPerTick;
+    auto& ctx = model_.ctx;
+    const int turns = ctx.coordination.graphSampling ? kLinesPerTickSampling : kLinesPerTick;
     RingLine line;
-    for (int i = 0; i < turns; ++i) {
-        const bool usable = ctx_.port.ring().take(line) && line.length >= kMinLineLength;
+    for (auto turn = ctx.lines.claim(lineConsumer_, turns); turn.left() > 0;) {
+        const bool usable = turn.next(line) && line.length >= kMinLineLength;
         if (usable) {
             takeLine(line.view());
-        } else if (readPage_ != 0 && dumpActive_ == 0) {
+        } else if (transfer_.reading() && !files_.dumpActive()) {
             break; // a page read takes what has come and asks again next tick
         }
     }
@@ -99,48 +128,36 @@ void MotionPage::takeLines()
 
 void MotionPage::takeLine(std::string_view line)
 {
-    // The graph gets its samples whatever the page is busy with.
-    if (tql::isSampleLine(line)) {
-        parseSampleLine(ctx_.samples, line);
+    // The router has stored the samples already.
+    if (tql::isSampleLine(line))
         return;
-    }
-    if (dumpActive_ != 0) {
-        takeDumpLine(line);
-    } else if (readPage_ != 0) {
-        takePointReply(line);
+    if (files_.dumpActive()) {
+        files_.takeDumpLine(line);
+    } else if (transfer_.reading()) {
+        transfer_.takePointReply(line);
     } else {
-        takeMonitorLine(line);
-        if (line.size() >= 5 && line[0] == 'K' && line[4] == '=')
-            takeParamReply(line);
-        watchRun(line);
-    }
-}
-
-void MotionPage::showAll(bool unlock)
-{
-    for (auto& r : controls_.rows) {
-        r.runShown = true; // row 8's own visibility still hides it where it has no point
-        if (unlock)
-            r.editable = true;
+        runs_.takeMonitorLine(line);
+        manual_.takeParamReply(line);
+        runs_.watchRun(line);
     }
 }
 
 void MotionPage::publish()
 {
-    const int rowsRead = readPage_ != 0 ? rowsToRead() : 0;
+    auto& controls = model_.controls;
     for (std::size_t r = 0; r < kRows; ++r) {
-        auto& shown = controls_.rows[r];
-        const PointRow& row = rows_[r];
+        auto& shown = controls.rows[r];
+        const PointRow& row = model_.rows[r];
         const int entries = r == 0 ? kRowZeroModes : static_cast<int>(kModeTexts.size());
         shown.modeSelection = row.mode >= 0 && row.mode < entries ? row.mode : -1;
         for (std::size_t v = 0; v < kValueCount; ++v) {
             shown.values[v] = row.values[v];
-            shown.colours[v] = marks_[r][v + 1] != 0 ? kMarkedColour : kTextColour;
+            shown.colours[v] = model_.marks[r][v + 1] != 0 ? kMarkedColour : kTextColour;
         }
-        shown.pending = static_cast<int>(r) < rowsRead && !rowRead(static_cast<int>(r));
+        shown.pending = transfer_.rowPending(static_cast<int>(r));
     }
     // The command page may have started or ended the home run both share.
-    controls_.homeImage = ctx_.coordination.homingActive ? HomeImage::Homing : HomeImage::Normal;
+    controls.homeImage = model_.ctx.coordination.homingActive ? HomeImage::Homing : HomeImage::Normal;
 }
 
 } // namespace servotrim

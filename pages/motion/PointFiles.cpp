@@ -1,4 +1,4 @@
-#include "pages/motion/MotionPage.h"
+#include "pages/motion/PointFiles.h"
 
 #include "link/base/FileWrite.h"
 
@@ -50,78 +50,80 @@ std::string withCrLf(const std::string& bytes)
 
 } // namespace
 
-bool MotionPage::refuseWhileRunning()
+PointFiles::PointFiles(MotionModel& model, Links links) : model_(model), links_(std::move(links)) {}
+
+bool PointFiles::refuseWhileRunning()
 {
-    if (!runActive() && dumpActive_ == 0 && sequenceActive_ == 0)
+    if (!links_.runBusy() && dumpActive_ == 0)
         return false;
-    ctx_.ui.showMessage(kRunActive);
+    model_.ctx.ui.showMessage(kRunActive);
     return true;
 }
 
 // Two lines per point the page offers.
-int MotionPage::expectedDumpLines() const { return 2 * pointCount(); }
+int PointFiles::expectedDumpLines() const { return 2 * model_.pointCount(); }
 
-void MotionPage::onSaveToFile()
+void PointFiles::onSaveToFile()
 {
     if (refuseWhileRunning())
         return;
     // The read's queries would go on every tick and the dump would take their answers.
-    if (readPage_ != 0) {
-        ctx_.ui.showMessage(say(kReadingWait));
+    if (links_.readInProgress()) {
+        model_.ctx.ui.showMessage(model_.say(kReadingWait));
         return;
     }
-    ctx_.ui.askSaveFile(kSaveFilter, kSaveExt, [this](std::optional<std::string> path) {
+    model_.ctx.ui.askSaveFile(kSaveFilter, kSaveExt, [this](std::optional<std::string> path) {
         // The page kept ticking while the chooser was up.
         if (!path || path->empty() || refuseWhileRunning())
             return;
-        if (readPage_ != 0) {
-            ctx_.ui.showMessage(say(kReadingWait));
+        if (links_.readInProgress()) {
+            model_.ctx.ui.showMessage(model_.say(kReadingWait));
             return;
         }
         startDump(*path);
     });
 }
 
-void MotionPage::startDump(const std::string& path)
+void PointFiles::startDump(const std::string& path)
 {
     pointFilePath_ = path;
-    if (ctx_.coordination.graphSampling)
-        ctx_.coordination.graphStopRequest = true;
+    if (model_.ctx.coordination.graphSampling)
+        model_.ctx.coordination.graphStopRequest = true;
     dumpText_.clear();
-    ctx_.port.flushInput();
+    model_.ctx.port.flushInput();
     dumpActive_ = 1;
     dumpTicks_ = 0;
     dumpLineCount_ = 0;
     dumpBusyShown_ = false;
-    publish();
+    links_.publish();
 }
 
-void MotionPage::dumpStep()
+void PointFiles::dumpStep()
 {
     // No listing can come any more: say so now rather than at the time-out.
-    if (!ctx_.port.isOpen()) {
+    if (!model_.ctx.port.isOpen()) {
         endDump();
-        controls_.message = say(kPortLostNoFile);
+        model_.controls.message = model_.say(kPortLostNoFile);
         return;
     }
     const int t = ++dumpTicks_;
     if (t == kDumpFlushTick)
-        ctx_.port.flushInput();
+        model_.ctx.port.flushInput();
     if (t == kDumpAskTick)
-        ctx_.port.sendText(tql::kAskPointListingForFile);
+        model_.ctx.port.sendText(tql::kAskPointListingForFile);
     if (t % kDumpProgressEvery == 0 && t / kDumpProgressEvery <= static_cast<int>(kDumpProgress.size()))
-        controls_.message = kDumpProgress[static_cast<std::size_t>(t / kDumpProgressEvery - 1)];
+        model_.controls.message = kDumpProgress[static_cast<std::size_t>(t / kDumpProgressEvery - 1)];
     if (t % kDumpBlinkEvery == 0) {
         dumpBusyShown_ = !dumpBusyShown_;
-        controls_.saveFileImage = dumpBusyShown_ ? FileImage::Busy : FileImage::Normal;
+        model_.controls.saveFileImage = dumpBusyShown_ ? FileImage::Busy : FileImage::Normal;
     }
     if (t >= kDumpTimeOutTicks) {
         endDump();
-        controls_.message = kDumpTimeOut;
+        model_.controls.message = kDumpTimeOut;
     }
 }
 
-void MotionPage::takeDumpLine(std::string_view line)
+void PointFiles::takeDumpLine(std::string_view line)
 {
     if (!tql::isPointListingLine(line) || dumpTicks_ < kDumpFirstLineTick)
         return;
@@ -132,64 +134,64 @@ void MotionPage::takeDumpLine(std::string_view line)
         finishDump();
 }
 
-void MotionPage::endDump()
+void PointFiles::endDump()
 {
     dumpActive_ = 0;
     dumpTicks_ = 0;
     dumpLineCount_ = 0;
     dumpBusyShown_ = false;
-    controls_.saveFileImage = FileImage::Normal;
+    model_.controls.saveFileImage = FileImage::Normal;
 }
 
-void MotionPage::finishDump()
+void PointFiles::finishDump()
 {
     const std::string text = std::move(dumpText_);
     dumpText_.clear();
     endDump();
     // Written aside and renamed over: a failed write leaves the old file whole.
     switch (writeFileAtomically(pointFilePath_, text).result) {
-    case FileWriteResult::OpenFailed: ctx_.ui.showMessage(kDumpOpenError); break;
-    case FileWriteResult::WriteFailed: controls_.message = kDumpWriteError; break;
-    case FileWriteResult::Ok: controls_.message = kRunStop; break;
+    case FileWriteResult::OpenFailed: model_.ctx.ui.showMessage(kDumpOpenError); break;
+    case FileWriteResult::WriteFailed: model_.controls.message = kDumpWriteError; break;
+    case FileWriteResult::Ok: model_.controls.message = kRunStop; break;
     }
 }
 
-void MotionPage::onOpenFromFile()
+void PointFiles::onOpenFromFile()
 {
     if (refuseWhileRunning())
         return;
-    ctx_.ui.askOpenFile(kOpenFilter, kOpenExt, [this](std::optional<std::string> path) {
+    model_.ctx.ui.askOpenFile(kOpenFilter, kOpenExt, [this](std::optional<std::string> path) {
         if (!path || path->empty() || refuseWhileRunning())
             return;
         loadPointFile(*path);
-        publish();
+        links_.publish();
     });
 }
 
-void MotionPage::loadPointFile(const std::string& path)
+void PointFiles::loadPointFile(const std::string& path)
 {
     auto bytes = readHead(path, kPointFileReadBytes);
     if (!bytes) {
-        ctx_.ui.showMessage(std::string(kPointFileOpenError) + path);
+        model_.ctx.ui.showMessage(std::string(kPointFileOpenError) + path);
         return;
     }
     if (bytes->size() > kMaxPointFileBytes) {
-        ctx_.ui.showMessage(kFileTooBig);
+        model_.ctx.ui.showMessage(kFileTooBig);
         return;
     }
     std::string text = withCrLf(*bytes);
     text.append(tql::kSave);
     // On a lost port the edits and their marks stay: nothing reached the motor.
-    if (!ctx_.port.sendText(text)) {
-        ctx_.ui.showMessage(say(kPortLostNothingSent));
+    if (!model_.ctx.port.sendText(text)) {
+        model_.ctx.ui.showMessage(model_.say(kPortLostNothingSent));
         return;
     }
-    clearMarks();
-    ctx_.clock.sleepMs(kLoadWaitMs);
+    model_.clearMarks();
+    model_.ctx.clock.sleepMs(kLoadWaitMs);
     // Answers to queries sent before the file (an unfinished page read) hold
     // the old points: the read that follows must not take them.
-    ctx_.port.flushInput();
-    selectPage(currentPage_);
+    model_.ctx.port.flushInput();
+    links_.reloadPage();
 }
 
 } // namespace servotrim

@@ -1,4 +1,4 @@
-#include "pages/motion/MotionPage.h"
+#include "pages/motion/PointTransfer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,26 +21,27 @@ std::string formatted(std::string_view format, int a, int b = 0)
 
 } // namespace
 
-void MotionPage::readPage(int page)
+PointTransfer::PointTransfer(MotionModel& model, Links links) : model_(model), links_(std::move(links)) {}
+
+void PointTransfer::readPage(int page)
 {
     readPage_ = page + 1;
     for (auto& row : readHave_)
         row.fill(-1);
     for (auto& row : readValue_)
         row.fill(0);
-    readRowsComplete_ = 0;
     askRow_ = -1;
 }
 
-int MotionPage::rowsToRead() const
+int PointTransfer::rowsToRead() const
 {
     if (readPage_ == 0)
         return 0;
     const int first = 8 * (readPage_ - 1);
-    return std::min(kRows, pointCount() - first);
+    return std::min(kRows, model_.pointCount() - first);
 }
 
-bool MotionPage::rowRead(int r) const
+bool PointTransfer::rowRead(int r) const
 {
     for (const int have : readHave_[static_cast<std::size_t>(r)]) {
         if (have != 1)
@@ -49,79 +50,65 @@ bool MotionPage::rowRead(int r) const
     return true;
 }
 
-void MotionPage::endRead()
-{
-    readRowsComplete_ = 0;
-    readPage_ = 0;
-}
+void PointTransfer::endRead() { readPage_ = 0; }
 
-void MotionPage::takePointReply(std::string_view line)
+void PointTransfer::takePointReply(std::string_view line)
 {
-    const auto field = kWireLetters.find(line[0]);
-    if (field == std::string_view::npos)
+    const auto answer = tql::readPointAnswer(line);
+    if (answer.kind == tql::PointAnswer::Kind::NotAPoint)
         return;
-    // The live monitor's position and speed lines are no point replies.
-    if ((line[0] == 'P' && line[1] == 'x') || (line[0] == 'S' && (line[1] == 'x' || line[1] == 'a')))
-        return;
-    const auto reply = tql::readPointReply(line);
-    if (!reply) {
+    if (answer.kind == tql::PointAnswer::Kind::Unreadable) {
         failRead(std::string(kReadUnusableLine) + std::string(line.substr(0, line.find('\r'))));
         return;
     }
-    if (reply->point > kHighestPointReply) {
-        failRead(std::string(kReadWrongPoint) + std::to_string(reply->point));
+    const auto& reply = answer.reply;
+    if (reply.point > kHighestPointReply) {
+        failRead(std::string(kReadWrongPoint) + std::to_string(reply.point));
         return;
     }
-    const int row = reply->point == 0 ? 0 : (reply->point - 1) % 8 + 1;
+    const int row = reply.point == 0 ? 0 : (reply.point - 1) % 8 + 1;
     // An answer to an earlier query (another page's point, or one on a hidden
     // row) would show that point's values under this row's number, and a
     // later SAVE would write them there.
-    if (row >= rowsToRead() || (row != 0 && 8 * (readPage_ - 1) + row != reply->point)) {
-        foreignPoint_ = reply->point;
+    if (row >= rowsToRead() || (row != 0 && 8 * (readPage_ - 1) + row != reply.point)) {
+        foreignPoint_ = reply.point;
         return;
     }
-    readValue_[static_cast<std::size_t>(row)][field] = reply->value;
+    const auto field = kWireLetters.find(reply.field);
+    readValue_[static_cast<std::size_t>(row)][field] = reply.value;
     readHave_[static_cast<std::size_t>(row)][field] = 1;
 }
 
-int MotionPage::readAskIntervalTicks() const
+int PointTransfer::readAskIntervalTicks() const
 {
     // At 38400 and above one answer fits in a tick; slower lines need more
     // ticks before asking again makes sense.
-    const int baud = baudRateForIndex(ctx_.port.baudIndex);
+    const int baud = baudRateForIndex(model_.ctx.port.baudIndex);
     if (baud <= 0)
         return 1;
     const int answerMs = kAnswerBytes * kBitsPerByte * 1000 / baud;
     return std::max(1, (answerMs + kTickMs - 1) / kTickMs);
 }
 
-void MotionPage::failRead(const std::string& message)
+void PointTransfer::failRead(const std::string& message)
 {
     endRead();
-    ctx_.ui.showMessage(message);
-    // An all-pages run waiting for this page would run blank rows.
-    if (sequenceActive_ == 1)
-        stopRun();
+    model_.ctx.ui.showMessage(message);
+    links_.readAbandoned();
 }
 
-void MotionPage::readStep()
+void PointTransfer::readStep()
 {
     // Rows are asked for in order; the first one not yet in is asked again
     // until its answer is in or the motor had enough chances.
-    int complete = 0;
     int next = -1;
-    for (int r = 0; r < rowsToRead(); ++r) {
-        if (rowRead(r)) {
-            ++complete;
-        } else if (next < 0) {
+    for (int r = 0; r < rowsToRead() && next < 0; ++r) {
+        if (!rowRead(r))
             next = r;
-        }
     }
-    readRowsComplete_ = complete;
     if (next < 0) {
-        applyReadValues(readValue_);
         endRead();
-        followJogSpeed();
+        links_.pageRead(readValue_);
         return;
     }
     const int interval = readAskIntervalTicks();
@@ -135,60 +122,62 @@ void MotionPage::readStep()
         return;
     const int point = next == 0 ? 0 : 8 * (readPage_ - 1) + next;
     if (asks_ >= kReadAsksPerRow) {
-        failRead(foreignPoint_ >= 0 ? formatted(say(kOtherPointFormat), point, foreignPoint_)
-                                    : formatted(say(kNoAnswerFormat), point));
+        failRead(foreignPoint_ >= 0 ? formatted(model_.say(kOtherPointFormat), point, foreignPoint_)
+                                    : formatted(model_.say(kNoAnswerFormat), point));
         return;
     }
     ++asks_;
     ticksSinceAsk_ = 0;
+    auto& port = model_.ctx.port;
     if (next == 0) {
-        ctx_.port.sendText(tql::kQueryPoint0);
+        port.sendText(tql::kQueryPoint0);
     } else {
-        ctx_.port.sendText(tql::queryPoint(point));
+        port.sendText(tql::queryPoint(point));
     }
 }
 
-bool MotionPage::portReady()
+bool PointTransfer::portReady()
 {
-    if (ctx_.port.isOpen())
+    if (model_.ctx.port.isOpen())
         return true;
-    ctx_.ui.showMessage(say(kPortLostNothingSent));
+    model_.ctx.ui.showMessage(model_.say(kPortLostNothingSent));
     return false;
 }
 
-bool MotionPage::writePage()
+bool PointTransfer::writePage()
 {
+    auto& ctx = model_.ctx;
     if (!portReady())
         return false;
     for (int r = 0; r < kRows; ++r) {
-        if (!rowShown(r))
+        if (!model_.rowShown(r))
             continue;
-        const auto values = parseRow(r);
+        const auto values = model_.parseRow(r);
         if (!values) {
-            ctx_.ui.showMessage(kPointDataError);
+            ctx.ui.showMessage(kPointDataError);
             return false;
         }
-        if (!ctx_.port.sendText(tql::writePoint(pointOfRow(r), *values))) {
-            ctx_.ui.showMessage(say(kPortLostNotSaved));
+        if (!ctx.port.sendText(tql::writePoint(model_.pointOfRow(r), *values))) {
+            ctx.ui.showMessage(model_.say(kPortLostNotSaved));
             return false;
         }
-        ctx_.clock.sleepMs(kWriteWaitMs);
+        ctx.clock.sleepMs(kWriteWaitMs);
     }
-    if (!ctx_.port.sendText(tql::kSave)) {
-        ctx_.ui.showMessage(say(kPortLostNotSaved));
+    if (!ctx.port.sendText(tql::kSave)) {
+        ctx.ui.showMessage(model_.say(kPortLostNotSaved));
         return false;
     }
-    ctx_.clock.sleepMs(kWriteWaitMs);
+    ctx.clock.sleepMs(kWriteWaitMs);
     return true;
 }
 
-void MotionPage::onSaveToMotor()
+void PointTransfer::onSaveToMotor()
 {
     // After a failed write the marks stay: the edits not yet in the motor
     // must still be asked about before a page switch drops them.
     if (writePage())
-        clearMarks();
-    publish();
+        model_.clearMarks();
+    links_.publish();
 }
 
 } // namespace servotrim

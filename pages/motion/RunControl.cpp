@@ -1,4 +1,4 @@
-#include "pages/motion/MotionPage.h"
+#include "pages/motion/RunControl.h"
 
 #include <cstdio>
 
@@ -22,15 +22,41 @@ std::string formatted(std::string_view format, int value)
 
 } // namespace
 
-void MotionPage::showRunPoint(std::string_view format, int point) { controls_.message = formatted(format, point); }
+RunControl::RunControl(MotionModel& model, Links links) : model_(model), links_(std::move(links)) {}
 
-void MotionPage::takeMonitorLine(std::string_view line)
+bool RunControl::runActive() const
+{
+    return model_.ctx.coordination.runRow != 0 || allRunActive_ != 0 || pointZeroRun_ != 0;
+}
+
+void RunControl::onPageEntered()
+{
+    // A standstill seen before the tab was left must not end a home run the
+    // command page started meanwhile.
+    homeStatus_ = 0;
+}
+
+void RunControl::showAll(bool unlock)
+{
+    for (auto& r : model_.controls.rows) {
+        r.runShown = true; // row 8's own visibility still hides it where it has no point
+        if (unlock)
+            r.editable = true;
+    }
+}
+
+void RunControl::showRunPoint(std::string_view format, int point)
+{
+    model_.controls.message = formatted(format, point);
+}
+
+void RunControl::takeMonitorLine(std::string_view line)
 {
     if (const auto monitor = tql::readMonitorReply(line)) {
         switch (monitor->kind) {
-        case tql::MonitorKind::Position: controls_.positionText = monitor->text; break;
-        case tql::MonitorKind::Speed: controls_.speedText = monitor->text; break;
-        case tql::MonitorKind::Torque: controls_.torqueText = monitor->text; break;
+        case tql::MonitorKind::Position: model_.controls.positionText = monitor->text; break;
+        case tql::MonitorKind::Speed: model_.controls.speedText = monitor->text; break;
+        case tql::MonitorKind::Torque: model_.controls.torqueText = monitor->text; break;
         }
         return;
     }
@@ -38,20 +64,20 @@ void MotionPage::takeMonitorLine(std::string_view line)
         takeStatus(*status);
 }
 
-void MotionPage::takeStatus(std::int32_t status)
+void RunControl::takeStatus(std::int32_t status)
 {
-    controls_.statusWord = formatted("0x%04X", status);
-    if (!ctx_.coordination.homingActive || ctx_.coordination.homingTicks >= kHomeQuietTicks)
+    model_.controls.statusWord = formatted("0x%04X", status);
+    if (!model_.ctx.coordination.homingActive || model_.ctx.coordination.homingTicks >= kHomeQuietTicks)
         homeStatus_ = status;
 
     const bool ready = (status & kServoNotReadyMask) == 0;
-    servoOn_ = ready ? 1 : 0;
-    controls_.servoShownOn = ready;
+    links_.servoReported(ready);
+    model_.controls.servoShownOn = ready;
 
-    ctx_.connection.motorStatusWord = status;
+    model_.ctx.connection.motorStatusWord = status;
     if (status != shownAlarmStatus_) {
         shownAlarmStatus_ = status;
-        controls_.alarmShownOn = !ready;
+        model_.controls.alarmShownOn = !ready;
         StatusEntry entry = kRunningStatus;
         for (const auto& e : kStatusTable) {
             if ((status & e.mask) != 0) {
@@ -59,23 +85,23 @@ void MotionPage::takeStatus(std::int32_t status)
                 break;
             }
         }
-        controls_.statusText = entry.text;
-        controls_.statusColour = entry.colour;
+        model_.controls.statusText = entry.text;
+        model_.controls.statusColour = entry.colour;
         statusClass_ = entry.statusClass;
     }
-    ctx_.connection.statusWordForBusy = status;
+    model_.ctx.connection.statusWordForBusy = status;
     if (status != shownBusyStatus_) {
         shownBusyStatus_ = status;
-        controls_.busyLamp = (status & kStandstillBit) != 0 ? kLampGrey : kLampGreen;
+        model_.controls.busyLamp = (status & kStandstillBit) != 0 ? kLampGrey : kLampGreen;
     }
-    ctx_.connection.statusWordForWarning = status;
+    model_.ctx.connection.statusWordForWarning = status;
     if (status != shownWarningStatus_) {
         shownWarningStatus_ = status;
-        controls_.warningLamp = (status & kWarningMask) != 0 ? kLampYellow : kLampGrey;
+        model_.controls.warningLamp = (status & kWarningMask) != 0 ? kLampYellow : kLampGrey;
     }
 }
 
-void MotionPage::watchRun(std::string_view line)
+void RunControl::watchRun(std::string_view line)
 {
     // Replies to polls sent before the start may still report the old standstill.
     if (runWatch_ != 1 || watchPolls_ < kWatchFirstPoll || line.size() < 2 || line[0] != 'U' || line[1] != 'x')
@@ -93,62 +119,62 @@ void MotionPage::watchRun(std::string_view line)
     }
 }
 
-void MotionPage::statusPoll()
+void RunControl::statusPoll()
 {
-    if ((runWatch_ == 1 || readPage_ == 0) && dumpActive_ == 0) {
+    if ((runWatch_ == 1 || !links_.readInProgress()) && !links_.dumpActive()) {
         ++watchPolls_;
-        ctx_.port.sendText(tql::kAskStatusAll);
+        model_.ctx.port.sendText(tql::kAskStatusAll);
     }
 }
 
-void MotionPage::runRowPoint(int kind)
+void RunControl::runRowPoint(int kind)
 {
-    const int r = ctx_.coordination.runRow;
-    const auto values = parseRow(r);
+    const int r = model_.ctx.coordination.runRow;
+    const auto values = model_.parseRow(r);
     if (!values) {
-        ctx_.ui.showMessage(kRunDataError);
+        model_.ctx.ui.showMessage(kRunDataError);
     } else {
-        const int n = kind == 2 ? 0 : 8 * currentPage_ + r;
-        ctx_.port.sendText(tql::writePoint(n, *values));
-        ctx_.clock.sleepMs(kStartWaitMs);
-        ctx_.port.sendText(tql::startPoint(n));
+        const int n = kind == 2 ? 0 : 8 * model_.currentPage + r;
+        model_.ctx.port.sendText(tql::writePoint(n, *values));
+        model_.ctx.clock.sleepMs(kStartWaitMs);
+        model_.ctx.port.sendText(tql::startPoint(n));
         for (int i = 0; i < kRows; ++i)
-            controls_.rows[static_cast<std::size_t>(i)].editable = i != r;
-        marks_[static_cast<std::size_t>(r)] = {};
+            model_.controls.rows[static_cast<std::size_t>(i)].editable = i != r;
+        model_.marks[static_cast<std::size_t>(r)] = {};
     }
     watchPolls_ = 0;
     watchStatus_ = 0;
     runWatch_ = 1;
 }
 
-int MotionPage::firstEnabledRow(int from) const
+int RunControl::firstEnabledRow(int from) const
 {
     for (int r = from < 1 ? 1 : from; r < kRows; ++r) {
-        if (rowShown(r) && rowEnabled(r))
+        if (model_.rowShown(r) && model_.rowEnabled(r))
             return r;
     }
     return 0;
 }
 
-int MotionPage::lastEnabledRow() const
+int RunControl::lastEnabledRow() const
 {
     for (int r = kRows - 1; r >= 1; --r) {
-        if (rowShown(r) && rowEnabled(r))
+        if (model_.rowShown(r) && model_.rowEnabled(r))
             return r;
     }
     return 0;
 }
 
-void MotionPage::onRunButton(int row)
+void RunControl::onRunButton(int row)
 {
-    if (row < 0 || row >= kRows || !rowShown(row))
+    if (row < 0 || row >= kRows || !model_.rowShown(row))
         return;
     if (runActive()) {
-        ctx_.ui.showMessage(kRunActive);
+        model_.ctx.ui.showMessage(kRunActive);
         return;
     }
-    if (!rowEnabled(row)) {
-        ctx_.ui.showMessage(kNoPointEnable);
+    if (!model_.rowEnabled(row)) {
+        model_.ctx.ui.showMessage(kNoPointEnable);
         return;
     }
     if (row == 0) {
@@ -156,43 +182,43 @@ void MotionPage::onRunButton(int row)
         runRowPoint(2);
         showRunPoint(kRunPointFormat, 0);
     } else {
-        ctx_.coordination.runRow = row;
+        model_.ctx.coordination.runRow = row;
         allRunRow_ = row;
         runRowPoint(0);
-        showRunPoint(kRunPointFormat, 8 * currentPage_ + row);
+        showRunPoint(kRunPointFormat, 8 * model_.currentPage + row);
     }
-    publish();
+    links_.publish();
 }
 
-void MotionPage::onPlay()
+void RunControl::onPlay()
 {
     if (allRunRow_ != 0 || pointZeroRun_ != 0) {
-        ctx_.ui.showMessage(kRunActive);
+        model_.ctx.ui.showMessage(kRunActive);
         return;
     }
     const int row = firstEnabledRow(1);
     if (row == 0) {
-        ctx_.ui.showMessage(kNoPointEnable);
+        model_.ctx.ui.showMessage(kNoPointEnable);
         return;
     }
     allRunRow_ = row;
-    ctx_.coordination.runRow = row;
+    model_.ctx.coordination.runRow = row;
     runRowPoint(1);
     allRunActive_ = 1;
     blinkTicks_ = 0;
     blinkHidden_ = false;
-    showRunPoint(kAllRunPointFormat, 8 * currentPage_ + row);
-    publish();
+    showRunPoint(kAllRunPointFormat, 8 * model_.currentPage + row);
+    links_.publish();
 }
 
-void MotionPage::allRunNext()
+void RunControl::allRunNext()
 {
     const int last = lastEnabledRow();
-    if (sequenceActive_ == 1 && ctx_.coordination.runRow == last) {
+    if (sequenceActive_ == 1 && model_.ctx.coordination.runRow == last) {
         // This page is done; the all-pages step reads the next one.
         haltRuns();
         ++sequencePage_;
-        if (sequencePage_ >= pageCount()) {
+        if (sequencePage_ >= model_.pageCount()) {
             if (repeatDone_ < repeatCount_) {
                 ++repeatDone_;
                 sequencePage_ = 0;
@@ -204,7 +230,7 @@ void MotionPage::allRunNext()
         sequenceTicks_ = 0;
         return;
     }
-    if (sequenceActive_ == 0 && ctx_.coordination.runRow == last) {
+    if (sequenceActive_ == 0 && model_.ctx.coordination.runRow == last) {
         if (repeatDone_ >= repeatCount_) {
             stopRun();
             return;
@@ -219,19 +245,19 @@ void MotionPage::allRunNext()
         return;
     }
     allRunRow_ = next;
-    ctx_.coordination.runRow = next;
+    model_.ctx.coordination.runRow = next;
     runRowPoint(1);
-    showRunPoint(kAllRunPointFormat, 8 * currentPage_ + next);
+    showRunPoint(kAllRunPointFormat, 8 * model_.currentPage + next);
 }
 
-void MotionPage::onPlayAllPages()
+void RunControl::onPlayAllPages()
 {
-    if (ctx_.connection.motorType == MotorType::Io) {
+    if (model_.ctx.connection.motorType == MotorType::Io) {
         onPlay();
         return;
     }
-    if (runActive() || dumpActive_ != 0) {
-        ctx_.ui.showMessage(kRunActive);
+    if (runActive() || links_.dumpActive()) {
+        model_.ctx.ui.showMessage(kRunActive);
         return;
     }
     sequenceActive_ = 1;
@@ -239,17 +265,17 @@ void MotionPage::onPlayAllPages()
     sequencePage_ = 0;
 }
 
-void MotionPage::sequenceStep()
+void RunControl::sequenceStep()
 {
-    if (questionOpen_)
+    if (links_.questionOpen())
         return; // the page switch waits for the operator's answer
     ++sequenceTicks_;
     if (sequenceTicks_ == kSequenceSelectTick) {
-        selectPage(sequencePage_);
+        links_.selectPage(sequencePage_);
     } else if (sequenceTicks_ == kSequencePlayTick) {
         // A slow motor may not have sent the whole page yet: its blank rows
         // would not run.
-        if (readPage_ != 0) {
+        if (links_.readInProgress()) {
             sequenceTicks_ = kSequencePlayTick - 1;
         } else {
             onPlay();
@@ -257,96 +283,96 @@ void MotionPage::sequenceStep()
     }
 }
 
-void MotionPage::blinkStep()
+void RunControl::blinkStep()
 {
     if (++blinkTicks_ < kBlinkEvery)
         return;
     blinkTicks_ = 0;
     blinkHidden_ = !blinkHidden_;
     showAll(false);
-    const int r = ctx_.coordination.runRow;
+    const int r = model_.ctx.coordination.runRow;
     if (blinkHidden_ && r > 0 && r < kRows)
-        controls_.rows[static_cast<std::size_t>(r)].runShown = false;
+        model_.controls.rows[static_cast<std::size_t>(r)].runShown = false;
 }
 
-void MotionPage::haltRuns()
+void RunControl::haltRuns()
 {
     watchPolls_ = 0;
     watchStatus_ = 0;
     allRunRow_ = 0;
-    ctx_.coordination.runRow = 0;
+    model_.ctx.coordination.runRow = 0;
     runWatch_ = 0;
     allRunActive_ = 0;
     pointZeroRun_ = 0;
-    ctx_.port.sendText(tql::kStop);
-    controls_.message = kRunStop;
+    model_.ctx.port.sendText(tql::kStop);
+    model_.controls.message = kRunStop;
     showAll(true);
-    if (ctx_.coordination.homingActive)
+    if (model_.ctx.coordination.homingActive)
         endHome();
 }
 
-void MotionPage::stopRun()
+void RunControl::stopRun()
 {
     repeatDone_ = 1;
     sequenceActive_ = 0;
     blinkHidden_ = false;
     haltRuns();
-    publish();
+    links_.publish();
 }
 
-void MotionPage::endHome()
+void RunControl::endHome()
 {
-    ctx_.coordination.homingActive = false;
-    ctx_.coordination.homingTicks = 0;
-    ctx_.coordination.homeBlinkOn = false;
-    ctx_.coordination.homeBlinkTicks = 0;
+    model_.ctx.coordination.homingActive = false;
+    model_.ctx.coordination.homingTicks = 0;
+    model_.ctx.coordination.homeBlinkOn = false;
+    model_.ctx.coordination.homeBlinkTicks = 0;
     homeStatus_ = 0;
 }
 
-void MotionPage::onHome()
+void RunControl::onHome()
 {
-    if (ctx_.coordination.runRow != 0) {
-        ctx_.ui.showMessage(kNoStop);
+    if (model_.ctx.coordination.runRow != 0) {
+        model_.ctx.ui.showMessage(kNoStop);
         return;
     }
-    if (ctx_.coordination.homingActive) {
-        ctx_.port.sendText(tql::kStop);
+    if (model_.ctx.coordination.homingActive) {
+        model_.ctx.port.sendText(tql::kStop);
         endHome();
-        controls_.message = kRunStop;
+        model_.controls.message = kRunStop;
     } else {
-        ctx_.port.sendText(tql::kHome);
+        model_.ctx.port.sendText(tql::kHome);
         endHome();
-        ctx_.coordination.homingActive = true;
-        controls_.message = kHomeRun;
+        model_.ctx.coordination.homingActive = true;
+        model_.controls.message = kHomeRun;
     }
-    publish();
+    links_.publish();
 }
 
-void MotionPage::homeStep()
+void RunControl::homeStep()
 {
-    ++ctx_.coordination.homeBlinkTicks;
-    ++ctx_.coordination.homingTicks;
-    if (ctx_.coordination.homeBlinkTicks >= kHomeBlinkTicks) {
-        ctx_.coordination.homeBlinkTicks = 0;
-        ctx_.coordination.homeBlinkOn = !ctx_.coordination.homeBlinkOn;
-        controls_.message = ctx_.coordination.homeBlinkOn ? std::string(kHomeRun) : std::string();
+    ++model_.ctx.coordination.homeBlinkTicks;
+    ++model_.ctx.coordination.homingTicks;
+    if (model_.ctx.coordination.homeBlinkTicks >= kHomeBlinkTicks) {
+        model_.ctx.coordination.homeBlinkTicks = 0;
+        model_.ctx.coordination.homeBlinkOn = !model_.ctx.coordination.homeBlinkOn;
+        model_.controls.message = model_.ctx.coordination.homeBlinkOn ? std::string(kHomeRun) : std::string();
     }
     if ((homeStatus_ & kStandstillBit) != 0) {
         endHome();
-        controls_.message = kRunStop;
+        model_.controls.message = kRunStop;
         return;
     }
-    ctx_.port.sendText(tql::kAskStatus);
+    model_.ctx.port.sendText(tql::kAskStatus);
 }
 
-void MotionPage::onZero() { ctx_.port.sendText(tql::kZero); }
+void RunControl::onZero() { model_.ctx.port.sendText(tql::kZero); }
 
-void MotionPage::onRepeatEdited(std::string text)
+void RunControl::onRepeatEdited(std::string text)
 {
     const auto value = parseValue(text);
     if (value && *value >= 1)
         repeatCount_ = *value;
-    controls_.repeatText = std::move(text);
+    model_.controls.repeatText = std::move(text);
 }
 
 } // namespace servotrim

@@ -14,22 +14,7 @@ constexpr int kMethodWaitMs = 25;
 constexpr int kUnlockWaitMs = 10;
 constexpr int kGainsWaitMs = 20;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool sameColour(Rgb a, Rgb b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
-
-// "K3n.1=<v>" with n 1..5: the index n - 1 and the value. A line without the
-// '=' or without a number after it is no value (the query is simply repeated).
-std::optional<std::pair<int, std::int32_t>> readGainReply(std::string_view line)
-{
-    if (line.size() < 7 || line[0] != 'K' || line[1] != '3' || line[2] < '1' || line[2] > '5' || line[5] != '=')
-        return std::nullopt;
-    const std::string_view value = line.substr(6);
-    const std::size_t firstDigit = value[0] == '-' || value[0] == '+' ? 1 : 0;
-    if (firstDigit >= value.size() || !isDigit(value[firstDigit]))
-        return std::nullopt;
-    return std::pair{line[2] - '1', parseNumber(value)};
-}
 
 } // namespace
 
@@ -57,21 +42,22 @@ bool GainTuning::reading() const
 void GainTuning::tick()
 {
     const Tab page = ctx_.coordination.activePage;
-    if (page == Tab::Information || page == Tab::Exiting || !reading())
+    if (page == Tab::Information || page == Tab::Exiting || !reading()) {
+        ctx_.lines.handBack(lineConsumer_);
         return;
+    }
 
     RingLine line;
     // Once the read is complete the lines belong to the page again.
-    for (int i = 0; i < kLinesPerTick && reading() && ctx_.port.ring().take(line); ++i) {
+    for (auto turn = ctx_.lines.claim(lineConsumer_, kLinesPerTick); reading() && turn.next(line);) {
         if (line.length < kShortestLine)
             continue;
-        if (tql::isSampleLine(line.view())) {
-            parseSampleLine(ctx_.samples, line.view());
-        } else {
+        if (!tql::isSampleLine(line.view()))
             readStep(line.view());
-        }
     }
     readStep(std::nullopt);
+    if (!reading())
+        ctx_.lines.handBack(lineConsumer_);
 }
 
 void GainTuning::readStep(std::optional<std::string_view> line)
@@ -116,7 +102,7 @@ void GainTuning::readStep(std::optional<std::string_view> line)
 
 void GainTuning::takeReply(std::string_view line)
 {
-    const auto reply = readGainReply(line);
+    const auto reply = tql::readGainReply(line);
     if (!reply)
         return;
     const auto [index, value] = *reply;

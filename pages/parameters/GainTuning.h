@@ -131,6 +131,7 @@ private:
     void setShown(bool shown);
 
     AppContext& ctx_;
+    const LineRouter::Consumer lineConsumer_ = ctx_.lines.addConsumer();
     std::function<void()> openHook_;
     Controls controls_;
 

@@ -4,7 +4,6 @@
 #include "link/base/NarrowText.h"
 #include "link/base/ParseNumber.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace servotrim {
@@ -17,40 +16,16 @@ constexpr int kSaveWaitMs = 20;
 constexpr int kSecondAccessWaitMs = 100;
 constexpr int kReadBackWaitMs = 50;
 constexpr int kRestartWaitMs = 200;
-// The value text ends at the first CR or blank among its first twelve characters.
-constexpr std::size_t kValueCutWindow = 12;
 constexpr int kK66 = 66;
 constexpr std::int32_t kEchoBit = 8;
 // K66 is shown as its low 16 bits without the echo bit.
 constexpr std::int32_t kK66ShownBits = 0xFFF7;
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string formatInt(const char* fmt, std::int32_t value)
 {
     char buffer[32];
     const int n = std::snprintf(buffer, sizeof buffer, fmt, value);
     return n < 0 ? std::string() : std::string(buffer);
-}
-
-// A sign and digits at the start, as a "%d" scan reads them; nullopt when no
-// digit comes or the number does not fit.
-std::optional<std::int32_t> scanDecimal(std::string_view text)
-{
-    std::size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
-    const std::size_t firstDigit = i;
-    while (i < text.size() && isDigit(text[i]))
-        ++i;
-    if (i == firstDigit)
-        return std::nullopt;
-    std::string_view number = text.substr(0, i);
-    if (number.front() == '+')
-        number.remove_prefix(1);
-    std::int32_t value = 0;
-    const auto [end, err] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (err != std::errc() || end != number.data() + number.size())
-        return std::nullopt;
-    return value;
 }
 
 // Box j (1-based) of a digit flag value: the j-th digit from the right of
@@ -142,7 +117,7 @@ void ParameterList::readList()
         rebuild();
 
     RingLine line;
-    if (!ctx_.port.ring().take(line) || line.length < kShortestLine)
+    if (!ctx_.lines.claim(lineConsumer_, 1).next(line) || line.length < kShortestLine)
         return;
     if (line.text[0] == 'K')
         showReply(line.view());
@@ -289,34 +264,9 @@ void ParameterList::watchHighlight()
     }
 }
 
-std::optional<ParameterList::Reply> ParameterList::readReply(std::string_view line)
-{
-    std::size_t start = 0;
-    Reply reply;
-    if (line.size() > 5 && line[5] == '=' && isDigit(line[1]) && isDigit(line[2])) {
-        // "K", two digits, ".1="
-        start = 6;
-        reply.number = (line[1] - '0') * 10 + (line[2] - '0');
-    } else if (line.size() > 4 && line[4] == '=' && isDigit(line[1])) {
-        start = 5;
-        reply.number = line[1] - '0';
-    } else {
-        return std::nullopt;
-    }
-    std::string_view text = line.substr(start);
-    std::size_t end = text.find_first_of("\r ");
-    if (end == std::string_view::npos || end >= kValueCutWindow)
-        end = text.find_first_of(std::string_view("\r\0", 2));
-    if (end != std::string_view::npos)
-        text = text.substr(0, end);
-    reply.text = std::string(text);
-    reply.value = scanDecimal(reply.text);
-    return reply;
-}
-
 void ParameterList::showReply(std::string_view line)
 {
-    const auto reply = readReply(line);
+    const auto reply = tql::readParameterListReply(line);
     if (!reply) {
         // Neither form (an echo of our own query, noise): no value, and no read-back either.
         setValue({});
@@ -349,7 +299,7 @@ void ParameterList::showReply(std::string_view line)
     settleReadBack(*reply);
 }
 
-void ParameterList::settleReadBack(const Reply& reply)
+void ParameterList::settleReadBack(const tql::ParameterListReply& reply)
 {
     if (!verifyPending_ || reply.number != verifyParameter_ || !reply.value)
         return;

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/LostPortText.h"
 #include "app/Rgb.h"
+#include "link/Tql.h"
 #include "pages/parameters/ParameterCatalogue.h"
 
 #include <array>
@@ -128,14 +129,6 @@ public:
     int parameterItem(int parameter) const;
 
 private:
-    // What a 'K' line carries, by its form.
-    struct Reply {
-        int number = -1;                   // -1 when the digits are not digits
-        std::string text;                  // the value text as received
-        std::optional<std::int32_t> value; // its decimal scan, when it is a number
-    };
-    static std::optional<Reply> readReply(std::string_view line);
-
     void pageTick();
     void readList();
     void watchHighlight();
@@ -145,7 +138,7 @@ private:
     std::string groupLabel(int group) const;
     std::string parameterLabel(int group, int slot) const;
     void showReply(std::string_view line);
-    void settleReadBack(const Reply& reply);
+    void settleReadBack(const tql::ParameterListReply& reply);
     void endReadBackUnconfirmed();
     void showFlags(int mode, std::int32_t value);
     void composeFlags();
@@ -162,6 +155,7 @@ private:
     void setShown(bool shown);
 
     AppContext& ctx_;
+    const LineRouter::Consumer lineConsumer_ = ctx_.lines.addConsumer();
     ParameterCatalogue catalogue_;
     Controls controls_;
 

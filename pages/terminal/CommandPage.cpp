@@ -211,6 +211,7 @@ void CommandPage::tick()
     if (ctx_.coordination.activePage != kPage || ctx_.coordination.gainWindowOpen) {
         // Another reader drains the ring now; its losses are not ours to show.
         syncLossCounters();
+        ctx_.lines.handBack(lineConsumer_);
         return;
     }
 
@@ -240,12 +241,11 @@ void CommandPage::readLines()
     // they alone come ten per tick, and a late tick would leave the ring to
     // overflow. A full ring's worth bounds the tick all the same.
     int handled = 0;
-    for (int taken = 0; handled < kLinesPerTick && taken < kMostLinesPerTick && ctx_.port.ring().take(line); ++taken) {
+    for (auto turn = ctx_.lines.claim(lineConsumer_, kMostLinesPerTick); handled < kLinesPerTick && turn.next(line);) {
         const std::string_view text = line.view();
-        if (tql::isSampleLine(text)) {
-            parseSampleLine(ctx_.samples, text);
-            continue;
-        }
+        if (tql::isSampleLine(text))
+            continue; // stored by the router
+
         ++handled;
         if (line.length < kMinShownLength)
             continue;

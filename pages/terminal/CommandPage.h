@@ -107,6 +107,7 @@ private:
     void endHoming();
 
     AppContext& ctx_;
+    const LineRouter::Consumer lineConsumer_ = ctx_.lines.addConsumer();
     Controls controls_;
     WindowOpener openGainWindow_;
     WindowOpener openGraphWindow_;

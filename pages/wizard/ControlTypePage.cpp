@@ -161,16 +161,14 @@ void ControlTypePage::leaveWizard()
 
 void ControlTypePage::tick()
 {
-    if (!open_ || ctx_.coordination.wizardStep != WizardStep::ControlType)
+    if (!open_ || ctx_.coordination.wizardStep != WizardStep::ControlType) {
+        ctx_.lines.handBack(lineConsumer_);
         return;
+    }
     RingLine line;
-    for (int i = 0; i < kLinesPerTickRead && ctx_.port.ring().take(line); ++i) {
-        const std::string_view text = line.view();
-        if (const auto state = tql::readInputState(text)) {
+    for (auto turn = ctx_.lines.claim(lineConsumer_, kLinesPerTickRead); turn.next(line);) {
+        if (const auto state = tql::readInputState(line.view()))
             inputState_ = *state;
-        } else if (tql::isSampleLine(text)) {
-            parseSampleLine(ctx_.samples, text);
-        }
     }
     if (changeStep_ != 0)
         stepChange();

@@ -129,6 +129,7 @@ private:
     void close() { open_ = false; }
 
     AppContext& ctx_;
+    const LineRouter::Consumer lineConsumer_ = ctx_.lines.addConsumer();
     Controls controls_;
     bool open_ = false;
 

@@ -73,22 +73,22 @@ void InputPulseTypePage::onCancel()
 
 void InputPulseTypePage::tick()
 {
-    if (!open_ || !WizardQuery::pageMayRead(ctx_.coordination, kStep))
+    if (!open_ || !WizardQuery::pageMayRead(ctx_.coordination, kStep)) {
+        ctx_.lines.handBack(lineConsumer_);
         return;
+    }
     if (!query_.sent(ctx_.coordination)) {
         ctx_.port.sendText(tql::kAskInputPulseType);
         query_.markSent(ctx_.coordination);
     }
     RingLine line;
-    if (!ctx_.port.ring().take(line))
+    if (!ctx_.lines.claim(lineConsumer_, 1).next(line))
         return;
     const std::string_view text = line.view();
     if (const auto index = tql::readInputPulseTypeReply(text)) {
         // A type beyond the three leaves the selection as it was.
         if (*index < static_cast<int>(kTypes.size()))
             select(*index);
-    } else if (tql::isSampleLine(text)) {
-        parseSampleLine(ctx_.samples, text);
     }
 }
 

@@ -52,6 +52,7 @@ private:
     void select(int index);
 
     AppContext& ctx_;
+    const LineRouter::Consumer lineConsumer_ = ctx_.lines.addConsumer();
     Controls controls_;
     bool open_ = false;
     int pulseTypeIndex_ = 0;

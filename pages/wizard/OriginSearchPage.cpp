@@ -147,8 +147,10 @@ void OriginSearchPage::tick()
             controls_.labels[i] = captions[i];
         ++controls_.labelsRevision;
     }
-    if (!open_ || !WizardQuery::pageMayRead(ctx_.coordination, kStep))
+    if (!open_ || !WizardQuery::pageMayRead(ctx_.coordination, kStep)) {
+        ctx_.lines.handBack(lineConsumer_);
         return;
+    }
     if (!query_.sent(ctx_.coordination)) {
         ctx_.port.sendText(tql::kAskOrigin);
         query_.markSent(ctx_.coordination);
@@ -159,16 +161,13 @@ void OriginSearchPage::tick()
 void OriginSearchPage::readReplies()
 {
     RingLine line;
-    for (int i = 0; i < kLinesPerTick && ctx_.port.ring().take(line); ++i) {
+    for (auto turn = ctx_.lines.claim(lineConsumer_, kLinesPerTick); turn.next(line);) {
         const std::string_view text = line.view();
         if (line.length < kShortestLine)
             continue;
         const auto reply = tql::readOriginReply(text);
-        if (!reply) {
-            if (tql::isSampleLine(text))
-                parseSampleLine(ctx_.samples, text);
+        if (!reply)
             continue;
-        }
         // An answer without a usable value still counts, so the others show.
         switch (reply->number) {
         case 22: codeRead_ = reply->value; break;

@@ -81,6 +81,7 @@ private:
     void clearAnswers();
 
     AppContext& ctx_;
+    const LineRouter::Consumer lineConsumer_ = ctx_.lines.addConsumer();
     Controls controls_;
     bool open_ = false;
     bool everOpened_ = false;

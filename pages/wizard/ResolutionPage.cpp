@@ -73,21 +73,20 @@ void ResolutionPage::onCancel()
 
 void ResolutionPage::tick()
 {
-    if (!open_ || !WizardQuery::pageMayRead(ctx_.coordination, kStep))
+    if (!open_ || !WizardQuery::pageMayRead(ctx_.coordination, kStep)) {
+        ctx_.lines.handBack(lineConsumer_);
         return;
+    }
     if (!query_.sent(ctx_.coordination)) {
         ctx_.port.sendText(tql::kAskResolution);
         query_.markSent(ctx_.coordination);
     }
     RingLine line;
-    if (!ctx_.port.ring().take(line))
+    if (!ctx_.lines.claim(lineConsumer_, 1).next(line))
         return;
     const std::string_view text = line.view();
-    if (const auto index = tql::readResolutionReply(text)) {
+    if (const auto index = tql::readResolutionReply(text))
         select(*index);
-    } else if (tql::isSampleLine(text)) {
-        parseSampleLine(ctx_.samples, text);
-    }
 }
 
 } // namespace servotrim

@@ -30,19 +30,18 @@ TEST(MotorTypeNumber, ConvertsBothWaysAtTheEdge)
     EXPECT_EQ(motorTypeNumber(std::nullopt), -1);
 }
 
-TEST(MotorTypeFromK91, DigitsZeroToThreeAreTq8TypesAnythingElseAPlus)
+TEST(MotorTypeFromK91, ZeroToThreeAreTq8TypesAnyOtherValueAPlus)
 {
     const struct {
-        char digit;
+        int value;
         MotorType type;
     } cases[] = {
-        {'0', MotorType::Pulse},   {'1', MotorType::Io},   {'2', MotorType::Direct},
-        {'3', MotorType::Unknown}, {'4', MotorType::Plus}, {'5', MotorType::Plus},
-        {'9', MotorType::Plus},    {'-', MotorType::Plus}, {' ', MotorType::Plus},
+        {0, MotorType::Pulse}, {1, MotorType::Io},   {2, MotorType::Direct}, {3, MotorType::Unknown},
+        {4, MotorType::Plus},  {5, MotorType::Plus}, {9, MotorType::Plus},   {-1, MotorType::Plus},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.digit);
-        EXPECT_EQ(motorTypeFromK91Digit(c.digit), c.type);
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(motorTypeFromK91(c.value), c.type);
     }
 }
 

@@ -236,5 +236,244 @@ TEST(TqlReplies, ListingsAndSamples)
     EXPECT_FALSE(isSampleLine("1,1,2,3,4\r"));
 }
 
+// ---------------------------------------------------------------------------
+// Reply readers of the parameter pages and of the motor detection.
+
+using namespace std::string_view_literals;
+
+struct ParameterListCase {
+    std::string_view line;
+    int number; // -1: not a reply of the list's forms
+    std::string_view text;
+    std::optional<std::int32_t> value;
+};
+
+TEST(TqlParameterListReply, Table)
+{
+    const ParameterListCase cases[] = {
+        {"K20.1=-300\r", 20, "-300", -300},
+        {"K6.1=50\r", 6, "50", 50},
+        {"K53.1=101\r", 53, "101", 101},
+        {"K7.1=3", 7, "3", 3}, // no CR
+        {"K20.1=+7\r", 20, "+7", 7},
+        {"K20.1=2147483647\r", 20, "2147483647", 2147483647},
+        {"K20.1=-2147483648\r", 20, "-2147483648", INT32_MIN},
+        // Shown as received, but no number to compare a read-back with.
+        {"K20.1=2147483648\r", 20, "2147483648", std::nullopt},
+        {"K20.1=\r", 20, "", std::nullopt},
+        {"K5.1=", 5, "", std::nullopt},
+        {"K20.1=x\r", 20, "x", std::nullopt},
+        {"K20.1=12x\r", 20, "12x", 12},
+        // A blank within the first twelve characters ends the text; a later one does not.
+        {"K66.1=12 ok\r", 66, "12", 12},
+        {"K20.1=12345678901 5\r", 20, "12345678901", std::nullopt},
+        {"K20.1=abcdefghijkl mn\r", 20, "abcdefghijkl mn", std::nullopt},
+        {"K20.1=5\0junk"sv, 20, "5", 5},
+        {"K20.1=5 \0junk"sv, 20, "5", 5},
+        // The two-digit form is tried first.
+        {"K12.==3\r", 12, "3", 3},
+        {"K1.1==7\r", 1, "=7", std::nullopt},
+        {"", -1, "", std::nullopt},
+        {"K", -1, "", std::nullopt},
+        {"K\r", -1, "", std::nullopt},
+        {"K5.1", -1, "", std::nullopt},
+        {"K20.1\r", -1, "", std::nullopt}, // the echo of the query
+        {"K123.1=4\r", -1, "", std::nullopt},
+        {"KX.1=4\r", -1, "", std::nullopt},
+        {"K2X.1=4\r", -1, "", std::nullopt},
+        {"@K20.1=1\r", -1, "", std::nullopt},
+        {"k20.1=1\r", -1, "", std::nullopt},
+        {"P20.1=1\r", -1, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.line)));
+        const auto reply = readParameterListReply(c.line);
+        ASSERT_EQ(reply.has_value(), c.number >= 0);
+        if (!reply)
+            continue;
+        EXPECT_EQ(reply->number, c.number);
+        EXPECT_EQ(reply->text, c.text);
+        EXPECT_EQ(reply->value, c.value);
+    }
+}
+
+// 123456789012, the first twelve characters of an over-long number, wrapped to 32 bits.
+constexpr std::int32_t kWrappedTwelveDigits = -1097262572;
+
+struct GainCase {
+    std::string_view line;
+    int slot; // -1: no gain value
+    std::int32_t value;
+};
+
+TEST(TqlGainReply, Table)
+{
+    const GainCase cases[] = {
+        {"K31.1=1\r", 0, 1},
+        {"K32.1=150\r", 1, 150},
+        {"K33.1=12x\r", 2, 12},
+        {"K34.1=+5\r", 3, 5},
+        {"K35.1=-20\r", 4, -20},
+        {"K33.1=1234567890123\r", 2, kWrappedTwelveDigits},
+        {"", -1, 0},
+        {"K31.1=", -1, 0},
+        {"K31.1=\r", -1, 0},
+        {"K31.1=-\r", -1, 0},
+        {"K31.1=x5\r", -1, 0},
+        {"K30.1=1\r", -1, 0},
+        {"K36.1=1\r", -1, 0},
+        {"K41.1=1\r", -1, 0},
+        {"K3.1=5\r", -1, 0},
+        {"K31.1,K32.1\r", -1, 0}, // the echo of the query
+        {"k31.1=1\r", -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.line)));
+        const auto reply = readGainReply(c.line);
+        ASSERT_EQ(reply.has_value(), c.slot >= 0);
+        if (!reply)
+            continue;
+        EXPECT_EQ(reply->slot, c.slot);
+        EXPECT_EQ(reply->value, c.value);
+    }
+}
+
+struct ControlTypeCase {
+    std::string_view line;
+    std::optional<int> type;
+};
+
+TEST(TqlControlTypeReply, Table)
+{
+    const ControlTypeCase cases[] = {
+        {"K91.1=0\r", 0},
+        {"K91.1=2\r", 2},
+        {"K91.1=3\r", 3},
+        // Anything but 0 to 3 at position 6 is a TQ8Plus.
+        {"K91.1=4\r", 4},
+        {"K91.1=9\r", 4},
+        {"K91.1=\r", 4},
+        {"K91.1=x\r", 4},
+        {"K91.1=12\r", 1},
+        {"", std::nullopt},
+        {"K91.1=", std::nullopt},
+        {"K91.1\r", std::nullopt},
+        {"K9.1=1\r", std::nullopt},
+        {"K92.1=1\r", std::nullopt},
+        {"K66.1=1\r", std::nullopt},
+        {"k91.1=1\r", std::nullopt},
+        {"@K91.1=1\r", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.line)));
+        EXPECT_EQ(readControlTypeReply(c.line), c.type);
+    }
+}
+
+struct K66Case {
+    std::string_view line;
+    std::optional<std::int32_t> value;
+};
+
+TEST(TqlK66Reply, Table)
+{
+    const K66Case cases[] = {
+        {"K66.1=0\r", 0},
+        {"K66.1=12\r", 12},
+        {"K66.1=4105\r", 4105}, // the whole value, not two digits
+        {"K66.1=9x\r", 9},
+        {"K66.1=1234567890123\r", kWrappedTwelveDigits},
+        {"", std::nullopt},
+        {"K66.1=", std::nullopt},
+        {"K66.1=\r", std::nullopt},
+        {"K66.1=-8\r", std::nullopt},
+        {"K66.1=x\r", std::nullopt},
+        {"K66.1\r", std::nullopt},
+        {"K6.1=12\r", std::nullopt},
+        {"K61.1=1\r", std::nullopt},
+        {"K91.1=1\r", std::nullopt},
+        {"@K66.1=1\r", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.line)));
+        EXPECT_EQ(readK66Reply(c.line), c.value);
+    }
+}
+// Reply readers of the motion page.
+
+struct PointAnswerCase {
+    const char* line;
+    PointAnswer::Kind kind;
+    char field = 0;
+    int point = 0;
+    std::int32_t value = 0;
+};
+
+void PrintTo(const PointAnswerCase& c, std::ostream* os) { *os << c.line; }
+
+class TqlPointAnswer : public ::testing::TestWithParam<PointAnswerCase> {};
+
+TEST_P(TqlPointAnswer, Reads)
+{
+    const auto& c = GetParam();
+    const auto answer = readPointAnswer(c.line);
+    ASSERT_EQ(answer.kind, c.kind);
+    if (c.kind != PointAnswer::Kind::Point)
+        return;
+    EXPECT_EQ(answer.reply.field, c.field);
+    EXPECT_EQ(answer.reply.point, c.point);
+    EXPECT_EQ(answer.reply.value, c.value);
+}
+
+using Kind = PointAnswer::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Table, TqlPointAnswer,
+    ::testing::Values(PointAnswerCase{"V0.1=2\r", Kind::Point, 'V', 0, 2},
+                      PointAnswerCase{"Q31.1=-5\r", Kind::Point, 'Q', 31, -5},
+                      PointAnswerCase{"P123.1=7\r", Kind::Point, 'P', 123, 7},
+                      PointAnswerCase{"S9.1=\r", Kind::Point, 'S', 9, 0},
+                      // The live monitor's lines pass a read by.
+                      PointAnswerCase{"Px.1=-1200\r", Kind::NotAPoint}, PointAnswerCase{"Sx.1=30\r", Kind::NotAPoint},
+                      PointAnswerCase{"Sa\r", Kind::NotAPoint}, PointAnswerCase{"Ux.1=8\r", Kind::NotAPoint},
+                      PointAnswerCase{"K6.1=50\r", Kind::NotAPoint}, PointAnswerCase{"Ix.1=7\r", Kind::NotAPoint},
+                      PointAnswerCase{"", Kind::NotAPoint},
+                      // A point letter with no readable reply behind it ends the read.
+                      PointAnswerCase{"PN0 1 2\r", Kind::Unreadable}, PointAnswerCase{"V1234.1=7\r", Kind::Unreadable},
+                      PointAnswerCase{"Mx.1=3\r", Kind::Unreadable}, PointAnswerCase{"A\r", Kind::Unreadable},
+                      PointAnswerCase{"D", Kind::Unreadable}),
+    [](const auto& tc) { return servotrim::testing::caseName(tc.param.line); });
+
+struct OneDigitParamCase {
+    const char* line;
+    std::optional<int> number;
+    std::int32_t value = 0;
+};
+
+void PrintTo(const OneDigitParamCase& c, std::ostream* os) { *os << c.line; }
+
+class TqlOneDigitParam : public ::testing::TestWithParam<OneDigitParamCase> {};
+
+TEST_P(TqlOneDigitParam, Reads)
+{
+    const auto& c = GetParam();
+    const auto reply = readOneDigitParamReply(c.line);
+    ASSERT_EQ(reply.has_value(), c.number.has_value());
+    if (!reply)
+        return;
+    EXPECT_EQ(reply->number, *c.number);
+    EXPECT_EQ(reply->value, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TqlOneDigitParam,
+    ::testing::Values(OneDigitParamCase{"K6.1=50\r", 6, 50}, OneDigitParamCase{"K1.1=9\r", 1, 9},
+                      OneDigitParamCase{"K2.1=-3\r", 2, -3},
+                      // Two-digit numbers are other pages' replies.
+                      OneDigitParamCase{"K66.1=12\r", std::nullopt}, OneDigitParamCase{"K1.1=\r", 1, 0},
+                      OneDigitParamCase{"@K1.1=3\r", std::nullopt}, OneDigitParamCase{"KX.1=4\r", std::nullopt},
+                      OneDigitParamCase{"K2.1=", std::nullopt}, OneDigitParamCase{"K1\r", std::nullopt},
+                      OneDigitParamCase{"", std::nullopt}),
+    [](const auto& tc) { return servotrim::testing::caseName(tc.param.line); });
+
 } // namespace
 } // namespace servotrim::tql

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
-#include "link/LineRing.h"
-#include "link/SerialPort.h"
+#include "app/Runtime.h"
 #include "link/base/DataFolder.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
@@ -58,12 +56,12 @@ protected:
     FakeSerialDevice device{transcript};
     FakeClock clock{transcript};
     ScriptedUi ui;
-    AppState state;
-    LineRing ring;
-    SerialPort port{device, ring};
-    bool portKeptInState = keepOpenedPortIn(port, state.settings);
     TempDir dir;
     DataFolder data{dir.path()};
+    Runtime runtime{device, clock, ui, data};
+    AppState& state = runtime.state;
+    LineRing& ring = runtime.ring();
+    SerialPort& port = runtime.port();
 };
 
 } // namespace servotrim::testing

@@ -31,11 +31,11 @@ protected:
         return 0;
     }
 
-    SampleHistory samples;
+    SampleHistory& samples = runtime.samples();
+    AppContext& ctx = runtime.context();
     ConnectionState& connection = state.connection;
     SettingsValues& settings = state.settings;
     PageCoordination& coordination = state.coordination;
-    AppContext ctx{connection, settings, coordination, port, clock, ui, data, AccessCodes{}, samples};
 };
 
 } // namespace servotrim::testing

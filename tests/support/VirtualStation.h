@@ -1,12 +1,7 @@
 #pragma once
 
-#include "app/AppContext.h"
-#include "app/AppState.h"
-#include "link/LineRing.h"
+#include "app/Runtime.h"
 #include "link/PosixSerialDevice.h"
-#include "link/ReceiverLoop.h"
-#include "link/SampleHistory.h"
-#include "link/SerialPort.h"
 #include "pages/connection/ConnectionPage.h"
 #include "sim/SimServer.h"
 #include "tests/support/Fakes.h"
@@ -27,18 +22,16 @@ namespace servotrim::testing {
 class VirtualStation {
 public:
     explicit VirtualStation(const sim::SimOptions& options, const std::filesystem::path& dataDir = ".")
-        : ctx{state.connection, state.settings, state.coordination, port, clock, ui, DataFolder(dataDir),
-              AccessCodes{},    samples}
+        : runtime(device, clock, ui, DataFolder(dataDir))
     {
         if (!motor.start(options))
             throw std::runtime_error(motor.lastError());
-        receiver.start();
+        runtime.startReceiver();
     }
 
     ~VirtualStation()
     {
-        receiver.stop();
-        port.close();
+        runtime.shutDown();
         motor.stop();
     }
 
@@ -79,16 +72,16 @@ public:
     }
 
     sim::SimServer motor;
-    AppState state;
-    LineRing ring;
     PosixSerialDevice device;
-    SerialPort port{device, ring};
-    bool portKeptInState = keepOpenedPortIn(port, state.settings);
-    ReceiverLoop receiver{port};
     SystemClock clock;
     ScriptedUi ui;
-    SampleHistory samples;
-    AppContext ctx;
+    Runtime runtime;
+    AppState& state = runtime.state;
+    LineRing& ring = runtime.ring();
+    SerialPort& port = runtime.port();
+    ReceiverLoop& receiver = runtime.receiver();
+    SampleHistory& samples = runtime.samples();
+    AppContext& ctx = runtime.context();
 };
 
 } // namespace servotrim::testing

@@ -960,7 +960,7 @@ TEST_P(ReadGivesUp, AfterFortyAsksForARowWithItsMessageAndThePollsResume)
     EXPECT_EQ(ui.messages, Lines{p.message});
     const auto asked = queries();
     ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), asked.back()), MotionPage::kReadAsksPerRow);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), asked.back()), PointTransfer::kReadAsksPerRow);
     // The status polls are back once the read has ended.
     const Lines writes = transcript.writes();
     EXPECT_GE(std::count(writes.end() - 6, writes.end(), "?99.1,?96.1,?97.1,?98.1\r\n"), 3);

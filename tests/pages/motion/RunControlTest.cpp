@@ -918,7 +918,7 @@ TEST_F(Runs, LostPortDuringAJogSaysTheMotorMayStillMove)
     ASSERT_FALSE(port.isOpen());
     run(1);
     EXPECT_FALSE(page.jogRunning());
-    EXPECT_EQ(ui.messages, Lines{std::string(MotionPage::kPortLostWhileJogging[0])});
+    EXPECT_EQ(ui.messages, Lines{std::string(ManualOperation::kPortLostWhileJogging[0])});
     page.onJogButton(true, false);
     run(2);
     EXPECT_EQ(ui.messages.size(), 1u); // said once

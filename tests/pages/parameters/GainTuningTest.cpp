@@ -580,7 +580,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Gain, AccessCodesComeFromTheSettings)
 {
-    AppContext custom{connection, settings, coordination, port, clock, ui, data, AccessCodes{1234, 567}, samples};
+    AppContext custom{connection, settings, coordination,           port,    clock,
+                      ui,         data,     AccessCodes{1234, 567}, samples, ctx.lines};
     GainTuning other{custom};
     connection.motorType = MotorType::Io;
     other.openGainWindow();
