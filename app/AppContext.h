@@ -12,9 +12,12 @@
 
 namespace servotrim {
 
-// What every page's logic is handed: the one state, the one port and the seams.
+// What every page's logic is handed: the parts of the state, the one port
+// and the seams.
 struct AppContext {
-    AppState& state;
+    ConnectionState& connection;
+    SettingsValues& settings;
+    PageCoordination& coordination;
     SerialPort& port;
     Clock& clock;
     Ui& ui;

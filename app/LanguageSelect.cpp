@@ -6,14 +6,13 @@ namespace {
 
 constexpr int kEnglish = 0;
 constexpr int kJapanese = 1;
-constexpr int kExitRequested = 999;
 
 } // namespace
 
 void LanguageSelect::onOpened()
 {
     // Any nonzero language runs in Japanese, so its button is the one shown on.
-    englishOn_ = state_.language == kEnglish;
+    englishOn_ = settings_.language == kEnglish;
     japaneseOn_ = !englishOn_;
     groupTitle_ = kGroupTitle;
     hintText_ = kHint;
@@ -27,18 +26,18 @@ void LanguageSelect::choose(int language)
 {
     // languageChanged is never cleared here: going back to the language in use
     // still restarts, and the settings file then holds that language.
-    if (state_.language != language)
-        state_.languageChanged = 1;
-    state_.language = language;
+    if (settings_.language != language)
+        coordination_.languageChanged = true;
+    settings_.language = language;
     englishOn_ = language == kEnglish;
     japaneseOn_ = !englishOn_;
 }
 
-void afterLanguageDialog(AppState& state)
+void afterLanguageDialog(PageCoordination& coordination)
 {
-    if (state.languageChanged == 1) {
-        state.languageChanged = 0;
-        state.exitRequest = kExitRequested;
+    if (coordination.languageChanged) {
+        coordination.languageChanged = false;
+        coordination.exitRequested = true;
     }
 }
 

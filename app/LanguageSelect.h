@@ -1,14 +1,15 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "app/PageCoordination.h"
 #include "app/Rgb.h"
+#include "app/SettingsValues.h"
 
 #include <string>
 #include <string_view>
 
 namespace servotrim {
 
-// Logic of the "LanguageSelect" dialog. A choice applies to AppState at once;
+// Logic of the "LanguageSelect" dialog. A choice applies to the settings at once;
 // it takes effect after a restart, which afterLanguageDialog() asks for.
 class LanguageSelect {
 public:
@@ -22,7 +23,10 @@ public:
     static constexpr std::string_view kOkCaption = "OK";
     static constexpr Colour kHintColour{200, 0, 255};
 
-    explicit LanguageSelect(AppState& state) : state_(state) {}
+    LanguageSelect(SettingsValues& settings, PageCoordination& coordination)
+        : settings_(settings), coordination_(coordination)
+    {
+    }
 
     void onOpened();
     void onEnglishChosen();
@@ -36,7 +40,8 @@ public:
 private:
     void choose(int language);
 
-    AppState& state_;
+    SettingsValues& settings_;
+    PageCoordination& coordination_;
     bool englishOn_ = false;
     bool japaneseOn_ = false;
     std::string groupTitle_;
@@ -45,7 +50,7 @@ private:
 
 // Called by the main window once the dialog has closed (OK or Escape alike):
 // a changed language ends the run so the next start shows it.
-void afterLanguageDialog(AppState& state);
+void afterLanguageDialog(PageCoordination& coordination);
 
 // A text the program carries in both languages rather than in a caption file.
 struct TextPair {

@@ -9,8 +9,8 @@ MainWindowLogic::MainWindowLogic(AppContext& ctx, Hooks hooks) : ctx_(ctx), hook
 
 void MainWindowLogic::latch()
 {
-    if (ctx_.state.graphSampling == 1)
-        ctx_.state.graphStopRequest = 1;
+    if (ctx_.coordination.graphSampling)
+        ctx_.coordination.graphStopRequest = true;
 }
 
 void MainWindowLogic::sendAccess(std::string_view text)
@@ -22,7 +22,7 @@ void MainWindowLogic::sendAccess(std::string_view text)
 
 void MainWindowLogic::stopPoints()
 {
-    if (ctx_.state.runRow == 0)
+    if (ctx_.coordination.runRow == 0)
         return;
     if (hooks_.stopPoints) {
         hooks_.stopPoints();
@@ -33,65 +33,64 @@ void MainWindowLogic::stopPoints()
 
 void MainWindowLogic::closeList()
 {
-    if (ctx_.state.parameterView != 4)
+    if (ctx_.coordination.parameterView != ParameterView::List)
         return;
-    ctx_.state.parameterView = 0;
+    ctx_.coordination.parameterView = ParameterView::Closed;
     if (hooks_.closeList)
         hooks_.closeList();
 }
 
-int MainWindowLogic::returnToTab(int t)
+Tab MainWindowLogic::returnToTab(Tab t)
 {
     ctx_.port.flushInput();
-    ctx_.state.activePage = t;
+    ctx_.coordination.activePage = t;
     return t;
 }
 
-int MainWindowLogic::onTabChange(int a)
+Tab MainWindowLogic::onTabChange(Tab a)
 {
-    auto& st = ctx_.state;
     // First of all: a jog held on the motion tab must not outlive it.
-    if (st.activePage == 2 && a != 2 && hooks_.letGoOfJog)
+    if (ctx_.coordination.activePage == Tab::Motion && a != Tab::Motion && hooks_.letGoOfJog)
         hooks_.letGoOfJog();
-    if (st.exitRequest == kExitRequested && exitTicks_ >= 2)
-        return st.activePage == kExitingPage ? 0 : st.activePage; // leaving: nothing more goes out
-    if (a != 0 && st.motorType < 0) {
+    if (ctx_.coordination.exitRequested && exitTicks_ >= 2) // leaving: nothing more goes out
+        return ctx_.coordination.activePage == Tab::Exiting ? Tab::Information : ctx_.coordination.activePage;
+    if (a != Tab::Information && !ctx_.connection.motorType) {
         ctx_.ui.showMessage(kNoType);
-        return returnToTab(0);
+        return returnToTab(Tab::Information);
     }
-    if (a == 2 && st.motorType == 0) {
+    if (a == Tab::Motion && ctx_.connection.motorType == MotorType::Pulse) {
         ctx_.ui.showMessage(kPulseNoPoints);
-        return st.activePage;
+        return ctx_.coordination.activePage;
     }
     switch (a) {
-    case 0:
+    case Tab::Information:
         latch();
         sendAccess(tql::kLock);
-        st.activePage = 0;
+        ctx_.coordination.activePage = Tab::Information;
         stopPoints();
         closeList();
         break;
-    case 1:
+    case Tab::Parameter:
         latch();
         sendAccess(tql::writeAccess(ctx_.codes.writeUnlockCode));
-        st.activePage = 1;
+        ctx_.coordination.activePage = Tab::Parameter;
         stopPoints();
         break;
-    case 2:
+    case Tab::Motion:
         latch();
         closeList();
         sendAccess(tql::kLock);
-        st.motionPageEntered = -1;
-        st.activePage = 2;
+        ctx_.coordination.motionPageEntered = -1;
+        ctx_.coordination.activePage = Tab::Motion;
         break;
-    case 3:
+    case Tab::Command:
         stopPoints();
         latch();
         closeList();
         sendAccess(tql::kLock);
-        st.activePage = 3;
+        ctx_.coordination.activePage = Tab::Command;
         break;
-    default: return st.activePage;
+    case Tab::Exiting: return ctx_.coordination.activePage;
     }
     return a;
 }
@@ -100,22 +99,21 @@ void MainWindowLogic::onExitRequested()
 {
     if (hooks_.letGoOfJog)
         hooks_.letGoOfJog();
-    ctx_.state.exitRequest = kExitRequested;
+    ctx_.coordination.exitRequested = true;
 }
 
-void MainWindowLogic::onLanguageDialogClosed() { afterLanguageDialog(ctx_.state); }
+void MainWindowLogic::onLanguageDialogClosed() { afterLanguageDialog(ctx_.coordination); }
 
 void MainWindowLogic::runExitSequence()
 {
-    auto& st = ctx_.state;
     ctx_.port.sendText(tql::stopSamplingAndSave(ctx_.codes.writeUnlockCode));
     ctx_.clock.sleepMs(25);
-    st.activePage = kExitingPage;
+    ctx_.coordination.activePage = Tab::Exiting;
     if (hooks_.writeSettings)
         hooks_.writeSettings();
-    if (st.k66EchoBitWasSet == 0 && st.k66Read == 1) {
-        st.k66AtConnect &= ~8;
-        ctx_.port.sendText(tql::restoreK66AndSave(st.k66AtConnect));
+    if (!ctx_.connection.k66EchoBitWasSet && ctx_.connection.k66Read) {
+        ctx_.connection.k66AtConnect &= ~8;
+        ctx_.port.sendText(tql::restoreK66AndSave(ctx_.connection.k66AtConnect));
     }
     ctx_.port.sendText(tql::kLock);
 }
@@ -124,7 +122,7 @@ bool MainWindowLogic::tick()
 {
     // Samples reach the graph whatever tab is shown, even when no page reads.
     ctx_.lines.drain();
-    if (ctx_.state.exitRequest != kExitRequested)
+    if (!ctx_.coordination.exitRequested)
         return false;
     ++exitTicks_;
     if (exitTicks_ == 2)

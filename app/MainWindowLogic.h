@@ -16,8 +16,6 @@ public:
     static constexpr std::string_view kNoType = "TQ8 Type No Find. Error";
     static constexpr std::string_view kPulseNoPoints = "TQ8 Direct Type or I/O Type  Run at point (Error)";
     static constexpr std::string_view kAlreadyRunning = "The program is already in the start-up!";
-    static constexpr int kExitRequested = 999;
-    static constexpr int kExitingPage = 99;
 
     // What the other pages do on a tab change; each may be left empty.
     struct Hooks {
@@ -30,7 +28,7 @@ public:
     MainWindowLogic(AppContext& ctx, Hooks hooks);
 
     // Returns the tab to show (a, or the tab to return to after a refusal).
-    int onTabChange(int a);
+    Tab onTabChange(Tab a);
     // EXIT, the close box and Escape.
     void onExitRequested();
     // After the language dialog closed.
@@ -45,7 +43,7 @@ private:
     void sendAccess(std::string_view text);
     void stopPoints();
     void closeList();
-    int returnToTab(int t);
+    Tab returnToTab(Tab t);
     void runExitSequence();
 
     AppContext& ctx_;

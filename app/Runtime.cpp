@@ -4,9 +4,11 @@
 namespace servotrim {
 
 Runtime::Runtime(SerialDevice& device, Clock& clock, Ui& ui, const DataFolder& data)
-    : port_(device, ring_), context_{state, port_, clock, ui, data, AccessCodes{}, samples_, router_}
+    : port_(device, ring_),
+      context_{state.connection, state.settings, state.coordination, port_, clock, ui, data, AccessCodes{},
+               samples_,         router_}
 {
-    keepOpenedPortIn(port_, state);
+    keepOpenedPortIn(port_, state.settings);
 }
 
 Runtime::~Runtime() { shutDown(); }

@@ -22,12 +22,22 @@ constexpr const char* kLineMissing = "File read  Error";
 constexpr const char* kWriteOpenError = "File Write Open Error";
 
 // The file's lines in order.
-constexpr std::array<std::int32_t AppState::*, 15> kLines = {
-    &AppState::firstCarriedValue,   &AppState::secondCarriedValue,    &AppState::comPortNumber,
-    &AppState::baudIndex,       &AppState::graphTimeScale,   &AppState::graphPositionScale,
-    &AppState::graphSpeedScale, &AppState::graphTorqueScale, &AppState::graphVoltageScale,
-    &AppState::graphSamplingSetting,        &AppState::graphChannel0Quantity,         &AppState::graphChannel1Quantity,
-    &AppState::graphChannel2Quantity,        &AppState::graphChannel3Quantity,         &AppState::language,
+constexpr std::array<std::int32_t SettingsValues::*, 15> kLines = {
+    &SettingsValues::firstCarriedValue,
+    &SettingsValues::secondCarriedValue,
+    &SettingsValues::comPortNumber,
+    &SettingsValues::baudIndex,
+    &SettingsValues::graphTimeScale,
+    &SettingsValues::graphPositionScale,
+    &SettingsValues::graphSpeedScale,
+    &SettingsValues::graphTorqueScale,
+    &SettingsValues::graphVoltageScale,
+    &SettingsValues::graphSamplingSetting,
+    &SettingsValues::graphChannel0Quantity,
+    &SettingsValues::graphChannel1Quantity,
+    &SettingsValues::graphChannel2Quantity,
+    &SettingsValues::graphChannel3Quantity,
+    &SettingsValues::language,
 };
 constexpr std::size_t kSecondLine = 1;
 constexpr std::size_t kSamplingLine = 9;
@@ -72,7 +82,7 @@ bool isReadableFile(const std::filesystem::path& path)
 
 } // namespace
 
-void readSettings(AppState& state, const DataFolder& folder, Ui& ui)
+void readSettings(SettingsValues& settings, const DataFolder& folder, Ui& ui)
 {
     const auto path = folder.file(kSettingsFileName);
     std::ifstream in(path, std::ios::binary);
@@ -80,7 +90,7 @@ void readSettings(AppState& state, const DataFolder& folder, Ui& ui)
         ui.showMessage(kReadOpenError);
         return;
     }
-    const AppState defaults{};
+    const SettingsValues defaults{};
     for (std::size_t i = 0; i < kLines.size(); ++i) {
         const auto line = readLine(in);
         if (!line) {
@@ -94,26 +104,27 @@ void readSettings(AppState& state, const DataFolder& folder, Ui& ui)
         } else if (!line->overLong) {
             value = parseDecimalLine(line->text);
         }
-        state.*kLines[i] = value.value_or(defaults.*kLines[i]);
-        if (i == kSamplingLine && state.graphSamplingSetting < kMinSampling)
-            state.graphSamplingSetting = kMinSampling;
+        settings.*kLines[i] = value.value_or(defaults.*kLines[i]);
+        if (i == kSamplingLine && settings.graphSamplingSetting < kMinSampling)
+            settings.graphSamplingSetting = kMinSampling;
     }
 }
 
-void limitGraphSettings(AppState& state)
+void limitGraphSettings(SettingsValues& settings)
 {
     constexpr std::int32_t kMaxTimeScale = 600;
     constexpr std::int32_t kMaxChannelScale = 2000000;
-    state.graphTimeScale = std::clamp(state.graphTimeScale, 1, kMaxTimeScale);
-    for (auto field : {&AppState::graphPositionScale, &AppState::graphSpeedScale, &AppState::graphTorqueScale})
-        state.*field = std::clamp(state.*field, 1, kMaxChannelScale);
+    settings.graphTimeScale = std::clamp(settings.graphTimeScale, 1, kMaxTimeScale);
+    for (auto field :
+         {&SettingsValues::graphPositionScale, &SettingsValues::graphSpeedScale, &SettingsValues::graphTorqueScale})
+        settings.*field = std::clamp(settings.*field, 1, kMaxChannelScale);
 }
 
-bool writeSettings(const AppState& state, const DataFolder& folder, Ui& ui)
+bool writeSettings(const SettingsValues& settings, const DataFolder& folder, Ui& ui)
 {
     std::string content;
     for (auto field : kLines)
-        content += std::to_string(state.*field) + "\n";
+        content += std::to_string(settings.*field) + "\n";
 
     if (!writeFileAtomically(folder.file(kSettingsFileName), content).ok()) {
         ui.showMessage(kWriteOpenError);

@@ -27,18 +27,18 @@ double threadCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-using servotrim::SampleHistory;
 using servotrim::PlotPanelLogic;
+using servotrim::SampleHistory;
 
 // Four busy curves across the whole panel, so every line is drawn at full length.
 struct FullPlot {
     FullPlot()
     {
-        state.graphTimeScale = 220; // n = 1100: every held sample is drawn
-        state.graphPositionScale = 100;
-        state.graphSpeedScale = 20;
-        state.graphTorqueScale = 1;
-        state.graphVoltageScale = 1;
+        state.settings.graphTimeScale = 220; // n = 1100: every held sample is drawn
+        state.settings.graphPositionScale = 100;
+        state.settings.graphSpeedScale = 20;
+        state.settings.graphTorqueScale = 1;
+        state.settings.graphVoltageScale = 1;
         for (int i = 0; i < SampleHistory::kDepth; ++i) {
             const double t = i * 0.05;
             samples.push({static_cast<std::int32_t>(2500 * std::sin(t)), static_cast<std::int32_t>(500 * std::cos(t)),
@@ -48,7 +48,7 @@ struct FullPlot {
 
     AppState state;
     SampleHistory samples;
-    PlotPanelLogic tool{state, samples};
+    PlotPanelLogic tool{state.settings, state.coordination, samples};
 };
 
 void BM_PlotComputePicture(benchmark::State& state)

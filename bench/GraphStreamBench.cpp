@@ -183,7 +183,7 @@ void BM_StreamEndToEnd(benchmark::State& bm)
     SampleHistory& samples = runtime.samples();
     AppContext& ctx = runtime.context();
     CommandPage command{ctx};
-    PlotPanelLogic tool{state, samples};
+    PlotPanelLogic tool{state.settings, state.coordination, samples};
     GraphWindowLogic graph{ctx, tool};
 
     port.portPath = path;
@@ -194,14 +194,14 @@ void BM_StreamEndToEnd(benchmark::State& bm)
         return;
     }
     runtime.startReceiver();
-    state.language = 0;
-    state.motorType = 2;
-    state.activePage = CommandPage::kPage;
+    state.settings.language = 0;
+    state.connection.motorType = MotorType::Direct;
+    state.coordination.activePage = CommandPage::kPage;
     // The connection page leaves the motor's echo off.
     port.sendText("W.1=6049,K66.1=9\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     port.flushInput();
-    state.graphSamplingSetting = GraphWindowLogic::kFastestSampling;
+    state.settings.graphSamplingSetting = GraphWindowLogic::kFastestSampling;
 
     std::int64_t repaints = 0;
     std::int64_t longestGapMs = 0;

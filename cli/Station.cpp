@@ -154,7 +154,7 @@ int Station::prepare()
 
     for (std::size_t i = 0; i < kBaudTable.size(); ++i) {
         if (kBaudTable[i] == options_.baud)
-            state_.baudIndex = static_cast<std::int32_t>(i);
+            state_.settings.baudIndex = static_cast<std::int32_t>(i);
     }
 
     // A port named on the command line is the one to use; otherwise the machine's first.
@@ -181,8 +181,8 @@ std::optional<std::vector<PortEntry>> Station::ports()
 
 int Station::identifyAt(int baudIndex, bool first)
 {
-    state_.baudIndex = baudIndex;
-    state_.noMotorFound = 0; // the verdict of the rate tried before
+    state_.settings.baudIndex = baudIndex;
+    state_.connection.noMotorFound = false; // the verdict of the rate tried before
     if (first) {
         if (page_->onPageOpened() == ConnectionPage::OpenResult::NoPort)
             return fail(kNoPort, "no serial port to open");
@@ -192,19 +192,19 @@ int Station::identifyAt(int baudIndex, bool first)
     if (!port_.isOpen())
         return fail(kNoPort, port_.lastOpenError());
     const int ticks = options_.timeoutMs / kTickMs;
-    tickUntil([this] { return page_->detectState() == 4 || state_.noMotorFound == 1; }, ticks);
+    tickUntil([this] { return page_->detectState() == 4 || state_.connection.noMotorFound; }, ticks);
     if (stopSignal().load() != 0)
         return interrupted("");
     if (portLost())
         return lostPort();
-    connected_ = state_.motorType >= 0;
+    connected_ = state_.connection.motorType.has_value();
     return connected_ ? kOk : kNoMotor;
 }
 
 int Station::connect()
 {
     if (options_.baud != 0) {
-        const int code = identifyAt(state_.baudIndex, true);
+        const int code = identifyAt(state_.settings.baudIndex, true);
         return code == kNoMotor ? fail(kNoMotor, "no TQ8 motor answered") : code;
     }
     // Fastest first: a motor set to a high rate answers soonest.
@@ -234,9 +234,9 @@ void Station::finish(bool save)
     }
     // Read-only work leaves the flash alone: the echo option goes back and
     // write access is locked, nothing is saved.
-    if (state_.k66EchoBitWasSet == 0 && state_.k66Read == 1) {
+    if (!state_.connection.k66EchoBitWasSet && state_.connection.k66Read) {
         port_.sendText(tql::writeAccess(ctx_->codes.writeUnlockCode));
-        port_.sendText(tql::setK66(state_.k66AtConnect & ~8));
+        port_.sendText(tql::setK66(state_.connection.k66AtConnect & ~8));
     }
     port_.sendText(tql::kLock);
     clock_.sleepMs(50); // let the lines leave before the port closes
@@ -325,8 +325,8 @@ int Station::getParameters(const std::vector<int>& numbers, std::vector<int>& va
     port_.flushInput();
     for (const int n : numbers) {
         // The motor holds our echo-off bit now; the operator's value is the one from before.
-        if (n == 66 && state_.k66Read == 1) {
-            values.push_back(state_.k66AtConnect);
+        if (n == 66 && state_.connection.k66Read) {
+            values.push_back(state_.connection.k66AtConnect);
             continue;
         }
         int value = 0;
@@ -346,11 +346,11 @@ int Station::setParameters(const std::vector<std::pair<int, int>>& values)
     clock_.sleepMs(20);
     for (const auto& [n, v] : values) {
         int sent = v;
-        if (n == 66 && st.k66Read == 1) {
+        if (n == 66 && st.connection.k66Read) {
             // Echo stays off while we talk; the exit sequence leaves v.
             sent = v | 8;
-            st.k66AtConnect = v;
-            st.k66EchoBitWasSet = (v & 8) != 0 ? 1 : 0;
+            st.connection.k66AtConnect = v;
+            st.connection.k66EchoBitWasSet = (v & 8) != 0;
         }
         port_.sendText(tql::writeParam(n, sent));
         clock_.sleepMs(20);
@@ -426,7 +426,7 @@ int Station::readListing(std::string& text)
     auto& transfer = page_->backupRestore();
     if (!transfer.startReadBack())
         return fail(kFailed, "the motor's listing cannot be read now");
-    const bool finished = tickUntil([this] { return state_.backupRunning == 0; }, kTransferTicks,
+    const bool finished = tickUntil([this] { return !state_.coordination.backupRunning; }, kTransferTicks,
                                     [this] { showProgress("reading the motor"); });
     if (stopSignal().load() != 0)
         return interrupted(transfer.interrupt());
@@ -448,10 +448,10 @@ int Station::backup(const std::string& path)
     ui_.files = {path};
     const auto messages = ui_.messages.size();
     page_->onBackup();
-    if (state_.backupRunning != 1)
+    if (!state_.coordination.backupRunning)
         return uiFailure(messages, kFailed) == kOk ? fail(kFailed, "the backup did not start") : kFailed;
-    const bool finished =
-        tickUntil([this] { return state_.backupRunning == 0; }, kTransferTicks, [this] { showProgress("backup"); });
+    const bool finished = tickUntil([this] { return !state_.coordination.backupRunning; }, kTransferTicks,
+                                    [this] { showProgress("backup"); });
     if (stopSignal().load() != 0)
         return interrupted(page_->backupRestore().interrupt());
     if (uiFailure(messages, kFileError) != kOk) // the file could not be opened
@@ -467,7 +467,7 @@ int Station::restore(const std::string& given)
     ui_.files = {*path};
     const auto messages = ui_.messages.size();
     page_->onRestore();
-    if (state_.restoreRunning != 1) {
+    if (!state_.coordination.restoreRunning) {
         // The file cannot be read or is no backup (7), or is for another type.
         if (ui_.refused > 0)
             return uiFailure(messages, kFailed);
@@ -475,8 +475,8 @@ int Station::restore(const std::string& given)
     }
     wrote_ = true;
     auto& transfer = page_->backupRestore();
-    const bool finished =
-        tickUntil([this] { return state_.restoreRunning == 0; }, kTransferTicks, [this] { showProgress("restore"); });
+    const bool finished = tickUntil([this] { return !state_.coordination.restoreRunning; }, kTransferTicks,
+                                    [this] { showProgress("restore"); });
     if (stopSignal().load() != 0)
         return interrupted(transfer.interrupt());
     if (const int code = transferResult(finished, "restore"); code != kOk)
@@ -501,7 +501,7 @@ int Station::diff(const std::string& given, std::vector<listing::Difference>& ch
     if (!bytes)
         return fail(kFileError, std::string(BackupRestore::kRestoreOpenError) + ": " + given);
     const auto lines = splitLines(*bytes);
-    if (const auto problem = listing::checkRestoreFile(lines, state_.motorType))
+    if (const auto problem = listing::checkRestoreFile(lines, motorTypeNumber(state_.connection.motorType)))
         return fail(kFileError, std::string(BackupRestore::kRestoreError) + ": " + listing::describe(*problem));
     std::string motor;
     if (const int code = readListing(motor); code != kOk)
@@ -519,7 +519,7 @@ bool Station::settlePointRead()
 
 bool Station::enterMotionTab()
 {
-    dlg_->onTabChange(2);
+    dlg_->onTabChange(Tab::Motion);
     return settlePointRead(); // the tab reads page 0 on entry
 }
 

@@ -64,7 +64,7 @@ public:
     std::optional<std::vector<PortEntry>> ports();
     // Opens the port and identifies the motor: kOk, kNoPort or kNoMotor.
     int connect();
-    int baud() const { return baudRateForIndex(state_.baudIndex); }
+    int baud() const { return baudRateForIndex(state_.settings.baudIndex); }
 
     // FILE "-" is standard output or input throughout.
     int backup(const std::string& path);

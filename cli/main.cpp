@@ -1,3 +1,4 @@
+#include "app/MotorType.h"
 #include "cli/Station.h"
 #include "link/base/NarrowText.h"
 
@@ -37,15 +38,18 @@ answered, 5 the motor stopped answering, 6 verify failed, 7 file error,
 )";
 
 // The --json and the motor-type names everywhere: stable keys, not captions.
-const char* typeKey(int motorType)
+const char* typeKey(std::optional<MotorType> motorType)
 {
-    switch (motorType) {
-    case 0: return "pulse";
-    case 1: return "io";
-    case 2: return "direct";
-    case 4: return "plus";
-    default: return "unknown";
+    if (!motorType)
+        return "unknown";
+    switch (*motorType) {
+    case MotorType::Pulse: return "pulse";
+    case MotorType::Io: return "io";
+    case MotorType::Direct: return "direct";
+    case MotorType::Plus: return "plus";
+    case MotorType::Unknown: break;
     }
+    return "unknown";
 }
 
 // "K20", "k20" or "20" -> 20; 0 when it is not K1..K99.
@@ -310,7 +314,7 @@ int runCommandLine(int argc, char** argv)
     int code = kOk;
     bool changesMotor = false;
     const auto& id = station.identity();
-    const int type = station.context().state.motorType;
+    const auto type = station.context().connection.motorType;
     if (app.got_subcommand("identify")) {
         std::string idText = id.idText;
         if (idText.rfind("ID.1=", 0) == 0)
@@ -320,7 +324,7 @@ int runCommandLine(int argc, char** argv)
                     {"firmware", id.firmwareText},
                     {"type", typeKey(type)},
                     {"typeName", id.typeText},
-                    {"motorType", type},
+                    {"motorType", motorTypeNumber(type)},
                     {"baud", station.baud()}});
         if (!out.asJson) {
             std::cout << "ID:       " << id.idText << "\nSerial:   " << id.serialText

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FakeClock clock{transcript};
     ScriptedUi ui;
     Runtime runtime{device, clock, ui, DataFolder(fuzzFolder())};
-    runtime.state.motorType = 2;
+    runtime.state.connection.motorType = MotorType::Direct;
     runtime.port().portPath = "/dev/fake";
     runtime.port().open();
     MotionPage page(runtime.context());

@@ -32,13 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DataFolder folder(fuzzFolder());
     testing::ScriptedUi ui;
 
-    AppState first;
+    SettingsValues first;
     readSettings(first, folder, ui);
     limitGraphSettings(first);
     FUZZ_CHECK(writeSettings(first, folder, ui));
     const std::string written = settingsText();
 
-    AppState second;
+    SettingsValues second;
     readSettings(second, folder, ui);
     limitGraphSettings(second);
     FUZZ_CHECK(writeSettings(second, folder, ui));

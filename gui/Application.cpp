@@ -107,15 +107,15 @@ std::optional<int> Application::start()
         extra.push_back({p, {}});
     runtime_.port().setExtraPorts(extra);
 
-    readSettings(state_, ctx_->data, ui_);
-    limitGraphSettings(state_);
+    readSettings(state_.settings, ctx_->data, ui_);
+    limitGraphSettings(state_.settings);
 
     PortLister lister;
     if (options_.systemPorts)
         lister = [] { return listSerialPorts(); };
     connectionPage_ = std::make_unique<ConnectionPage>(*ctx_, lister);
     connectionPage_->setCaptionLoader(
-        [this] { return loadCaptions(CaptionPage::MotorInformation, state_.language, ctx_->data, ui_); });
+        [this] { return loadCaptions(CaptionPage::MotorInformation, state_.settings.language, ctx_->data, ui_); });
 
     controlTypePage_ = std::make_unique<ControlTypePage>(*ctx_);
     resolutionPage_ = std::make_unique<ResolutionPage>(*ctx_);
@@ -126,7 +126,7 @@ std::optional<int> Application::start()
     command_ = std::make_unique<CommandPage>(*ctx_);
     gain_ = std::make_unique<GainTuning>(*ctx_);
     command_->setGainWindowOpener([this] { gain_->openGainWindow(); });
-    plot_ = std::make_unique<PlotPanelLogic>(state_, runtime_.samples());
+    plot_ = std::make_unique<PlotPanelLogic>(state_.settings, state_.coordination, runtime_.samples());
     graph_ = std::make_unique<GraphWindowLogic>(*ctx_, *plot_);
     command_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });
     graph_->setMotionStop([this] { motionPage_->stopRun(); });
@@ -134,7 +134,7 @@ std::optional<int> Application::start()
     motionPage_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });
 
     MainWindowLogic::Hooks hooks;
-    hooks.writeSettings = [this] { writeSettings(state_, ctx_->data, ui_); };
+    hooks.writeSettings = [this] { writeSettings(state_.settings, ctx_->data, ui_); };
     hooks.stopPoints = [this] { motionPage_->stopRun(); };
     hooks.letGoOfJog = [this] { motionPage_->letGoOfJog(); };
     hooks.closeList = [this] {
@@ -184,8 +184,9 @@ std::optional<int> Application::start()
                     new ResolutionDialog(*resolutionPage_, window_.get()),
                     new InputPulseTypeDialog(*inputPulseTypePage_, window_.get()),
                     new OriginSearchDialog(*originSearchPage_, window_.get())};
-    connectionPage_->setWizardPageRunner([this](int step) {
-        static constexpr std::array<int, 4> kSteps = {1, 3, 4, 5};
+    connectionPage_->setWizardPageRunner([this](WizardStep step) {
+        static constexpr std::array<WizardStep, 4> kSteps = {WizardStep::ControlType, WizardStep::Resolution,
+                                                             WizardStep::InputPulseType, WizardStep::OriginSearch};
         for (std::size_t i = 0; i < kSteps.size(); ++i) {
             if (kSteps[i] == step) {
                 // Shown after the connection page's tick; the page's logic
@@ -197,7 +198,7 @@ std::optional<int> Application::start()
         return false;
     });
     qtUi_.registerModal("SaveInfo", [this] {
-        DataChangeDialog dialog(state_, window_.get());
+        DataChangeDialog dialog(state_.coordination, window_.get());
         dialog.exec();
     });
 

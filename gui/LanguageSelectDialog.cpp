@@ -16,7 +16,7 @@ namespace servotrim {
 
 LanguageSelectDialog::LanguageSelectDialog(AppState& state, QWidget* parent) : QDialog(parent)
 {
-    auto logic = std::make_shared<LanguageSelect>(state);
+    auto logic = std::make_shared<LanguageSelect>(state.settings, state.coordination);
     logic->onOpened();
     setWindowTitle(toQt(LanguageSelect::kTitle));
 

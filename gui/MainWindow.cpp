@@ -62,7 +62,10 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::onTabChanged(int index)
 {
-    const int shown = logic_.onTabChange(index);
+    const auto tab = tabAt(index);
+    if (!tab)
+        return; // the bar has no tabs left
+    const int shown = tabIndex(logic_.onTabChange(*tab));
     if (shown != tabs_->currentIndex()) {
         const QSignalBlocker block(tabs_);
         tabs_->setCurrentIndex(shown);

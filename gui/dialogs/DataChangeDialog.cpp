@@ -11,7 +11,8 @@
 
 namespace servotrim {
 
-DataChangeDialog::DataChangeDialog(AppState& state, QWidget* parent) : QDialog(parent), logic_(state)
+DataChangeDialog::DataChangeDialog(PageCoordination& coordination, QWidget* parent)
+    : QDialog(parent), logic_(coordination)
 {
     logic_.onOpened();
     setWindowTitle(toQt(DataChangeQuestion::kTitle));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "app/PageCoordination.h"
 #include "pages/dialogs/DataChangeQuestion.h"
 
 #include <QDialog>
@@ -12,7 +12,7 @@ namespace servotrim {
 class DataChangeDialog : public QDialog {
     Q_OBJECT
 public:
-    DataChangeDialog(AppState& state, QWidget* parent = nullptr);
+    DataChangeDialog(PageCoordination& coordination, QWidget* parent = nullptr);
 
 public slots:
     // Only the buttons and the close box end the question.

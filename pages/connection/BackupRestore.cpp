@@ -1,8 +1,8 @@
 #include "pages/connection/BackupRestore.h"
 
+#include "link/Tql.h"
 #include "link/base/FileWrite.h"
 #include "link/base/ParseNumber.h"
-#include "link/Tql.h"
 #include "pages/connection/ListingFile.h"
 
 #include <algorithm>
@@ -52,18 +52,18 @@ std::string otherTypeQuestion(std::string_view format, int fileType, int motorTy
 
 BackupRestore::BackupRestore(AppContext& ctx, StatusSetter setStatus) : ctx_(ctx), setStatus_(std::move(setStatus)) {}
 
-int BackupRestore::expectedBackupLines(int motorType)
+int BackupRestore::expectedBackupLines(std::optional<MotorType> motorType)
 {
-    return listing::kParameters + 2 * listing::pointsOf(motorType);
+    return listing::kParameters + 2 * listing::pointsOf(motorTypeNumber(motorType));
 }
 
 bool BackupRestore::refuse()
 {
-    if (ctx_.state.motorType < 0) {
+    if (!ctx_.connection.motorType) {
         ctx_.ui.showMessage(kTypeError);
         return true;
     }
-    if (ctx_.state.backupRunning == 1 || ctx_.state.restoreRunning == 1) {
+    if (ctx_.coordination.backupRunning || ctx_.coordination.restoreRunning) {
         ctx_.ui.showMessage(kRunningError);
         return true;
     }
@@ -86,7 +86,7 @@ void BackupRestore::onBackupButton()
 
 bool BackupRestore::startReadBack()
 {
-    if (ctx_.state.motorType < 0 || ctx_.state.backupRunning == 1 || ctx_.state.restoreRunning == 1)
+    if (!ctx_.connection.motorType || ctx_.coordination.backupRunning || ctx_.coordination.restoreRunning)
         return false;
     backupPath_.clear();
     readBack_ = true;
@@ -96,11 +96,11 @@ bool BackupRestore::startReadBack()
 
 void BackupRestore::startBackup()
 {
-    if (ctx_.state.graphSampling == 1)
-        ctx_.state.graphStopRequest = 1;
+    if (ctx_.coordination.graphSampling)
+        ctx_.coordination.graphStopRequest = true;
     backupText_.clear();
     readBackText_.clear();
-    kept_.assign(static_cast<std::size_t>(expectedBackupLines(ctx_.state.motorType)), std::string());
+    kept_.assign(static_cast<std::size_t>(expectedBackupLines(ctx_.connection.motorType)), std::string());
     keptCount_ = 0;
     lastNewLineTick_ = 0;
     pointsAsked_ = false;
@@ -108,24 +108,23 @@ void BackupRestore::startBackup()
     backupLines_ = 0;
     backupTicks_ = 0;
     backupBusyToggle_ = false;
-    ctx_.state.backupRunning = 1;
+    ctx_.coordination.backupRunning = true;
     controls_.progressVisible = true;
     controls_.progressValue = 0;
-    controls_.progressMax = expectedBackupLines(ctx_.state.motorType);
+    controls_.progressMax = expectedBackupLines(ctx_.connection.motorType);
 }
 
 std::string BackupRestore::keptLine(std::string_view line) const
 {
-    const auto& st = ctx_.state;
     const auto read = listing::read(line);
-    if (read && read->kind == listing::Line::Kind::Parameter && read->number == 66 && st.k66Read == 1)
-        return "@K66.1=" + std::to_string(st.k66AtConnect) + "\r";
+    if (read && read->kind == listing::Line::Kind::Parameter && read->number == 66 && ctx_.connection.k66Read)
+        return "@K66.1=" + std::to_string(ctx_.connection.k66AtConnect) + "\r";
     return listing::text(*read) + "\r";
 }
 
 void BackupRestore::collect(std::string_view line)
 {
-    if (ctx_.state.backupRunning != 1)
+    if (!ctx_.coordination.backupRunning)
         return;
     ++backupLines_;
     // Only lines of the listings' forms are kept, each in its own slot: noise,
@@ -133,7 +132,7 @@ void BackupRestore::collect(std::string_view line)
     const auto read = listing::read(line);
     if (!read)
         return;
-    const int points = listing::pointsOf(ctx_.state.motorType);
+    const int points = listing::pointsOf(motorTypeNumber(ctx_.connection.motorType));
     std::size_t slot = 0;
     if (read->kind == listing::Line::Kind::Parameter) {
         slot = static_cast<std::size_t>(read->number - 1);
@@ -209,12 +208,12 @@ void BackupRestore::endBackup()
     keptCount_ = 0;
     backupLines_ = 0;
     backupTicks_ = 0;
-    ctx_.state.backupRunning = 0;
+    ctx_.coordination.backupRunning = false;
 }
 
 void BackupRestore::backupStep()
 {
-    if (ctx_.state.backupRunning != 1)
+    if (!ctx_.coordination.backupRunning)
         return;
     const int noted = backupTicks_++;
     if (noted == 1) {
@@ -235,7 +234,7 @@ void BackupRestore::backupStep()
         setStatus_(backupBusyToggle_ ? "" : kBackupRun);
     }
 
-    const int limit = ctx_.state.motorType == 4 ? 500 : 300;
+    const int limit = ctx_.connection.motorType == MotorType::Plus ? 500 : 300;
     if (backupTicks_ >= limit) {
         setStatus_(kBackupTimeOut);
         endBackup();
@@ -249,7 +248,7 @@ void BackupRestore::backupStep()
 
 BackupRestore::Stopped BackupRestore::stopRunning()
 {
-    if (ctx_.state.backupRunning == 1) {
+    if (ctx_.coordination.backupRunning) {
         endBackup();
         if (checking_) {
             checking_ = false;
@@ -257,7 +256,7 @@ BackupRestore::Stopped BackupRestore::stopRunning()
         }
         return {Stopped::What::Backup, {}};
     }
-    if (ctx_.state.restoreRunning == 1) {
+    if (ctx_.coordination.restoreRunning) {
         Stopped stopped{Stopped::What::Restore,
                         std::to_string(restoreLinesSent_) + " of " + std::to_string(restoreLines_.size())};
         endRestore();
@@ -311,7 +310,7 @@ void BackupRestore::startRestore(const std::string& path)
         return;
     }
     // Nothing goes to the motor unless every line is one of its own listing lines.
-    if (const auto problem = listing::checkRestoreFile(*lines, ctx_.state.motorType)) {
+    if (const auto problem = listing::checkRestoreFile(*lines, motorTypeNumber(ctx_.connection.motorType))) {
         ctx_.ui.showMessage(std::string(kRestoreError) + ": " + listing::describe(*problem));
         return;
     }
@@ -319,10 +318,10 @@ void BackupRestore::startRestore(const std::string& path)
         if (line.kind != listing::Line::Kind::Parameter || line.number != 91)
             continue;
         const int fileType = parseNumber(line.value);
-        if (fileType == ctx_.state.motorType)
+        if (fileType == motorTypeNumber(ctx_.connection.motorType))
             continue;
         // Another control type: only on the operator's word, which comes later.
-        ctx_.ui.askYesNo(otherTypeQuestion(kOtherControlType, fileType, ctx_.state.motorType),
+        ctx_.ui.askYesNo(otherTypeQuestion(kOtherControlType, fileType, motorTypeNumber(ctx_.connection.motorType)),
                          [this, chosen = std::move(*lines)](bool yes) mutable {
                              if (yes && !refuse())
                                  beginRestore(std::move(chosen));
@@ -338,7 +337,7 @@ void BackupRestore::beginRestore(std::vector<std::string> lines)
     restoreTicks_ = 0;
     restoreLinesSent_ = 0;
     restoreBusyToggle_ = false;
-    ctx_.state.restoreRunning = 1;
+    ctx_.coordination.restoreRunning = true;
     controls_.progressVisible = true;
     controls_.progressValue = 0;
     controls_.progressMax = std::max<int>(1, static_cast<int>(restoreLines_.size()));
@@ -348,7 +347,7 @@ void BackupRestore::endRestore()
 {
     restoreLines_.clear();
     restoreTicks_ = 0;
-    ctx_.state.restoreRunning = 0;
+    ctx_.coordination.restoreRunning = false;
     controls_.restoreImage = Image::Normal;
     controls_.progressVisible = false;
 }
@@ -357,12 +356,11 @@ void BackupRestore::endRestore()
 // echo off until then, as the tool needs it.
 std::string BackupRestore::restoreLineToSend(const std::string& line)
 {
-    auto& st = ctx_.state;
     const auto read = listing::read(line);
-    if (st.k66Read == 1 && read && read->kind == listing::Line::Kind::Parameter && read->number == 66) {
+    if (ctx_.connection.k66Read && read && read->kind == listing::Line::Kind::Parameter && read->number == 66) {
         const int wanted = parseNumber(read->value);
-        st.k66AtConnect = wanted;
-        st.k66EchoBitWasSet = (wanted & 8) != 0 ? 1 : 0;
+        ctx_.connection.k66AtConnect = wanted;
+        ctx_.connection.k66EchoBitWasSet = (wanted & 8) != 0;
         return tql::withLineEnd("@K66.1=" + std::to_string(wanted | 8));
     }
     // The file's own line end was dropped; the motor gets CR LF.
@@ -371,7 +369,7 @@ std::string BackupRestore::restoreLineToSend(const std::string& line)
 
 void BackupRestore::restoreStep()
 {
-    if (ctx_.state.restoreRunning != 1)
+    if (!ctx_.coordination.restoreRunning)
         return;
     ++restoreTicks_;
     if (restoreTicks_ % 5 == 0) {
@@ -380,7 +378,7 @@ void BackupRestore::restoreStep()
         setStatus_(restoreBusyToggle_ ? kRestoreRun : "");
     }
 
-    const int limit = ctx_.state.motorType == 4 ? 400 : 200;
+    const int limit = ctx_.connection.motorType == MotorType::Plus ? 400 : 200;
     if (restoreTicks_ >= limit) {
         endRestore();
         setStatus_(kRestoreError);

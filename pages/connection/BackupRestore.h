@@ -80,7 +80,7 @@ public:
     const Controls& controls() const { return controls_; }
 
     // Lines of a complete listing (parameters and points) for a motor type.
-    static int expectedBackupLines(int motorType);
+    static int expectedBackupLines(std::optional<MotorType> motorType);
 
 private:
     void beginRestore(std::vector<std::string> lines);

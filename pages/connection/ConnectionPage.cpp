@@ -1,6 +1,7 @@
 #include "pages/connection/ConnectionPage.h"
 
 #include "link/Tql.h"
+#include "link/base/ParseNumber.h"
 
 namespace servotrim {
 
@@ -32,29 +33,29 @@ std::string ConnectionPage::portItemText(const PortEntry& entry)
     return name;
 }
 
-std::string ConnectionPage::typeName(int motorType)
+std::string ConnectionPage::typeName(MotorType motorType)
 {
     switch (motorType) {
-    case 0: return "Pulse Type";
-    case 1: return "IO Type";
-    case 2: return "Direct Type";
-    case 3: return "? Type";
-    case 4: return "TQ8Plus";
-    default: return {};
+    case MotorType::Pulse: return "Pulse Type";
+    case MotorType::Io: return "IO Type";
+    case MotorType::Direct: return "Direct Type";
+    case MotorType::Unknown: return "? Type";
+    case MotorType::Plus: return "TQ8Plus";
     }
+    return {};
 }
 
 void ConnectionPage::setStatus(std::string_view text, bool alert)
 {
     controls_.status = std::string(text);
     // The colour is taken when the text changes, as a repaint would.
-    controls_.statusColor = alert || ctx_.state.noMotorFound == 1 ? kRed : kBlue;
+    controls_.statusColor = alert || ctx_.connection.noMotorFound ? kRed : kBlue;
 }
 
 ConnectionPage::OpenResult ConnectionPage::onPageOpened()
 {
     ctx_.clock.sleepMs(500);
-    baudListIndex_ = ctx_.state.baudIndex;
+    baudListIndex_ = ctx_.settings.baudIndex;
     controls_.baudSelected = baudListIndex_;
     ctx_.port.baudIndex = baudListIndex_;
 
@@ -77,7 +78,7 @@ ConnectionPage::OpenResult ConnectionPage::onPageOpened()
 
 void ConnectionPage::onOpenCom()
 {
-    baudListIndex_ = ctx_.state.baudIndex;
+    baudListIndex_ = ctx_.settings.baudIndex;
     controls_.baudSelected = baudListIndex_;
     setStatus("");
     controls_.idText.clear();
@@ -102,7 +103,7 @@ void ConnectionPage::onOpenCom()
     ctx_.port.open();
     lossSeen_ = ctx_.port.lossCount();
 
-    ctx_.state.motorType = -1;
+    ctx_.connection.motorType = std::nullopt;
 
     if (ctx_.port.isOpen()) {
         detectRequest_ = 1;
@@ -117,7 +118,7 @@ void ConnectionPage::onBaudSelected(int row)
         return;
     baudListIndex_ = row;
     controls_.baudSelected = row;
-    ctx_.state.baudIndex = row;
+    ctx_.settings.baudIndex = row;
     ctx_.port.baudIndex = row;
 }
 
@@ -129,14 +130,14 @@ void ConnectionPage::onPortSelected(int row)
 
 void ConnectionPage::onStartInitialSetting()
 {
-    if (ctx_.state.motorType < 0) {
+    if (!ctx_.connection.motorType) {
         ctx_.ui.showMessage(kOpenComPlease);
         return;
     }
     // A wizard left with a page's status still set would otherwise never start again.
-    ctx_.state.wizardStep = 1;
-    ctx_.state.wizardStepStatus = 0;
-    ++ctx_.state.wizardRun;
+    ctx_.coordination.wizardStep = WizardStep::ControlType;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
+    ++ctx_.coordination.wizardRun;
 }
 
 void ConnectionPage::tick()
@@ -148,27 +149,27 @@ void ConnectionPage::tick()
     }
     // A loss counts on every tab: it ends the identification everywhere.
     checkPortLoss();
-    if (ctx_.state.activePage != 0) {
+    if (ctx_.coordination.activePage != Tab::Information) {
         ctx_.lines.handBack(lineConsumer_);
         return;
     }
 
-    if (detectState_ == 4 && ctx_.state.wizardStep != 0) {
+    if (detectState_ == 4 && ctx_.coordination.wizardStep != WizardStep::Off) {
         stepWizard();
-        if (ctx_.state.activePage != 0)
+        if (ctx_.coordination.activePage != Tab::Information)
             return;
     }
 
-    if (ctx_.state.backupRunning == 1) {
+    if (ctx_.coordination.backupRunning) {
         RingLine line;
-        for (auto turn = ctx_.lines.claim(lineConsumer_, 10); ctx_.state.backupRunning == 1 && turn.next(line);) {
+        for (auto turn = ctx_.lines.claim(lineConsumer_, 10); ctx_.coordination.backupRunning && turn.next(line);) {
             if (line.length >= 2)
                 backup_.collect(line.view());
         }
         backup_.backupStep();
         return;
     }
-    if (ctx_.state.restoreRunning == 1) {
+    if (ctx_.coordination.restoreRunning) {
         backup_.restoreStep();
         return;
     }
@@ -185,80 +186,98 @@ void ConnectionPage::checkPortLoss()
     detectState_ = 0;
     controls_.logoVariant = 0;
     // Without a port there is no motor: every page refuses what needs one.
-    ctx_.state.motorType = -1;
+    ctx_.connection.motorType = std::nullopt;
     const std::string stopped = backup_.stopOnPortLoss();
     setStatus("COM Port lost: " + ctx_.port.lossReason() + stopped + " (OPEN COM to reconnect)", true);
 }
 
 void ConnectionPage::endWizard()
 {
-    ctx_.state.wizardStep = 0;
-    ctx_.state.wizardStepStatus = 0;
+    ctx_.coordination.wizardStep = WizardStep::Off;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
 }
 
-void ConnectionPage::runWizardPage(int step)
+namespace {
+
+WizardStep stepAfter(WizardStep step)
 {
-    auto& st = ctx_.state;
-    if (st.wizardStepStatus == 0) {
-        st.wizardStepStatus = 1;
+    switch (step) {
+    case WizardStep::Off: return WizardStep::ControlType;
+    case WizardStep::ControlType: return WizardStep::OpenCom;
+    case WizardStep::OpenCom: return WizardStep::Resolution;
+    case WizardStep::Resolution: return WizardStep::InputPulseType;
+    case WizardStep::InputPulseType: return WizardStep::OriginSearch;
+    case WizardStep::OriginSearch:
+    case WizardStep::Finished: break;
+    }
+    return WizardStep::Finished;
+}
+
+} // namespace
+
+void ConnectionPage::runWizardPage(WizardStep step)
+{
+    if (ctx_.coordination.wizardStepStatus == WizardStepStatus::Pending) {
+        ctx_.coordination.wizardStepStatus = WizardStepStatus::Shown;
         if (!wizardPage_ || !wizardPage_(step)) {
             endWizard(); // no page for this step: the wizard ends here
             return;
         }
     }
-    const bool stillThisStep = step < 4 || st.wizardStep == step;
-    if (st.wizardStepStatus == 2 && stillThisStep) {
-        st.wizardStep = step + 1;
-        st.wizardStepStatus = 0;
+    // The type and resolution pages hand over to the next step even when a page
+    // moved the wizard meanwhile.
+    const bool stillThisStep =
+        step == WizardStep::ControlType || step == WizardStep::Resolution || ctx_.coordination.wizardStep == step;
+    if (ctx_.coordination.wizardStepStatus == WizardStepStatus::Done && stillThisStep) {
+        ctx_.coordination.wizardStep = stepAfter(step);
+        ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
     }
 }
 
 void ConnectionPage::stepWizard()
 {
-    auto& st = ctx_.state;
-    switch (st.wizardStep) {
-    case 1: runWizardPage(1); break;
-    case 2:
-        if (st.wizardStepStatus == 0) {
-            st.wizardStepStatus = 1;
+    switch (ctx_.coordination.wizardStep) {
+    case WizardStep::ControlType: runWizardPage(WizardStep::ControlType); break;
+    case WizardStep::OpenCom:
+        if (ctx_.coordination.wizardStepStatus == WizardStepStatus::Pending) {
+            ctx_.coordination.wizardStepStatus = WizardStepStatus::Shown;
             onOpenCom();
-        } else if (st.wizardStepStatus == 2) {
-            st.wizardStep = 3;
-            st.wizardStepStatus = 0;
+        } else if (ctx_.coordination.wizardStepStatus == WizardStepStatus::Done) {
+            ctx_.coordination.wizardStep = WizardStep::Resolution;
+            ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
         }
         break;
-    case 3: runWizardPage(3); break;
-    case 4:
-        if (st.motorType == 0) {
-            runWizardPage(4);
+    case WizardStep::Resolution: runWizardPage(WizardStep::Resolution); break;
+    case WizardStep::InputPulseType:
+        if (ctx_.connection.motorType == MotorType::Pulse) {
+            runWizardPage(WizardStep::InputPulseType);
         } else {
-            st.wizardStep = 5;
-            st.wizardStepStatus = 0;
+            ctx_.coordination.wizardStep = WizardStep::OriginSearch;
+            ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
         }
         break;
-    case 5:
-        if (st.motorType > 0) {
-            runWizardPage(5);
+    case WizardStep::OriginSearch:
+        if (ctx_.connection.motorType && *ctx_.connection.motorType != MotorType::Pulse) {
+            runWizardPage(WizardStep::OriginSearch);
         } else {
-            st.wizardStep = 6;
-            st.wizardStepStatus = 0;
+            ctx_.coordination.wizardStep = WizardStep::Finished;
+            ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
         }
         break;
-    case 6: endWizard(); break;
-    default: break;
+    case WizardStep::Finished: endWizard(); break;
+    case WizardStep::Off: break;
     }
 }
 
 void ConnectionPage::detect()
 {
-    auto& st = ctx_.state;
     if (detectRequest_ == 1) {
         detectTicks_ = 0;
         detectRequest_ = 2;
         detectState_ = 1;
         detectTimeout_ = 0;
         k66Taken_ = false;
-        st.noMotorFound = 0;
+        ctx_.connection.noMotorFound = false;
     }
 
     if (detectState_ == 1 || detectState_ == 2) {
@@ -272,7 +291,7 @@ void ConnectionPage::detect()
     }
 
     switch (detectState_) {
-    case 0: st.noMotorFound = 0; break;
+    case 0: ctx_.connection.noMotorFound = false; break;
     case 1:
         ++detectTicks_;
         if (detectTicks_ == 10)
@@ -285,7 +304,7 @@ void ConnectionPage::detect()
             detectRequest_ = 0;
             detectState_ = 0;
             ctx_.port.close();
-            st.noMotorFound = 1;
+            ctx_.connection.noMotorFound = true;
             controls_.logoVariant = 0;
             setStatus(kNoMotor);
         }
@@ -302,9 +321,9 @@ void ConnectionPage::detect()
         setStatus("");
         detectState_ = 4;
         detectTimeout_ = 0;
-        if (st.wizardStep == 2)
-            st.wizardStepStatus = 2;
-        st.noMotorFound = 0;
+        if (ctx_.coordination.wizardStep == WizardStep::OpenCom)
+            ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
+        ctx_.connection.noMotorFound = false;
         break;
     default: break;
     }
@@ -336,11 +355,11 @@ void ConnectionPage::identify()
         return;
     }
     const std::string_view text = line.view();
-    auto& st = ctx_.state;
     if (const auto type = tql::readControlTypeReply(text)) {
         detectState_ = 3;
-        st.motorType = *type;
-        controls_.typeText = typeName(st.motorType);
+        const MotorType motor = motorTypeFromK91(*type);
+        ctx_.connection.motorType = motor;
+        controls_.typeText = typeName(motor);
         return;
     }
     if (const auto k66 = tql::readK66Reply(text)) {
@@ -351,11 +370,11 @@ void ConnectionPage::identify()
         const int value = *k66;
         // The value first read from a motor is kept for the whole run: after a
         // reconnect the motor already answers with our echo-off bit set.
-        if (st.k66Read != 1 || st.k66Serial != controls_.serialText) {
-            st.k66AtConnect = value;
-            st.k66Read = 1;
-            st.k66Serial = controls_.serialText;
-            st.k66EchoBitWasSet = (value & 8) != 0 ? 1 : 0;
+        if (!ctx_.connection.k66Read || ctx_.connection.k66Serial != controls_.serialText) {
+            ctx_.connection.k66AtConnect = value;
+            ctx_.connection.k66Read = true;
+            ctx_.connection.k66Serial = controls_.serialText;
+            ctx_.connection.k66EchoBitWasSet = (value & 8) != 0;
         }
         ctx_.port.sendText(tql::setK66(value | 8));
     }

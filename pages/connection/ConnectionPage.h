@@ -43,7 +43,7 @@ public:
     };
 
     // Shows the wizard page of a step modally; false when there is no such page.
-    using WizardPageRunner = std::function<bool(int step)>;
+    using WizardPageRunner = std::function<bool(WizardStep step)>;
     // Loads the page's captions (called on the first tick).
     using CaptionLoader = std::function<std::vector<std::string>()>;
 
@@ -68,7 +68,7 @@ public:
 
     // Row text of a port: its device name and, when known, what it is.
     static std::string portItemText(const PortEntry& entry);
-    static std::string typeName(int motorType);
+    static std::string typeName(MotorType motorType);
 
     // Detection state, for the tests and the view.
     int detectRequest() const { return detectRequest_; }
@@ -77,7 +77,7 @@ public:
 private:
     void setStatus(std::string_view text, bool alert = false);
     void stepWizard();
-    void runWizardPage(int step);
+    void runWizardPage(WizardStep step);
     void endWizard();
     void detect();
     void scanIdentity();

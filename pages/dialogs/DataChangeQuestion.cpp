@@ -2,7 +2,7 @@
 
 namespace servotrim {
 
-void DataChangeQuestion::onOpened() { message_ = state_.dataChangeMessage; }
+void DataChangeQuestion::onOpened() { message_ = coordination_.dataChangeMessage; }
 
 DataChangeQuestion::Action DataChangeQuestion::onReturn() { return choose(kChoiceReturn); }
 
@@ -12,7 +12,7 @@ DataChangeQuestion::Action DataChangeQuestion::onCancel() { return choose(kChoic
 
 DataChangeQuestion::Action DataChangeQuestion::choose(int choice)
 {
-    state_.dataChangeChoice = choice;
+    coordination_.dataChangeChoice = choice;
     return Action::Close;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "app/PageCoordination.h"
 #include "app/Rgb.h"
 
 #include <string>
@@ -9,8 +9,8 @@
 namespace servotrim {
 
 // Logic of the "Data Change " dialog: the caller puts its question into
-// AppState.dataChangeMessage, runs the dialog modally and reads
-// AppState.dataChangeChoice afterwards (1 return, 2 save, 3 discard).
+// PageCoordination::dataChangeMessage, runs the dialog modally and reads
+// PageCoordination::dataChangeChoice afterwards (1 return, 2 save, 3 discard).
 class DataChangeQuestion {
 public:
     using Colour = Rgb;
@@ -30,7 +30,7 @@ public:
     static constexpr int kChoiceDataSave = 2;
     static constexpr int kChoiceCancel = 3;
 
-    explicit DataChangeQuestion(AppState& state) : state_(state) {}
+    explicit DataChangeQuestion(PageCoordination& coordination) : coordination_(coordination) {}
 
     void onOpened();
     Action onReturn();
@@ -47,7 +47,7 @@ public:
 private:
     Action choose(int choice);
 
-    AppState& state_;
+    PageCoordination& coordination_;
     std::string message_{kPlaceholderMessage};
 };
 

@@ -1,8 +1,8 @@
 #include "pages/graph/GraphWindowLogic.h"
 
 #include "app/CaptionFile.h"
-#include "link/base/FileWrite.h"
 #include "link/Tql.h"
+#include "link/base/FileWrite.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kSetUpWaitMs = 50;
 constexpr int kRestartTicks = 2; // stop 50 ms after a channel change, start 50 ms later
-constexpr int kMotionPage = 2;
 constexpr int kWideScreen = 1200;
 
 constexpr Rgb kErrorRed{255, 2, 2};
@@ -72,26 +71,24 @@ std::string hex4(std::int32_t value)
     return text;
 }
 
-// The AppState fields of a channel's kind and scale.
-template <class State>
-auto& kindField(State& st, int channel)
+// The settings fields of a channel's kind and scale.
+std::int32_t& kindField(SettingsValues& settings, int channel)
 {
     switch (channel) {
-    case 0: return st.graphChannel0Quantity;
-    case 1: return st.graphChannel1Quantity;
-    case 2: return st.graphChannel2Quantity;
-    default: return st.graphChannel3Quantity;
+    case 0: return settings.graphChannel0Quantity;
+    case 1: return settings.graphChannel1Quantity;
+    case 2: return settings.graphChannel2Quantity;
+    default: return settings.graphChannel3Quantity;
     }
 }
 
-template <class State>
-auto& scaleField(State& st, int channel)
+std::int32_t& scaleField(SettingsValues& settings, int channel)
 {
     switch (channel) {
-    case 0: return st.graphPositionScale;
-    case 1: return st.graphSpeedScale;
-    case 2: return st.graphTorqueScale;
-    default: return st.graphVoltageScale;
+    case 0: return settings.graphPositionScale;
+    case 1: return settings.graphSpeedScale;
+    case 2: return settings.graphTorqueScale;
+    default: return settings.graphVoltageScale;
     }
 }
 
@@ -111,7 +108,8 @@ GraphWindowLogic::Position GraphWindowLogic::windowPosition(int screenWidth)
     return screenWidth >= kWideScreen ? Position{340, 30} : Position{20, 30};
 }
 
-GraphWindowLogic::Position GraphWindowLogic::windowPositionOn(int screenWidth, const Area& screen, int width, int height)
+GraphWindowLogic::Position GraphWindowLogic::windowPositionOn(int screenWidth, const Area& screen, int width,
+                                                              int height)
 {
     Position place = windowPosition(screenWidth);
     // The Close button sits at the right edge: it must stay reachable.
@@ -136,7 +134,7 @@ void GraphWindowLogic::setField(Field& field, std::int32_t value)
 void GraphWindowLogic::showKinds()
 {
     for (int c = 0; c < kChannels; ++c) {
-        const std::int32_t kind = kindField(ctx_.state, c);
+        const std::int32_t kind = kindField(ctx_.settings, c);
         controls_.channels[static_cast<std::size_t>(c)].kindIndex = kind >= 1 && kind <= kKinds ? kind - 1 : -1;
     }
 }
@@ -152,7 +150,6 @@ void GraphWindowLogic::renewValueLabels()
 
 void GraphWindowLogic::openGraphWindow()
 {
-    auto& st = ctx_.state;
     if (!created_) {
         created_ = true;
         initialise();
@@ -165,22 +162,21 @@ void GraphWindowLogic::openGraphWindow()
     controls_.shown = true;
     ++controls_.shownRevision;
     ctx_.port.sendText(tql::startSamplingUnlocked(ctx_.codes.writeUnlockCode));
-    st.graphSampling = 1;
-    st.graphPlotOnRequest = 1;
+    ctx_.coordination.graphSampling = true;
+    ctx_.coordination.graphPlotOnRequest = true;
     if (openHook_)
         openHook_();
 }
 
 void GraphWindowLogic::initialise()
 {
-    auto& st = ctx_.state;
     ++controls_.timeLabelsRevision;
-    lastTimeScale_ = st.graphTimeScale;
+    lastTimeScale_ = ctx_.settings.graphTimeScale;
 
-    setField(controls_.timeScale, st.graphTimeScale);
+    setField(controls_.timeScale, ctx_.settings.graphTimeScale);
     for (int c = 0; c < kChannels; ++c) {
         // The plot divides by the scales; the settings file does not bound every one.
-        std::int32_t& scale = scaleField(ctx_.state, c);
+        std::int32_t& scale = scaleField(ctx_.settings, c);
         if (scale < kMinScale)
             scale = kMinScale;
         setField(controls_.channels[static_cast<std::size_t>(c)].scale, scale);
@@ -194,25 +190,26 @@ void GraphWindowLogic::initialise()
     renewValueLabels();
     ctx_.port.flushInput();
     for (int c = 0; c < kChannels; ++c)
-        kindField(ctx_.state, c) = kInitialKinds[static_cast<std::size_t>(c)];
+        kindField(ctx_.settings, c) = kInitialKinds[static_cast<std::size_t>(c)];
     showKinds();
     setUpAndStart();
 
     showPlotSwitch(true);
-    controls_.captions = loadCaptions(CaptionPage::Graph, st.language, ctx_.data, ctx_.ui);
+    controls_.captions = loadCaptions(CaptionPage::Graph, ctx_.settings.language, ctx_.data, ctx_.ui);
     ++controls_.captionsRevision;
 }
 
 void GraphWindowLogic::setUpAndStart()
 {
-    auto& st = ctx_.state;
     const int code = ctx_.codes.writeUnlockCode;
-    ctx_.port.sendText(tql::samplingSetupK85(code, st.graphChannel0Quantity));
-    ctx_.port.sendText(tql::samplingSetupK86K87(st.graphChannel1Quantity, st.graphChannel2Quantity));
-    ctx_.port.sendText(tql::samplingSetupK88K89(st.graphChannel3Quantity, st.graphSamplingSetting));
+    ctx_.port.sendText(tql::samplingSetupK85(code, ctx_.settings.graphChannel0Quantity));
+    ctx_.port.sendText(
+        tql::samplingSetupK86K87(ctx_.settings.graphChannel1Quantity, ctx_.settings.graphChannel2Quantity));
+    ctx_.port.sendText(
+        tql::samplingSetupK88K89(ctx_.settings.graphChannel3Quantity, ctx_.settings.graphSamplingSetting));
     ctx_.clock.sleepMs(kSetUpWaitMs);
     ctx_.port.sendText(tql::kStartSampling);
-    st.graphSampling = 1;
+    ctx_.coordination.graphSampling = true;
 }
 
 void GraphWindowLogic::startWithFlush()
@@ -223,7 +220,7 @@ void GraphWindowLogic::startWithFlush()
 
 void GraphWindowLogic::stop()
 {
-    ctx_.state.graphSampling = 0;
+    ctx_.coordination.graphSampling = false;
     ctx_.port.sendText(tql::stopSamplingAndSave(ctx_.codes.writeUnlockCode));
 }
 
@@ -235,26 +232,25 @@ void GraphWindowLogic::requestRestart()
 
 void GraphWindowLogic::tick()
 {
-    auto& st = ctx_.state;
 
     if (valueLabelsRequested_)
         renewValueLabels();
-    if (st.graphTimeScale != lastTimeScale_) {
-        lastTimeScale_ = st.graphTimeScale;
+    if (ctx_.settings.graphTimeScale != lastTimeScale_) {
+        lastTimeScale_ = ctx_.settings.graphTimeScale;
         ++controls_.timeLabelsRevision;
     }
 
-    if (!statusShown_ || st.motorStatusWord != lastStatusShown_) {
+    if (!statusShown_ || ctx_.connection.motorStatusWord != lastStatusShown_) {
         statusShown_ = true;
-        lastStatusShown_ = st.motorStatusWord;
-        controls_.statusText = hex4(st.motorStatusWord);
-        const auto error = decodeStatus(st.motorStatusWord);
+        lastStatusShown_ = ctx_.connection.motorStatusWord;
+        controls_.statusText = hex4(ctx_.connection.motorStatusWord);
+        const auto error = decodeStatus(ctx_.connection.motorStatusWord);
         controls_.errorText = std::string(error.text);
         controls_.errorColour = error.colour;
     }
 
     if (restartState_ == 1) {
-        if (st.graphSampling == 1) {
+        if (ctx_.coordination.graphSampling) {
             if (++restartTicks_ >= kRestartTicks) {
                 restartState_ = 2;
                 restartTicks_ = 0;
@@ -271,31 +267,30 @@ void GraphWindowLogic::tick()
         startWithFlush();
     }
 
-    if (st.graphPlotOnRequest == 1) {
-        st.graphPlotOnRequest = 0;
+    if (ctx_.coordination.graphPlotOnRequest) {
+        ctx_.coordination.graphPlotOnRequest = false;
         showPlotSwitch(true);
     }
 
-    if (st.graphStopRequest == 1) {
-        st.graphStopRequest = 0;
+    if (ctx_.coordination.graphStopRequest) {
+        ctx_.coordination.graphStopRequest = false;
         // A request to stop never starts the stream: when it is already off
         // (a restart in between), only the pending restart is dropped.
         restartState_ = 0;
-        if (st.graphSampling == 1)
+        if (ctx_.coordination.graphSampling)
             onPlotSwitch();
     }
 }
 
 void GraphWindowLogic::onPlotSwitch()
 {
-    auto& st = ctx_.state;
-    if (st.graphSampling == 1) {
+    if (ctx_.coordination.graphSampling) {
         showPlotSwitch(false);
         stop();
         return;
     }
-    if (st.graphSamplingSetting < kFastestSampling)
-        st.graphSamplingSetting = kFastestSampling;
+    if (ctx_.settings.graphSamplingSetting < kFastestSampling)
+        ctx_.settings.graphSamplingSetting = kFastestSampling;
     showPlotSwitch(true);
     startWithFlush();
 }
@@ -304,7 +299,7 @@ void GraphWindowLogic::onKindChosen(int channel, int index)
 {
     if (channel < 0 || channel >= kChannels || index < 0 || index >= kKinds)
         return;
-    kindField(ctx_.state, channel) = index + 1;
+    kindField(ctx_.settings, channel) = index + 1;
     controls_.channels[static_cast<std::size_t>(channel)].kindIndex = index;
     requestRestart();
 }
@@ -335,7 +330,7 @@ void GraphWindowLogic::onTimeScaleEdited(std::string_view text)
         value = kMaxTimeScale;
         setField(controls_.timeScale, value);
     }
-    ctx_.state.graphTimeScale = value;
+    ctx_.settings.graphTimeScale = value;
     if (panel_.paused())
         panel_.requestRepaint();
 }
@@ -352,7 +347,7 @@ void GraphWindowLogic::onScaleEdited(int channel, std::string_view text)
         value = kMinScale;
         setField(controls_.channels[static_cast<std::size_t>(channel)].scale, value);
     }
-    scaleField(ctx_.state, channel) = value;
+    scaleField(ctx_.settings, channel) = value;
     if (channel == 0)
         panel_.setLabelTable(PlotPanelLogic::kDefaultLabelTable);
     valueLabelsRequested_ = true;
@@ -363,7 +358,7 @@ void GraphWindowLogic::onScaleEdited(int channel, std::string_view text)
 void GraphWindowLogic::onStop()
 {
     ctx_.port.sendText(tql::kStop);
-    if (ctx_.state.activePage == kMotionPage && motionStop_)
+    if (ctx_.coordination.activePage == Tab::Motion && motionStop_)
         motionStop_();
 }
 
@@ -402,7 +397,7 @@ std::string GraphWindowLogic::csvText() const
 
     std::string text;
     for (int c = 0; c < kChannels; ++c) {
-        const std::int32_t kind = kindField(ctx_.state, c);
+        const std::int32_t kind = kindField(ctx_.settings, c);
         std::string_view name = kind >= 1 && kind <= kKinds ? kKindNames[static_cast<std::size_t>(kind - 1)] : "";
         // The blank kind would give a blank heading: the channel names it then.
         if (name.find_first_not_of(' ') == std::string_view::npos)

@@ -79,21 +79,23 @@ int PlotPanelLogic::sampleY(std::int32_t value, int scale)
     return static_cast<int>(std::clamp<std::int64_t>(kZeroY - rise, -kFarOutside, kFarOutside));
 }
 
-PlotPanelLogic::PlotPanelLogic(AppState& state, SampleHistory& samples) : state_(state), samples_(samples)
+PlotPanelLogic::PlotPanelLogic(const SettingsValues& settings, const PageCoordination& coordination,
+                               SampleHistory& samples)
+    : settings_(settings), coordination_(coordination), samples_(samples)
 {
     samples_.clear();
-    lastSampling_ = state_.graphSampling;
+    lastSampling_ = coordination_.graphSampling;
 }
 
 void PlotPanelLogic::tick()
 {
-    if (state_.graphSampling != lastSampling_) {
+    if (coordination_.graphSampling != lastSampling_) {
         // The plot starts empty whenever sampling starts or stops.
-        lastSampling_ = state_.graphSampling;
+        lastSampling_ = coordination_.graphSampling;
         samples_.clear();
         repaintTicks_ = 0;
     }
-    if (state_.graphSampling == 1 && ++repaintTicks_ >= kRepaintTicks) {
+    if (coordination_.graphSampling && ++repaintTicks_ >= kRepaintTicks) {
         repaintTicks_ = 0;
         if (!paused_)
             requestRepaint();
@@ -134,16 +136,16 @@ std::int32_t PlotPanelLogic::heldAt(int channel, int index) const
 int PlotPanelLogic::scaleOf(int channel) const
 {
     switch (channel) {
-    case 0: return state_.graphPositionScale;
-    case 1: return state_.graphSpeedScale;
-    case 2: return state_.graphTorqueScale;
-    default: return state_.graphVoltageScale;
+    case 0: return settings_.graphPositionScale;
+    case 1: return settings_.graphSpeedScale;
+    case 2: return settings_.graphTorqueScale;
+    default: return settings_.graphVoltageScale;
     }
 }
 
 void PlotPanelLogic::computePicture(Picture& out) const
 {
-    const int n = sampleCount(state_.graphTimeScale);
+    const int n = sampleCount(settings_.graphTimeScale);
     std::size_t used = 0;
     for (int channel = 0; channel < kChannels; ++channel) {
         if (channelHidden(channel))

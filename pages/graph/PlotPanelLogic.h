@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "app/PageCoordination.h"
 #include "app/Rgb.h"
+#include "app/SettingsValues.h"
 #include "link/SampleHistory.h"
 
 #include <array>
@@ -98,7 +99,7 @@ public:
     static int sampleX(int channel, int index, int n);
     static int sampleY(std::int32_t value, int scale);
 
-    PlotPanelLogic(AppState& state, SampleHistory& samples);
+    PlotPanelLogic(const SettingsValues& settings, const PageCoordination& coordination, SampleHistory& samples);
 
     void tick();
     // The graph window's opening: the repaint rhythm starts over.
@@ -130,9 +131,10 @@ public:
 private:
     int scaleOf(int channel) const;
 
-    AppState& state_;
+    const SettingsValues& settings_;
+    const PageCoordination& coordination_;
     SampleHistory& samples_;
-    std::int32_t lastSampling_ = 0;
+    bool lastSampling_ = false;
     int repaintTicks_ = 0;
     std::uint64_t repaintRevision_ = 0;
     std::array<bool, kChannels> hidden_{};

@@ -24,7 +24,7 @@ struct PointRow {
 // The shape of the point table and the controls the view reads, common to
 // every part of the motion page.
 struct MotionLayout {
-    static constexpr int kPage = 2;
+    static constexpr Tab kPage = Tab::Motion;
     static constexpr int kRows = 9;
     static constexpr int kPages = 4;
     static constexpr int kValueCount = 6;
@@ -162,7 +162,7 @@ struct MotionModel : MotionLayout {
 
     // Points the motor's type offers on the page: 32 on a Direct motor, else 8
     // (points 0..7); a row beyond them is hidden and never written or run.
-    int pointCount() const { return ctx.state.motorType == 2 ? 32 : 8; }
+    int pointCount() const { return ctx.connection.motorType == MotorType::Direct ? 32 : 8; }
     int pageCount() const { return pointCount() / 8; }
     bool rowShown(int r) const { return r == 0 || 8 * currentPage + r < pointCount(); }
     // The point shown in a row of the current page.
@@ -180,7 +180,7 @@ struct MotionModel : MotionLayout {
     void setMark(int r, Field field) { marks[static_cast<std::size_t>(r)][static_cast<std::size_t>(field)] = 1; }
     void clearMarks() { marks = {}; }
 
-    std::string_view say(const Bilingual& text) const { return text[ctx.state.language == 0 ? 0 : 1]; }
+    std::string_view say(const Bilingual& text) const { return text[ctx.settings.language == 0 ? 0 : 1]; }
 };
 
 } // namespace servotrim

@@ -62,28 +62,28 @@ void MotionPage::loadLabels()
 {
     auto& ctx = model_.ctx;
     labelsLoaded_ = true;
-    model_.controls.captions = loadCaptions(CaptionPage::MotionData, ctx.state.language, ctx.data, ctx.ui);
+    model_.controls.captions = loadCaptions(CaptionPage::MotionData, ctx.settings.language, ctx.data, ctx.ui);
     ++model_.controls.captionsRevision;
 }
 
 void MotionPage::tick()
 {
-    auto& st = model_.ctx.state;
     if (!labelsLoaded_)
         loadLabels();
     manual_.noticeLostPort();
-    if (st.activePage != kPage || st.motionPageEntered > 1 || st.gainWindowOpen != 0) {
+    if (model_.ctx.coordination.activePage != kPage || model_.ctx.coordination.motionPageEntered > 1 ||
+        model_.ctx.coordination.gainWindowOpen) {
         // The buttons are out of the operator's reach: a jog must not outlive them.
         manual_.letGoOfJog();
         return;
     }
-    if (st.motionPageEntered == -1)
+    if (model_.ctx.coordination.motionPageEntered == -1)
         enterPage();
 
     takeLines();
     if (transfer_.reading())
         transfer_.readStep();
-    if (st.homingActive == 1)
+    if (model_.ctx.coordination.homingActive)
         runs_.homeStep();
     if (runs_.allRunActive())
         runs_.blinkStep();
@@ -93,7 +93,7 @@ void MotionPage::tick()
         files_.dumpStep();
     if (runs_.sequenceActive())
         runs_.sequenceStep();
-    if (st.runRow == 0 && !runs_.allRunActive() && !runs_.pointZeroRunning())
+    if (model_.ctx.coordination.runRow == 0 && !runs_.allRunActive() && !runs_.pointZeroRunning())
         manual_.jogPoll();
     publish();
 }
@@ -101,11 +101,11 @@ void MotionPage::tick()
 void MotionPage::enterPage()
 {
     auto& ctx = model_.ctx;
-    if (ctx.state.motorType == 1)
+    if (ctx.connection.motorType == MotorType::Io)
         ctx.port.sendText(tql::writeAccess(ctx.codes.secondAccessCode));
-    if (ctx.state.motorType == 0)
+    if (ctx.connection.motorType == MotorType::Pulse)
         ctx.ui.showMessage(kPulseType);
-    ctx.state.motionPageEntered = 0;
+    ctx.coordination.motionPageEntered = 0;
     runs_.onPageEntered();
     table_.selectPage(0);
     manual_.onPageEntered();
@@ -114,7 +114,7 @@ void MotionPage::enterPage()
 void MotionPage::takeLines()
 {
     auto& ctx = model_.ctx;
-    const int turns = ctx.state.graphSampling == 1 ? kLinesPerTickSampling : kLinesPerTick;
+    const int turns = ctx.coordination.graphSampling ? kLinesPerTickSampling : kLinesPerTick;
     RingLine line;
     for (auto turn = ctx.lines.claim(lineConsumer_, turns); turn.left() > 0;) {
         const bool usable = turn.next(line) && line.length >= kMinLineLength;
@@ -157,7 +157,7 @@ void MotionPage::publish()
         shown.pending = transfer_.rowPending(static_cast<int>(r));
     }
     // The command page may have started or ended the home run both share.
-    controls.homeImage = model_.ctx.state.homingActive == 1 ? HomeImage::Homing : HomeImage::Normal;
+    controls.homeImage = model_.ctx.coordination.homingActive ? HomeImage::Homing : HomeImage::Normal;
 }
 
 } // namespace servotrim

@@ -87,8 +87,8 @@ void PointFiles::onSaveToFile()
 void PointFiles::startDump(const std::string& path)
 {
     pointFilePath_ = path;
-    if (model_.ctx.state.graphSampling == 1)
-        model_.ctx.state.graphStopRequest = 1;
+    if (model_.ctx.coordination.graphSampling)
+        model_.ctx.coordination.graphStopRequest = true;
     dumpText_.clear();
     model_.ctx.port.flushInput();
     dumpActive_ = 1;

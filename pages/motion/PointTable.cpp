@@ -87,15 +87,14 @@ void PointTable::selectPage(int page)
         showPage(page);
         return;
     }
-    ctx.state.dataChangeMessage = kDataChangeQuestion;
-    ctx.state.dataChangeChoice = 0; // an old answer must not decide this question
+    ctx.coordination.dataChangeMessage = kDataChangeQuestion;
+    ctx.coordination.dataChangeChoice = 0; // an old answer must not decide this question
     questionOpen_ = true;
     // The page keeps ticking while the question is up; the answer decides later.
     ctx.ui.runModal(kDataChangeWindow, [this, page] {
         questionOpen_ = false;
-        auto& st = model_.ctx.state;
-        const int choice = st.dataChangeChoice;
-        st.dataChangeChoice = 0;
+        const int choice = model_.ctx.coordination.dataChangeChoice;
+        model_.ctx.coordination.dataChangeChoice = 0;
         if (choice == 2) {
             // Edits the motor did not take stay on the page, marked.
             if (!links_.writePage())
@@ -124,7 +123,7 @@ void PointTable::showPage(int page)
 void PointTable::layoutPage()
 {
     auto& controls = model_.controls;
-    const bool direct = model_.ctx.state.motorType == 2;
+    const bool direct = model_.ctx.connection.motorType == MotorType::Direct;
     for (std::size_t p = 0; p < kPages; ++p) {
         auto& button = controls.pageButtons[p];
         button.colour = static_cast<int>(p) == model_.currentPage ? kCurrentPageColour : kTextColour;

@@ -24,7 +24,10 @@ std::string formatted(std::string_view format, int value)
 
 RunControl::RunControl(MotionModel& model, Links links) : model_(model), links_(std::move(links)) {}
 
-bool RunControl::runActive() const { return model_.ctx.state.runRow != 0 || allRunActive_ != 0 || pointZeroRun_ != 0; }
+bool RunControl::runActive() const
+{
+    return model_.ctx.coordination.runRow != 0 || allRunActive_ != 0 || pointZeroRun_ != 0;
+}
 
 void RunControl::onPageEntered()
 {
@@ -63,16 +66,15 @@ void RunControl::takeMonitorLine(std::string_view line)
 
 void RunControl::takeStatus(std::int32_t status)
 {
-    auto& st = model_.ctx.state;
     model_.controls.statusWord = formatted("0x%04X", status);
-    if (st.homingActive != 1 || st.homingTicks >= kHomeQuietTicks)
+    if (!model_.ctx.coordination.homingActive || model_.ctx.coordination.homingTicks >= kHomeQuietTicks)
         homeStatus_ = status;
 
     const bool ready = (status & kServoNotReadyMask) == 0;
     links_.servoReported(ready);
     model_.controls.servoShownOn = ready;
 
-    st.motorStatusWord = status;
+    model_.ctx.connection.motorStatusWord = status;
     if (status != shownAlarmStatus_) {
         shownAlarmStatus_ = status;
         model_.controls.alarmShownOn = !ready;
@@ -87,12 +89,12 @@ void RunControl::takeStatus(std::int32_t status)
         model_.controls.statusColour = entry.colour;
         statusClass_ = entry.statusClass;
     }
-    st.statusWordForBusy = status;
+    model_.ctx.connection.statusWordForBusy = status;
     if (status != shownBusyStatus_) {
         shownBusyStatus_ = status;
         model_.controls.busyLamp = (status & kStandstillBit) != 0 ? kLampGrey : kLampGreen;
     }
-    st.statusWordForWarning = status;
+    model_.ctx.connection.statusWordForWarning = status;
     if (status != shownWarningStatus_) {
         shownWarningStatus_ = status;
         model_.controls.warningLamp = (status & kWarningMask) != 0 ? kLampYellow : kLampGrey;
@@ -127,7 +129,7 @@ void RunControl::statusPoll()
 
 void RunControl::runRowPoint(int kind)
 {
-    const int r = model_.ctx.state.runRow;
+    const int r = model_.ctx.coordination.runRow;
     const auto values = model_.parseRow(r);
     if (!values) {
         model_.ctx.ui.showMessage(kRunDataError);
@@ -165,7 +167,6 @@ int RunControl::lastEnabledRow() const
 
 void RunControl::onRunButton(int row)
 {
-    auto& st = model_.ctx.state;
     if (row < 0 || row >= kRows || !model_.rowShown(row))
         return;
     if (runActive()) {
@@ -181,7 +182,7 @@ void RunControl::onRunButton(int row)
         runRowPoint(2);
         showRunPoint(kRunPointFormat, 0);
     } else {
-        st.runRow = row;
+        model_.ctx.coordination.runRow = row;
         allRunRow_ = row;
         runRowPoint(0);
         showRunPoint(kRunPointFormat, 8 * model_.currentPage + row);
@@ -191,7 +192,6 @@ void RunControl::onRunButton(int row)
 
 void RunControl::onPlay()
 {
-    auto& st = model_.ctx.state;
     if (allRunRow_ != 0 || pointZeroRun_ != 0) {
         model_.ctx.ui.showMessage(kRunActive);
         return;
@@ -202,7 +202,7 @@ void RunControl::onPlay()
         return;
     }
     allRunRow_ = row;
-    st.runRow = row;
+    model_.ctx.coordination.runRow = row;
     runRowPoint(1);
     allRunActive_ = 1;
     blinkTicks_ = 0;
@@ -213,9 +213,8 @@ void RunControl::onPlay()
 
 void RunControl::allRunNext()
 {
-    auto& st = model_.ctx.state;
     const int last = lastEnabledRow();
-    if (sequenceActive_ == 1 && st.runRow == last) {
+    if (sequenceActive_ == 1 && model_.ctx.coordination.runRow == last) {
         // This page is done; the all-pages step reads the next one.
         haltRuns();
         ++sequencePage_;
@@ -231,7 +230,7 @@ void RunControl::allRunNext()
         sequenceTicks_ = 0;
         return;
     }
-    if (sequenceActive_ == 0 && st.runRow == last) {
+    if (sequenceActive_ == 0 && model_.ctx.coordination.runRow == last) {
         if (repeatDone_ >= repeatCount_) {
             stopRun();
             return;
@@ -246,14 +245,14 @@ void RunControl::allRunNext()
         return;
     }
     allRunRow_ = next;
-    st.runRow = next;
+    model_.ctx.coordination.runRow = next;
     runRowPoint(1);
     showRunPoint(kAllRunPointFormat, 8 * model_.currentPage + next);
 }
 
 void RunControl::onPlayAllPages()
 {
-    if (model_.ctx.state.motorType == 1) {
+    if (model_.ctx.connection.motorType == MotorType::Io) {
         onPlay();
         return;
     }
@@ -291,25 +290,24 @@ void RunControl::blinkStep()
     blinkTicks_ = 0;
     blinkHidden_ = !blinkHidden_;
     showAll(false);
-    const int r = model_.ctx.state.runRow;
+    const int r = model_.ctx.coordination.runRow;
     if (blinkHidden_ && r > 0 && r < kRows)
         model_.controls.rows[static_cast<std::size_t>(r)].runShown = false;
 }
 
 void RunControl::haltRuns()
 {
-    auto& st = model_.ctx.state;
     watchPolls_ = 0;
     watchStatus_ = 0;
     allRunRow_ = 0;
-    st.runRow = 0;
+    model_.ctx.coordination.runRow = 0;
     runWatch_ = 0;
     allRunActive_ = 0;
     pointZeroRun_ = 0;
     model_.ctx.port.sendText(tql::kStop);
     model_.controls.message = kRunStop;
     showAll(true);
-    if (st.homingActive == 1)
+    if (model_.ctx.coordination.homingActive)
         endHome();
 }
 
@@ -324,29 +322,27 @@ void RunControl::stopRun()
 
 void RunControl::endHome()
 {
-    auto& st = model_.ctx.state;
-    st.homingActive = 0;
-    st.homingTicks = 0;
-    st.homeBlinkOn = 0;
-    st.homeBlinkTicks = 0;
+    model_.ctx.coordination.homingActive = false;
+    model_.ctx.coordination.homingTicks = 0;
+    model_.ctx.coordination.homeBlinkOn = false;
+    model_.ctx.coordination.homeBlinkTicks = 0;
     homeStatus_ = 0;
 }
 
 void RunControl::onHome()
 {
-    auto& st = model_.ctx.state;
-    if (st.runRow != 0) {
+    if (model_.ctx.coordination.runRow != 0) {
         model_.ctx.ui.showMessage(kNoStop);
         return;
     }
-    if (st.homingActive == 1) {
+    if (model_.ctx.coordination.homingActive) {
         model_.ctx.port.sendText(tql::kStop);
         endHome();
         model_.controls.message = kRunStop;
     } else {
         model_.ctx.port.sendText(tql::kHome);
         endHome();
-        st.homingActive = 1;
+        model_.ctx.coordination.homingActive = true;
         model_.controls.message = kHomeRun;
     }
     links_.publish();
@@ -354,13 +350,12 @@ void RunControl::onHome()
 
 void RunControl::homeStep()
 {
-    auto& st = model_.ctx.state;
-    ++st.homeBlinkTicks;
-    ++st.homingTicks;
-    if (st.homeBlinkTicks >= kHomeBlinkTicks) {
-        st.homeBlinkTicks = 0;
-        st.homeBlinkOn = st.homeBlinkOn == 0 ? 1 : 0;
-        model_.controls.message = st.homeBlinkOn == 1 ? std::string(kHomeRun) : std::string();
+    ++model_.ctx.coordination.homeBlinkTicks;
+    ++model_.ctx.coordination.homingTicks;
+    if (model_.ctx.coordination.homeBlinkTicks >= kHomeBlinkTicks) {
+        model_.ctx.coordination.homeBlinkTicks = 0;
+        model_.ctx.coordination.homeBlinkOn = !model_.ctx.coordination.homeBlinkOn;
+        model_.controls.message = model_.ctx.coordination.homeBlinkOn ? std::string(kHomeRun) : std::string();
     }
     if ((homeStatus_ & kStandstillBit) != 0) {
         endHome();

@@ -25,25 +25,24 @@ bool GainTuning::keyPasses(const KeyPress& key)
 
 void GainTuning::openGainWindow()
 {
-    auto& st = ctx_.state;
     ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode));
     setShown(true);
-    st.gainReadState = -1;
-    st.gainWindowOpen = 1;
+    ctx_.coordination.gainReadState = GainReadState::Requested;
+    ctx_.coordination.gainWindowOpen = true;
     if (openHook_)
         openHook_();
 }
 
 bool GainTuning::reading() const
 {
-    const auto& st = ctx_.state;
-    return st.gainWindowOpen == 1 && st.gainReadState < 0;
+    const GainReadState read = ctx_.coordination.gainReadState;
+    return ctx_.coordination.gainWindowOpen && (read == GainReadState::Requested || read == GainReadState::Reading);
 }
 
 void GainTuning::tick()
 {
-    const int page = ctx_.state.activePage;
-    if (page < 1 || page > 3 || !reading()) {
+    const Tab page = ctx_.coordination.activePage;
+    if (page == Tab::Information || page == Tab::Exiting || !reading()) {
         ctx_.lines.handBack(lineConsumer_);
         return;
     }
@@ -63,15 +62,14 @@ void GainTuning::tick()
 
 void GainTuning::readStep(std::optional<std::string_view> line)
 {
-    auto& st = ctx_.state;
-    if (st.gainReadState == -1) {
-        st.gainReadState = -2;
+    if (ctx_.coordination.gainReadState == GainReadState::Requested) {
+        ctx_.coordination.gainReadState = GainReadState::Reading;
         blinkCount_ = 0;
         blinkPhase_ = 0;
         tuningMethod_ = 0;
         values_ = {};
         received_ = {};
-    } else if (st.gainReadState != -2) {
+    } else if (ctx_.coordination.gainReadState != GainReadState::Reading) {
         return;
     }
 
@@ -89,16 +87,16 @@ void GainTuning::readStep(std::optional<std::string_view> line)
     for (bool r : received_)
         complete = complete && r;
     if (complete) {
-        st.gainReadState = 0;
+        ctx_.coordination.gainReadState = GainReadState::Read;
         blinkCount_ = 0;
         selectMethod(tuningMethod_, false);
         for (int i = 0; i < kFieldCount; ++i)
             setEditText(i, std::to_string(values_[static_cast<std::size_t>(i)]));
         setStatus("");
-        st.gainWindowOpen = 0;
+        ctx_.coordination.gainWindowOpen = false;
     }
 
-    if (!line && st.gainWindowOpen == 1)
+    if (!line && ctx_.coordination.gainWindowOpen)
         ctx_.port.sendText(tql::kAskGains);
 }
 
@@ -141,12 +139,13 @@ void GainTuning::enableForMethod(int method)
 void GainTuning::chooseMethod(int method)
 {
     // Stops a read that is still running; its blinking text would otherwise stay.
-    if (ctx_.state.gainReadState < 0)
+    const GainReadState read = ctx_.coordination.gainReadState;
+    if (read == GainReadState::Requested || read == GainReadState::Reading)
         setStatus("");
-    ctx_.state.gainReadState = method;
+    ctx_.coordination.gainReadState = method == 1 ? GainReadState::TuninglessChosen : GainReadState::PpiChosen;
     // The window reads no more: the Command and Motion Data pages, paused
     // while it read, take their lines again.
-    ctx_.state.gainWindowOpen = 0;
+    ctx_.coordination.gainWindowOpen = false;
     tuningMethod_ = method;
     selectMethod(method, true);
 }
@@ -186,7 +185,7 @@ void GainTuning::applyGains()
 
     if (!allValid)
         return;
-    const std::size_t language = ctx_.state.language == 0 ? 0 : 1;
+    const std::size_t language = ctx_.settings.language == 0 ? 0 : 1;
     // The edits stay as typed either way, for another try.
     if (!ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode))) {
         ctx_.ui.showMessage(kPortLost[language]);
@@ -201,15 +200,14 @@ void GainTuning::applyGains()
 
 void GainTuning::closeByButton(int waitMs)
 {
-    auto& st = ctx_.state;
     ctx_.port.sendText(tql::kLock);
-    st.gainWindowOpen = 0;
+    ctx_.coordination.gainWindowOpen = false;
     ctx_.clock.sleepMs(waitMs);
-    if (st.motorType == 1) {
+    if (ctx_.connection.motorType == MotorType::Io) {
         ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
-        if (st.parameterView == 4) {
+        if (ctx_.coordination.parameterView == ParameterView::List) {
             ctx_.port.flushInput();
-            st.parameterListRebuild = -1;
+            ctx_.coordination.parameterListRebuild = -1;
         }
     }
     setShown(false);
@@ -217,13 +215,12 @@ void GainTuning::closeByButton(int waitMs)
 
 void GainTuning::onCloseBox()
 {
-    auto& st = ctx_.state;
     ctx_.port.sendText(tql::kLock);
-    st.gainWindowOpen = 0;
-    if (st.activePage == 1) {
+    ctx_.coordination.gainWindowOpen = false;
+    if (ctx_.coordination.activePage == Tab::Parameter) {
         ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
-        if (st.parameterView == 4)
-            st.parameterListRebuild = -1;
+        if (ctx_.coordination.parameterView == ParameterView::List)
+            ctx_.coordination.parameterListRebuild = -1;
     }
     setShown(false);
 }

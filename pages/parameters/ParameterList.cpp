@@ -44,7 +44,10 @@ ParameterList::ParameterList(AppContext& ctx) : ctx_(ctx)
         controls_.flags[static_cast<std::size_t>(j)].caption = catalogue_.caption(1, j + 1);
 }
 
-bool ParameterList::listOpen() const { return ctx_.state.activePage == kPage && ctx_.state.parameterView == kListView; }
+bool ParameterList::listOpen() const
+{
+    return ctx_.coordination.activePage == kPage && ctx_.coordination.parameterView == ParameterView::List;
+}
 
 void ParameterList::tick()
 {
@@ -83,7 +86,7 @@ void ParameterList::onCancel()
 void ParameterList::onEscape()
 {
     watchHighlight();
-    ctx_.state.parameterView = 0;
+    ctx_.coordination.parameterView = ParameterView::Closed;
     hide();
 }
 
@@ -93,10 +96,9 @@ void ParameterList::hide() { setShown(false); }
 
 void ParameterList::pageTick()
 {
-    auto& st = ctx_.state;
     if (!docsLoaded_ && ++loadTicks_ >= kDocumentLoadTicks) {
         docsLoaded_ = true;
-        catalogue_.loadDocuments(st.language, ctx_.data, ctx_.ui);
+        catalogue_.loadDocuments(ctx_.settings.language, ctx_.data, ctx_.ui);
         relabel();
     }
     if (listOpen())
@@ -109,10 +111,9 @@ void ParameterList::pageTick()
 
 void ParameterList::readList()
 {
-    auto& st = ctx_.state;
-    if (st.graphSampling == 1)
-        st.graphStopRequest = 1;
-    if (st.parameterListRebuild == -1)
+    if (ctx_.coordination.graphSampling)
+        ctx_.coordination.graphStopRequest = true;
+    if (ctx_.coordination.parameterListRebuild == -1)
         rebuild();
 
     RingLine line;
@@ -126,7 +127,7 @@ void ParameterList::endReadBackUnconfirmed()
 {
     verifyPending_ = false;
     setIndicator({});
-    const int language = ctx_.state.language == 0 ? 0 : 1;
+    const int language = ctx_.settings.language == 0 ? 0 : 1;
     ctx_.ui.showMessage(std::string(kNoChange) + "K" + std::to_string(verifyParameter_) + ": " +
                         std::string(kNoReadBack[static_cast<std::size_t>(language)]));
 }
@@ -140,7 +141,7 @@ void ParameterList::rebuild()
     ctx_.clock.sleepMs(kRebuildWaitMs);
     buildTree();
     ctx_.clock.sleepMs(kRebuildWaitMs);
-    ctx_.state.parameterListRebuild = 0;
+    ctx_.coordination.parameterListRebuild = 0;
     for (auto& item : controls_.tree) {
         if (item.kind == ItemKind::Group)
             item.expanded = false;
@@ -157,7 +158,7 @@ void ParameterList::rebuild()
 
 void ParameterList::buildTree()
 {
-    const int type = ctx_.state.motorType;
+    const int type = motorTypeNumber(ctx_.connection.motorType);
     auto& tree = controls_.tree;
     tree.push_back({ItemKind::Root, -1, -1, 0, 0, std::string(kRootText), false});
     for (int g = 0; g < ParameterCatalogue::kGroupCount; ++g) {
@@ -243,8 +244,8 @@ void ParameterList::watchHighlight()
         break;
     case ItemKind::Group:
         showFlags(0, 0);
-        setDescription(
-            formatInt("[ %d ] Parameter.", ParameterCatalogue::shownCount(item.group, ctx_.state.motorType)));
+        setDescription(formatInt("[ %d ] Parameter.", ParameterCatalogue::shownCount(
+                                                          item.group, motorTypeNumber(ctx_.connection.motorType))));
         setValue({});
         setNote({});
         setTitle(groupLabel(item.group));
@@ -286,7 +287,7 @@ void ParameterList::showReply(std::string_view line)
         case kK66:
             showFlags(value ? 3 : 0, value.value_or(0));
             // The echo-off bit is ours unless the motor had it before we came.
-            if (ctx_.state.k66EchoBitWasSet == 1 || !value) {
+            if (ctx_.connection.k66EchoBitWasSet || !value) {
                 setValue(reply->text);
             } else {
                 setValue(formatInt("%d", *value & kK66ShownBits));
@@ -337,7 +338,7 @@ void ParameterList::showFlags(int mode, std::int32_t value)
             box.caption = catalogue_.caption(3, j);
             box.checked = (value & (1 << (j - 1))) != 0;
             // Our own echo-off bit is not the operator's option.
-            if (j == 4 && ctx_.state.k66EchoBitWasSet != 1)
+            if (j == 4 && !ctx_.connection.k66EchoBitWasSet)
                 box.checked = false;
             break;
         default: box.visible = false; break;
@@ -379,8 +380,7 @@ void ParameterList::applyValue()
         return;
     }
     const int n = currentParameter_;
-    auto& st = ctx_.state;
-    const std::size_t language = st.language == 0 ? 0 : 1;
+    const std::size_t language = ctx_.settings.language == 0 ? 0 : 1;
     // The typed value stays for another try once the port is back.
     if (!ctx_.port.sendText(tql::writeParam(n, *v))) {
         ctx_.ui.showMessage(kPortLost[language]);
@@ -400,9 +400,9 @@ void ParameterList::applyValue()
     ctx_.port.flushInput();
     if (n == kK66) {
         // The exit puts back the operator's value from now on, echo bit included.
-        st.k66AtConnect = *v;
-        st.k66EchoBitWasSet = (*v & kEchoBit) != 0 ? 1 : 0;
-        st.k66Read = 1;
+        ctx_.connection.k66AtConnect = *v;
+        ctx_.connection.k66EchoBitWasSet = (*v & kEchoBit) != 0;
+        ctx_.connection.k66Read = true;
     }
     const std::int64_t waited = ctx_.clock.nowMs() - accessSentAt;
     if (waited < kReadBackWaitMs)

@@ -23,8 +23,7 @@ namespace servotrim {
 // the operator's events.
 class ParameterList {
 public:
-    static constexpr int kPage = 1;     // activePage of the Parameter tab
-    static constexpr int kListView = 4; // parameterView while the list is open
+    static constexpr Tab kPage = Tab::Parameter;
     static constexpr int kDocumentLoadTicks = 40;
     static constexpr int kFlagBoxCount = 6;
 

@@ -4,10 +4,9 @@ namespace servotrim {
 
 void ParameterTab::tick()
 {
-    auto& st = ctx_.state;
-    if (st.activePage != kPage) {
+    if (ctx_.coordination.activePage != kPage) {
         entryTicks_ = 0;
-        lastSeenPage_ = st.activePage;
+        lastSeenPage_ = ctx_.coordination.activePage;
         return;
     }
     if (lastSeenPage_ == kPage)
@@ -23,8 +22,8 @@ void ParameterTab::openParameterList()
 {
     ctx_.port.flushInput();
     ctx_.port.flushInput();
-    ctx_.state.parameterView = ParameterList::kListView;
-    ctx_.state.parameterListRebuild = -1;
+    ctx_.coordination.parameterView = ParameterView::List;
+    ctx_.coordination.parameterListRebuild = -1;
     list_.show();
 }
 
@@ -32,7 +31,7 @@ void ParameterTab::closeParameterList()
 {
     list_.hide();
     entryTicks_ = 0;
-    lastSeenPage_ = -1;
+    lastSeenPage_ = std::nullopt;
 }
 
 } // namespace servotrim

@@ -10,7 +10,7 @@ namespace servotrim {
 // empty LineRing and a request to rebuild the list's tree.
 class ParameterTab {
 public:
-    static constexpr int kPage = ParameterList::kPage;
+    static constexpr Tab kPage = ParameterList::kPage;
     static constexpr int kEntryTicks = 4;
 
     explicit ParameterTab(AppContext& ctx) : ctx_(ctx), list_(ctx) {}
@@ -20,7 +20,7 @@ public:
     // Flushes twice, marks the list open, asks for its rebuild and shows it.
     void openParameterList();
     // The main window's close of the list on a tab change (it has already set
-    // parameterView to 0): hides the list and ends the entry, so a return to
+    // parameterView to Closed): hides the list and ends the entry, so a return to
     // the tab opens it again even when no tick saw the other tab.
     void closeParameterList();
 
@@ -28,13 +28,13 @@ public:
     const ParameterList& list() const { return list_; }
 
     int entryTicks() const { return entryTicks_; }
-    int lastSeenPage() const { return lastSeenPage_; }
+    std::optional<Tab> lastSeenPage() const { return lastSeenPage_; }
 
 private:
     AppContext& ctx_;
     ParameterList list_;
     int entryTicks_ = 0;
-    int lastSeenPage_ = 0;
+    std::optional<Tab> lastSeenPage_ = Tab::Information;
 };
 
 } // namespace servotrim

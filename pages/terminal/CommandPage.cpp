@@ -1,8 +1,8 @@
 #include "pages/terminal/CommandPage.h"
 
 #include "app/CaptionFile.h"
-#include "link/base/NarrowText.h"
 #include "link/Tql.h"
+#include "link/base/NarrowText.h"
 
 namespace servotrim {
 
@@ -159,12 +159,11 @@ void CommandPage::onStop() { ctx_.port.sendText(tql::kStop); }
 
 void CommandPage::onHome()
 {
-    auto& st = ctx_.state;
-    if (st.homingActive == 0) {
+    if (!ctx_.coordination.homingActive) {
         ctx_.port.sendText(tql::kHome);
-        st.homingActive = 1;
-        st.homingTicks = 0;
-        st.homeBlinkTicks = 0;
+        ctx_.coordination.homingActive = true;
+        ctx_.coordination.homingTicks = 0;
+        ctx_.coordination.homeBlinkTicks = 0;
         pageStatus_ = 0; // an old standstill must not end the new run
         controls_.marker.clear();
         controls_.homePicture = HomePicture::Orange;
@@ -177,10 +176,9 @@ void CommandPage::onHome()
 
 void CommandPage::endHoming()
 {
-    auto& st = ctx_.state;
-    st.homingActive = 0;
-    st.homingTicks = 0;
-    st.homeBlinkTicks = 0;
+    ctx_.coordination.homingActive = false;
+    ctx_.coordination.homingTicks = 0;
+    ctx_.coordination.homeBlinkTicks = 0;
     controls_.marker.clear();
     controls_.homePicture = HomePicture::Black;
 }
@@ -205,20 +203,19 @@ void CommandPage::syncLossCounters()
 
 void CommandPage::tick()
 {
-    auto& st = ctx_.state;
     if (!captionsLoaded_) {
         captionsLoaded_ = true;
-        controls_.captions = loadCaptions(CaptionPage::Command, st.language, ctx_.data, ctx_.ui);
+        controls_.captions = loadCaptions(CaptionPage::Command, ctx_.settings.language, ctx_.data, ctx_.ui);
         ++controls_.captionsRevision;
     }
-    if (st.activePage != kPage || st.gainWindowOpen == 1) {
+    if (ctx_.coordination.activePage != kPage || ctx_.coordination.gainWindowOpen) {
         // Another reader drains the ring now; its losses are not ours to show.
         syncLossCounters();
         ctx_.lines.handBack(lineConsumer_);
         return;
     }
 
-    if (st.graphSampling == 1 && ++statusPollTicks_ >= kStatusPollTicks) {
+    if (ctx_.coordination.graphSampling && ++statusPollTicks_ >= kStatusPollTicks) {
         statusPollTicks_ = 0;
         ctx_.port.sendText(tql::kAskStatus);
     }
@@ -239,7 +236,6 @@ void CommandPage::tick()
 
 void CommandPage::readLines()
 {
-    auto& st = ctx_.state;
     RingLine line;
     // Sample lines do not use up the tick's ten lines: at the fastest sampling
     // they alone come ten per tick, and a late tick would leave the ring to
@@ -255,11 +251,11 @@ void CommandPage::readLines()
             continue;
         if (isStatusReply(text)) {
             if (const auto status = tql::readStatusWord(text)) {
-                st.motorStatusWord = *status;
-                st.statusWordForWarning = *status;
-                st.statusWordForBusy = *status;
+                ctx_.connection.motorStatusWord = *status;
+                ctx_.connection.statusWordForWarning = *status;
+                ctx_.connection.statusWordForBusy = *status;
                 // The motor may still report the standstill from before the homing started.
-                if (st.homingActive != 1 || st.homingTicks >= kHomingStatusDelay)
+                if (!ctx_.coordination.homingActive || ctx_.coordination.homingTicks >= kHomingStatusDelay)
                     pageStatus_ = *status;
             }
         }
@@ -290,14 +286,13 @@ void CommandPage::showLostLines()
 
 void CommandPage::stepHoming()
 {
-    auto& st = ctx_.state;
-    if (st.homingActive == 1) {
-        ++st.homingTicks;
-        ++st.homeBlinkTicks;
-        if (st.homeBlinkTicks >= kBlinkTicks) {
-            st.homeBlinkTicks = 0;
-            st.homeBlinkOn = st.homeBlinkOn == 0 ? 1 : 0;
-            controls_.marker = st.homeBlinkOn == 1 ? std::string(kHomeMarker) : std::string();
+    if (ctx_.coordination.homingActive) {
+        ++ctx_.coordination.homingTicks;
+        ++ctx_.coordination.homeBlinkTicks;
+        if (ctx_.coordination.homeBlinkTicks >= kBlinkTicks) {
+            ctx_.coordination.homeBlinkTicks = 0;
+            ctx_.coordination.homeBlinkOn = !ctx_.coordination.homeBlinkOn;
+            controls_.marker = ctx_.coordination.homeBlinkOn ? std::string(kHomeMarker) : std::string();
         }
         if ((pageStatus_ & kStandstillBit) != 0) {
             endHoming();

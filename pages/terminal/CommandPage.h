@@ -17,7 +17,7 @@ namespace servotrim {
 // tick() every 25 ms and from the operator's events; nothing waits.
 class CommandPage {
 public:
-    static constexpr int kPage = 3;
+    static constexpr Tab kPage = Tab::Command;
     // What the send buffers hold besides CR LF and the terminator.
     static constexpr int kMaxLineChars = 253;
     // Marks a line in the "Sent Data" log that never left: no port was open.

@@ -1,8 +1,8 @@
 #include "pages/wizard/ControlTypePage.h"
 
 #include "app/CaptionFile.h"
-#include "link/Tql.h"
 #include "link/SampleHistory.h"
+#include "link/Tql.h"
 
 #include <system_error>
 
@@ -37,13 +37,13 @@ void ControlTypePage::onOpened()
     open_ = true;
     resetProcedure();
 
-    const auto captions = loadCaptions(CaptionPage::TypeChange, ctx_.state.language, ctx_.data, ctx_.ui);
+    const auto captions = loadCaptions(CaptionPage::TypeChange, ctx_.settings.language, ctx_.data, ctx_.ui);
     auto line = [&](Caption c) -> const std::string& { return captions[static_cast<std::size_t>(c)]; };
     controls_.typeGroupTitle = line(TypeGroupTitle);
     controls_.descriptions = {line(DirectDescription), line(IoDescription), line(PulseDescription)};
     controls_.statusGroupTitle = line(StatusGroupTitle);
     // The Japanese note keeps a blank line after its first sentence.
-    const std::string_view firstBreak = ctx_.state.language == 0 ? "\r\n" : "\r\n\r\n";
+    const std::string_view firstBreak = ctx_.settings.language == 0 ? "\r\n" : "\r\n\r\n";
     controls_.firstNote = line(FirstNoteLine1);
     controls_.firstNote += firstBreak;
     controls_.firstNote += line(FirstNoteLine2);
@@ -52,7 +52,7 @@ void ControlTypePage::onOpened()
     controls_.secondNote = line(SecondNote);
     ++controls_.captionsRevision;
 
-    selectedType_ = ctx_.state.motorType;
+    selectedType_ = motorTypeNumber(ctx_.connection.motorType);
     controls_.checkedType = selectedType_;
     ++controls_.typeRevision;
     // A motor of no listed type preselects no radio: nothing to write yet.
@@ -78,7 +78,10 @@ void ControlTypePage::resetProcedure()
         parameterFile_.close();
 }
 
-bool ControlTypePage::typeChosen() const { return selectedType_ == kPulse || selectedType_ == kIo || selectedType_ == kDirect; }
+bool ControlTypePage::typeChosen() const
+{
+    return selectedType_ == kPulse || selectedType_ == kIo || selectedType_ == kDirect;
+}
 
 void ControlTypePage::onTypeClicked(int type)
 {
@@ -118,8 +121,8 @@ void ControlTypePage::onCancel()
         return;
     }
     ctx_.port.flushInput();
-    ctx_.state.wizardStep = 3;
-    ctx_.state.wizardStepStatus = 0;
+    ctx_.coordination.wizardStep = WizardStep::Resolution;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
     close();
 }
 
@@ -151,14 +154,14 @@ void ControlTypePage::onEscape()
 void ControlTypePage::leaveWizard()
 {
     // The connection page would otherwise wait for this page for ever.
-    ctx_.state.wizardStep = 0;
-    ctx_.state.wizardStepStatus = 0;
+    ctx_.coordination.wizardStep = WizardStep::Off;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
     close();
 }
 
 void ControlTypePage::tick()
 {
-    if (!open_ || ctx_.state.wizardStep != 1) {
+    if (!open_ || ctx_.coordination.wizardStep != WizardStep::ControlType) {
         ctx_.lines.handBack(lineConsumer_);
         return;
     }
@@ -252,7 +255,7 @@ void ControlTypePage::safetyCheck()
 std::optional<std::filesystem::path> ControlTypePage::defaultFile(int type) const
 {
     // The defaults are for the TQ8 types; a TQ8Plus (or no motor) has none.
-    const int motorType = ctx_.state.motorType;
+    const int motorType = motorTypeNumber(ctx_.connection.motorType);
     if (motorType < 0 || motorType >= static_cast<int>(kParameterFiles.size()))
         return std::nullopt;
     return parameterFile(ctx_.data, type);
@@ -309,7 +312,7 @@ void ControlTypePage::finish()
     ctx_.port.flushInput();
     controls_.nextEnabled = true;
     changeStep_ = 0;
-    ctx_.state.wizardStepStatus = 2;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
     close();
 }
 

@@ -1,7 +1,7 @@
 #include "pages/wizard/InputPulseTypePage.h"
 
-#include "link/Tql.h"
 #include "link/SampleHistory.h"
+#include "link/Tql.h"
 
 namespace servotrim {
 
@@ -16,7 +16,7 @@ constexpr int kRestartWaitMs = 1500;
 void InputPulseTypePage::onOpened()
 {
     open_ = true;
-    controls_.groupTitle = std::string(kGroupTitle[ctx_.state.language == 0 ? 0 : 1]);
+    controls_.groupTitle = std::string(kGroupTitle[ctx_.settings.language == 0 ? 0 : 1]);
     controls_.checked = pulseTypeIndex_;
     ++controls_.revision;
 }
@@ -45,7 +45,7 @@ void InputPulseTypePage::onNext()
     port.sendText(tql::kReset);
     ctx_.clock.sleepMs(kRestartWaitMs);
     port.flushInput();
-    ctx_.state.wizardStepStatus = 2;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
     query_.clear();
     open_ = false;
 }
@@ -54,8 +54,8 @@ void InputPulseTypePage::onBack()
 {
     if (!open_)
         return;
-    ctx_.state.wizardStepStatus = 0;
-    ctx_.state.wizardStep = 3;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
+    ctx_.coordination.wizardStep = WizardStep::Resolution;
     query_.clear();
     open_ = false;
 }
@@ -65,21 +65,21 @@ void InputPulseTypePage::onCancel()
     if (!open_)
         return;
     ctx_.port.flushInput();
-    ctx_.state.wizardStepStatus = 0;
-    ctx_.state.wizardStep = 5;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
+    ctx_.coordination.wizardStep = WizardStep::OriginSearch;
     query_.clear();
     open_ = false;
 }
 
 void InputPulseTypePage::tick()
 {
-    if (!open_ || !WizardQuery::pageMayRead(ctx_.state, kStep)) {
+    if (!open_ || !WizardQuery::pageMayRead(ctx_.coordination, kStep)) {
         ctx_.lines.handBack(lineConsumer_);
         return;
     }
-    if (!query_.sent(ctx_.state)) {
+    if (!query_.sent(ctx_.coordination)) {
         ctx_.port.sendText(tql::kAskInputPulseType);
-        query_.markSent(ctx_.state);
+        query_.markSent(ctx_.coordination);
     }
     RingLine line;
     if (!ctx_.lines.claim(lineConsumer_, 1).next(line))

@@ -15,7 +15,7 @@ namespace servotrim {
 // modally by the connection page's wizard stepping; tick() every 25 ms.
 class InputPulseTypePage : public WizardTexts {
 public:
-    static constexpr int kStep = 4;
+    static constexpr WizardStep kStep = WizardStep::InputPulseType;
     // By language: 0 English, else Japanese (the gap is an ideographic space).
     static constexpr std::array<std::string_view, 2> kGroupTitle{
         "Input Pulse Type", "\u5165\u529b\u30d1\u30eb\u30b9\u3000\u30bf\u30a4\u30d7"};

@@ -1,9 +1,9 @@
 #include "pages/wizard/OriginSearchPage.h"
 
 #include "app/CaptionFile.h"
-#include "link/base/ParseNumber.h"
-#include "link/Tql.h"
 #include "link/SampleHistory.h"
+#include "link/Tql.h"
+#include "link/base/ParseNumber.h"
 
 namespace servotrim {
 
@@ -85,7 +85,7 @@ void OriginSearchPage::onNext()
         return;
     const auto torque = parseDecimalLine(controls_.torqueText);
     if (!torque) {
-        ctx_.ui.showMessage(kTorqueError[ctx_.state.language == 0 ? 0 : 1]);
+        ctx_.ui.showMessage(kTorqueError[ctx_.settings.language == 0 ? 0 : 1]);
         return;
     }
     auto& port = ctx_.port;
@@ -102,7 +102,7 @@ void OriginSearchPage::onNext()
     port.flushInput();
     query_.clear();
     clearAnswers();
-    ctx_.state.wizardStepStatus = 2;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
     open_ = false;
 }
 
@@ -111,8 +111,8 @@ void OriginSearchPage::onBack()
     if (!open_)
         return;
     // The query flag stays: coming back shows the values as they were left.
-    ctx_.state.wizardStepStatus = 0;
-    ctx_.state.wizardStep = 3;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
+    ctx_.coordination.wizardStep = WizardStep::Resolution;
     open_ = false;
 }
 
@@ -123,7 +123,7 @@ void OriginSearchPage::onCancel()
     ctx_.port.flushInput();
     query_.clear();
     clearAnswers();
-    ctx_.state.wizardStepStatus = 2;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
     open_ = false;
 }
 
@@ -142,18 +142,18 @@ void OriginSearchPage::tick()
     if (!captionsLoaded_ && everOpened_ && ++ticksSinceFirstOpening_ >= kCaptionTick) {
         // Once per program; a missing or short file is reported once too.
         captionsLoaded_ = true;
-        const auto captions = loadCaptions(CaptionPage::OriginSearch, ctx_.state.language, ctx_.data, ctx_.ui);
+        const auto captions = loadCaptions(CaptionPage::OriginSearch, ctx_.settings.language, ctx_.data, ctx_.ui);
         for (std::size_t i = 0; i < controls_.labels.size() && i < captions.size(); ++i)
             controls_.labels[i] = captions[i];
         ++controls_.labelsRevision;
     }
-    if (!open_ || !WizardQuery::pageMayRead(ctx_.state, kStep)) {
+    if (!open_ || !WizardQuery::pageMayRead(ctx_.coordination, kStep)) {
         ctx_.lines.handBack(lineConsumer_);
         return;
     }
-    if (!query_.sent(ctx_.state)) {
+    if (!query_.sent(ctx_.coordination)) {
         ctx_.port.sendText(tql::kAskOrigin);
-        query_.markSent(ctx_.state);
+        query_.markSent(ctx_.coordination);
     }
     readReplies();
 }

@@ -18,7 +18,7 @@ namespace servotrim {
 // page's wizard stepping; tick() every 25 ms.
 class OriginSearchPage : public WizardTexts {
 public:
-    static constexpr int kStep = 5;
+    static constexpr WizardStep kStep = WizardStep::OriginSearch;
     // The source radios from the top, by originSourceIndex.
     static constexpr std::array<std::string_view, 5> kSources{"Stopper", "Sensor", "Z-Phase", "Stopper + Z-Phase",
                                                               "Sensor + Z-Phase"};

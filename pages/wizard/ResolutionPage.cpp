@@ -1,7 +1,7 @@
 #include "pages/wizard/ResolutionPage.h"
 
-#include "link/Tql.h"
 #include "link/SampleHistory.h"
+#include "link/Tql.h"
 
 namespace servotrim {
 
@@ -27,7 +27,7 @@ ResolutionPage::ResolutionPage(AppContext& ctx) : ctx_(ctx)
 void ResolutionPage::onOpened()
 {
     open_ = true;
-    controls_.groupTitle = std::string(kGroupTitle[ctx_.state.language == 0 ? 0 : 1]);
+    controls_.groupTitle = std::string(kGroupTitle[ctx_.settings.language == 0 ? 0 : 1]);
     controls_.selected = resolutionIndex_;
     ++controls_.revision;
 }
@@ -56,7 +56,7 @@ void ResolutionPage::onNext()
     ctx_.clock.sleepMs(kSaveWaitMs);
     port.sendText(tql::kReset);
     ctx_.clock.sleepMs(kRestartWaitMs);
-    ctx_.state.wizardStepStatus = 2;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
     port.flushInput();
     query_.clear();
     open_ = false;
@@ -67,19 +67,19 @@ void ResolutionPage::onCancel()
     if (!open_)
         return;
     // The query flag stays: Back from a later page shows what was read.
-    ctx_.state.wizardStepStatus = 2;
+    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
     open_ = false;
 }
 
 void ResolutionPage::tick()
 {
-    if (!open_ || !WizardQuery::pageMayRead(ctx_.state, kStep)) {
+    if (!open_ || !WizardQuery::pageMayRead(ctx_.coordination, kStep)) {
         ctx_.lines.handBack(lineConsumer_);
         return;
     }
-    if (!query_.sent(ctx_.state)) {
+    if (!query_.sent(ctx_.coordination)) {
         ctx_.port.sendText(tql::kAskResolution);
-        query_.markSent(ctx_.state);
+        query_.markSent(ctx_.coordination);
     }
     RingLine line;
     if (!ctx_.lines.claim(lineConsumer_, 1).next(line))

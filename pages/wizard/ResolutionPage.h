@@ -16,7 +16,7 @@ namespace servotrim {
 // connection page's wizard stepping; tick() every 25 ms.
 class ResolutionPage : public WizardTexts {
 public:
-    static constexpr int kStep = 3;
+    static constexpr WizardStep kStep = WizardStep::Resolution;
     // By language: 0 English, else Japanese.
     static constexpr std::array<std::string_view, 2> kGroupTitle{"Resoultion", "\u5206\u89e3\u80fd"};
     // Pulses per revolution by resolution index (K1).

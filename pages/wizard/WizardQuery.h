@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "app/PageCoordination.h"
 
 #include <cstdint>
 #include <string_view>
@@ -20,19 +20,20 @@ struct WizardTexts {
 // no page offers values read from an earlier run (or another motor).
 class WizardQuery {
 public:
-    bool sent(const AppState& state) const { return sent_ && run_ == state.wizardRun; }
-    void markSent(const AppState& state)
+    bool sent(const PageCoordination& coordination) const { return sent_ && run_ == coordination.wizardRun; }
+    void markSent(const PageCoordination& coordination)
     {
         sent_ = true;
-        run_ = state.wizardRun;
+        run_ = coordination.wizardRun;
     }
     void clear() { sent_ = false; }
 
     // The page reads the ring only while its own step is current, the
     // connection tab is shown and the wizard has it open.
-    static bool pageMayRead(const AppState& state, int step)
+    static bool pageMayRead(const PageCoordination& coordination, WizardStep step)
     {
-        return state.wizardStep == step && state.activePage == 0 && state.wizardStepStatus == 1;
+        return coordination.wizardStep == step && coordination.activePage == Tab::Information &&
+               coordination.wizardStepStatus == WizardStepStatus::Shown;
     }
 
 private:

@@ -195,10 +195,10 @@ TEST(DeliveredSettings, FreshInstallStartsInEnglishWithDefaults)
 {
     ScriptedUi ui;
     AppState state;
-    readSettings(state, kData, ui);
+    readSettings(state.settings, kData, ui);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(readFile(kData.file(kSettingsFileName)), "0\n0\n0\n0\n400\n2000\n20\n1\n1\n25\n2\n4\n6\n8\n0\n");
-    EXPECT_EQ(state.language, 0);
+    EXPECT_EQ(state.settings.language, 0);
 }
 
 TEST(DeliveredSettings, AccessCodesFileHoldsBothCodes)

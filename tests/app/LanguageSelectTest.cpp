@@ -1,4 +1,5 @@
 #include "app/LanguageSelect.h"
+#include "app/AppState.h"
 #include "app/SettingsFile.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/Fakes.h"
@@ -20,14 +21,14 @@ TEST(LanguageSelect, OpeningShowsTheLanguageInUseAndTheTexts)
     for (const auto c : {Case{0, true}, Case{1, false}, Case{2, false}}) {
         SCOPED_TRACE(c.language);
         AppState state;
-        state.language = c.language;
-        LanguageSelect dialog(state);
+        state.settings.language = c.language;
+        LanguageSelect dialog(state.settings, state.coordination);
         dialog.onOpened();
         EXPECT_EQ(dialog.englishOn(), c.english);
         EXPECT_EQ(dialog.japaneseOn(), !c.english);
         EXPECT_EQ(dialog.groupTitle(), "Select Language");
         EXPECT_EQ(dialog.hintText(), "Please select the language and restart the program.");
-        EXPECT_EQ(state.languageChanged, 0);
+        EXPECT_FALSE(state.coordination.languageChanged);
     }
 }
 
@@ -52,8 +53,8 @@ TEST_P(LanguageChoice, RestartsOnlyAfterAChangeAndSavesTheChoice)
     dir.write("set/.keep", "");
     ScriptedUi ui;
     AppState state;
-    state.language = c.startLanguage;
-    LanguageSelect dialog(state);
+    state.settings.language = c.startLanguage;
+    LanguageSelect dialog(state.settings, state.coordination);
     dialog.onOpened();
     for (const char choice : c.choices) {
         if (choice == 'E') {
@@ -65,12 +66,12 @@ TEST_P(LanguageChoice, RestartsOnlyAfterAChangeAndSavesTheChoice)
     EXPECT_EQ(dialog.englishOn(), c.language == 0);
     EXPECT_EQ(dialog.japaneseOn(), c.language != 0);
 
-    afterLanguageDialog(state);
-    EXPECT_EQ(state.exitRequest, c.exits ? 999 : 0);
-    EXPECT_EQ(state.languageChanged, 0);
-    EXPECT_EQ(state.language, c.language);
+    afterLanguageDialog(state.coordination);
+    EXPECT_EQ(state.coordination.exitRequested, c.exits);
+    EXPECT_FALSE(state.coordination.languageChanged);
+    EXPECT_EQ(state.settings.language, c.language);
 
-    ASSERT_TRUE(writeSettings(state, DataFolder(dir.path()), ui));
+    ASSERT_TRUE(writeSettings(state.settings, DataFolder(dir.path()), ui));
     const auto saved = dir.read(kSettingsFileName);
     EXPECT_EQ(saved.substr(saved.rfind('\n', saved.size() - 2) + 1), std::to_string(c.language) + "\n");
 }

@@ -18,7 +18,7 @@ protected:
         MainWindowLogic::Hooks h;
         h.stopPoints = [this] {
             transcript.add("stop points");
-            state.runRow = 0;
+            coordination.runRow = 0;
         };
         h.closeList = [this] { transcript.add("close list"); };
         h.writeSettings = [this] { transcript.add("write settings"); };
@@ -30,14 +30,14 @@ protected:
 
 struct TabCase {
     const char* name;
-    int from;
-    int to;
-    int motorType;
+    Tab from;
+    Tab to;
+    std::optional<MotorType> motorType;
     int runRow;
-    int parameterView;
+    ParameterView parameterView;
     int graphSampling;
-    int shown;
-    int activePage;
+    Tab shown;
+    Tab activePage;
     std::vector<std::string> events;
     std::vector<std::string> messages;
 };
@@ -49,68 +49,125 @@ class TabChange : public MainWindow, public ::testing::WithParamInterface<TabCas
 TEST_P(TabChange, SendsAccessWaitsAndFlushes)
 {
     const auto& c = GetParam();
-    state.activePage = c.from;
-    state.motorType = c.motorType;
-    state.runRow = c.runRow;
-    state.parameterView = c.parameterView;
-    state.graphSampling = c.graphSampling;
+    coordination.activePage = c.from;
+    connection.motorType = c.motorType;
+    coordination.runRow = c.runRow;
+    coordination.parameterView = c.parameterView;
+    coordination.graphSampling = c.graphSampling;
     EXPECT_EQ(dlg.onTabChange(c.to), c.shown);
-    EXPECT_EQ(state.activePage, c.activePage);
+    EXPECT_EQ(coordination.activePage, c.activePage);
     EXPECT_EQ(transcript.events(), c.events);
     EXPECT_EQ(ui.messages, c.messages);
-    EXPECT_EQ(state.graphStopRequest, c.graphSampling == 1 && c.messages.empty() ? 1 : 0);
+    EXPECT_EQ(coordination.graphStopRequest, c.graphSampling && c.messages.empty());
 }
 
 const std::string kUnlock = "W.1=6049\r\n";
 const std::string kLock = "W.1=0\r\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TabChange,
-    ::testing::Values(
-        TabCase{"ToParameter", 0, 1, 2, 0, -1, 0, 1, 1, {kUnlock, "wait 20", "flush"}, {}},
-        TabCase{
-            "ToParameterStopsPointsAfter", 2, 1, 2, 3, -1, 1, 1, 1, {kUnlock, "wait 20", "flush", "stop points"}, {}},
-        TabCase{"ToInformation", 1, 0, 2, 0, 4, 1, 0, 0, {kLock, "wait 20", "flush", "close list"}, {}},
-        TabCase{"ToMotionWithIo", 0, 2, 1, 0, -1, 0, 2, 2, {kLock, "wait 20", "flush"}, {}},
-        TabCase{"ToMotionClosesListFirst", 1, 2, 2, 0, 4, 0, 2, 2, {"close list", kLock, "wait 20", "flush"}, {}},
-        TabCase{"ToCommandStopsPointsFirst",
-                2,
-                3,
-                2,
-                1,
-                4,
-                0,
-                3,
-                3,
-                {"stop points", "close list", kLock, "wait 20", "flush"},
-                {}},
-        TabCase{"NoMotorReturnsToInformation", 0, 3, -1, 0, -1, 1, 0, 0, {"flush"}, {"TQ8 Type No Find. Error"}},
-        TabCase{"PulseMotorHasNoPoints",
-                3,
-                2,
-                0,
-                0,
-                -1,
-                1,
-                3,
-                3,
-                {},
-                {"TQ8 Direct Type or I/O Type  Run at point (Error)"}}),
-    rowName);
+INSTANTIATE_TEST_SUITE_P(Table, TabChange,
+                         ::testing::Values(TabCase{"ToParameter",
+                                                   Tab::Information,
+                                                   Tab::Parameter,
+                                                   MotorType::Direct,
+                                                   0,
+                                                   ParameterView::NotYetShown,
+                                                   0,
+                                                   Tab::Parameter,
+                                                   Tab::Parameter,
+                                                   {kUnlock, "wait 20", "flush"},
+                                                   {}},
+                                           TabCase{"ToParameterStopsPointsAfter",
+                                                   Tab::Motion,
+                                                   Tab::Parameter,
+                                                   MotorType::Direct,
+                                                   3,
+                                                   ParameterView::NotYetShown,
+                                                   1,
+                                                   Tab::Parameter,
+                                                   Tab::Parameter,
+                                                   {kUnlock, "wait 20", "flush", "stop points"},
+                                                   {}},
+                                           TabCase{"ToInformation",
+                                                   Tab::Parameter,
+                                                   Tab::Information,
+                                                   MotorType::Direct,
+                                                   0,
+                                                   ParameterView::List,
+                                                   1,
+                                                   Tab::Information,
+                                                   Tab::Information,
+                                                   {kLock, "wait 20", "flush", "close list"},
+                                                   {}},
+                                           TabCase{"ToMotionWithIo",
+                                                   Tab::Information,
+                                                   Tab::Motion,
+                                                   MotorType::Io,
+                                                   0,
+                                                   ParameterView::NotYetShown,
+                                                   0,
+                                                   Tab::Motion,
+                                                   Tab::Motion,
+                                                   {kLock, "wait 20", "flush"},
+                                                   {}},
+                                           TabCase{"ToMotionClosesListFirst",
+                                                   Tab::Parameter,
+                                                   Tab::Motion,
+                                                   MotorType::Direct,
+                                                   0,
+                                                   ParameterView::List,
+                                                   0,
+                                                   Tab::Motion,
+                                                   Tab::Motion,
+                                                   {"close list", kLock, "wait 20", "flush"},
+                                                   {}},
+                                           TabCase{"ToCommandStopsPointsFirst",
+                                                   Tab::Motion,
+                                                   Tab::Command,
+                                                   MotorType::Direct,
+                                                   1,
+                                                   ParameterView::List,
+                                                   0,
+                                                   Tab::Command,
+                                                   Tab::Command,
+                                                   {"stop points", "close list", kLock, "wait 20", "flush"},
+                                                   {}},
+                                           TabCase{"NoMotorReturnsToInformation",
+                                                   Tab::Information,
+                                                   Tab::Command,
+                                                   std::nullopt,
+                                                   0,
+                                                   ParameterView::NotYetShown,
+                                                   1,
+                                                   Tab::Information,
+                                                   Tab::Information,
+                                                   {"flush"},
+                                                   {"TQ8 Type No Find. Error"}},
+                                           TabCase{"PulseMotorHasNoPoints",
+                                                   Tab::Command,
+                                                   Tab::Motion,
+                                                   MotorType::Pulse,
+                                                   0,
+                                                   ParameterView::NotYetShown,
+                                                   1,
+                                                   Tab::Command,
+                                                   Tab::Command,
+                                                   {},
+                                                   {"TQ8 Direct Type or I/O Type  Run at point (Error)"}}),
+                         rowName);
 
 TEST_F(MainWindow, MotionEntrySetsTheEntryFlag)
 {
-    state.motorType = 1;
-    dlg.onTabChange(2);
-    EXPECT_EQ(state.motionPageEntered, -1);
+    connection.motorType = MotorType::Io;
+    dlg.onTabChange(Tab::Motion);
+    EXPECT_EQ(coordination.motionPageEntered, -1);
 }
 
 TEST_F(MainWindow, StopActionWithoutAMotionPageSendsStop)
 {
     MainWindowLogic bare{ctx, {}};
-    state.motorType = 2;
-    state.runRow = 2;
-    bare.onTabChange(3);
+    connection.motorType = MotorType::Direct;
+    coordination.runRow = 2;
+    bare.onTabChange(Tab::Command);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"].1\r\n", kLock}));
 }
 
@@ -129,18 +186,18 @@ class ExitSequence : public MainWindow, public ::testing::WithParamInterface<Exi
 TEST_P(ExitSequence, RunsOnTheSecondTickAndClosesOnTheTwentieth)
 {
     const auto& c = GetParam();
-    state.motorType = 2;
-    state.activePage = 3;
-    state.k66AtConnect = c.k66AtConnect;
-    state.k66Read = c.k66Read;
-    state.k66EchoBitWasSet = c.k66EchoBitWasSet;
+    connection.motorType = MotorType::Direct;
+    coordination.activePage = Tab::Command;
+    connection.k66AtConnect = c.k66AtConnect;
+    connection.k66Read = c.k66Read;
+    connection.k66EchoBitWasSet = c.k66EchoBitWasSet;
     EXPECT_FALSE(dlg.tick());
     dlg.onExitRequested();
     EXPECT_FALSE(dlg.tick());
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_FALSE(dlg.tick());
     EXPECT_EQ(transcript.events(), c.events);
-    EXPECT_EQ(state.activePage, 99);
+    EXPECT_EQ(coordination.activePage, Tab::Exiting);
     dlg.onExitRequested(); // a second request changes nothing
     for (int t = 3; t < 20; ++t)
         EXPECT_FALSE(dlg.tick()) << t;
@@ -171,23 +228,23 @@ TEST_F(MainWindow, ExitWithoutAPortStillSavesSettings)
 
 TEST_F(MainWindow, NoTabChangeGoesOutWhileExiting)
 {
-    state.motorType = 2;
+    connection.motorType = MotorType::Direct;
     dlg.onExitRequested();
     dlg.tick();
     dlg.tick();
     transcript.clear();
-    dlg.onTabChange(1);
+    dlg.onTabChange(Tab::Parameter);
     EXPECT_TRUE(transcript.events().empty());
 }
 
 TEST_F(MainWindow, LanguageChangeRequestsExit)
 {
     dlg.onLanguageDialogClosed();
-    EXPECT_EQ(state.exitRequest, 0);
-    state.languageChanged = 1;
+    EXPECT_FALSE(coordination.exitRequested);
+    coordination.languageChanged = true;
     dlg.onLanguageDialogClosed();
-    EXPECT_EQ(state.exitRequest, 999);
-    EXPECT_EQ(state.languageChanged, 0);
+    EXPECT_TRUE(coordination.exitRequested);
+    EXPECT_FALSE(coordination.languageChanged);
 }
 
 } // namespace

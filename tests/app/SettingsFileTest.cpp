@@ -20,7 +20,7 @@ namespace {
 using Values = std::array<std::int32_t, 15>;
 
 // The file's 15 fields in line order.
-std::array<std::int32_t*, 15> lineFields(AppState& s)
+std::array<std::int32_t*, 15> lineFields(SettingsValues& s)
 {
     return {&s.firstCarriedValue,
             &s.secondCarriedValue,
@@ -39,7 +39,7 @@ std::array<std::int32_t*, 15> lineFields(AppState& s)
             &s.language};
 }
 
-Values fields(AppState s)
+Values fields(SettingsValues s)
 {
     Values values{};
     const auto refs = lineFields(s);
@@ -48,7 +48,7 @@ Values fields(AppState s)
     return values;
 }
 
-const Values kDefaults = fields(AppState{});
+const Values kDefaults = fields(SettingsValues{});
 
 std::string join(const std::vector<std::string>& lines, const std::string& end = "\n")
 {
@@ -81,7 +81,7 @@ protected:
     TempDir dir;
     DataFolder folder{dir.path()};
     ScriptedUi ui;
-    AppState state;
+    SettingsValues settings;
 
     // Everything in the settings folder, to spot temporary files left behind.
     std::vector<std::string> setFolderEntries() const
@@ -107,8 +107,8 @@ class SettingsRead : public SettingsFileTest, public ::testing::WithParamInterfa
 TEST_P(SettingsRead, StoresEachLineAndReportsMissingOnes)
 {
     dir.write(kSettingsFileName, GetParam().content);
-    readSettings(state, folder, ui);
-    EXPECT_EQ(fields(state), GetParam().expected);
+    readSettings(settings, folder, ui);
+    EXPECT_EQ(fields(settings), GetParam().expected);
     EXPECT_EQ(ui.messages, GetParam().messages);
 }
 
@@ -156,9 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsFileTest, MissingFolderKeepsDefaultsAndCannotBeWritten)
 {
-    readSettings(state, folder, ui);
-    EXPECT_EQ(fields(state), kDefaults);
-    EXPECT_FALSE(writeSettings(state, folder, ui));
+    readSettings(settings, folder, ui);
+    EXPECT_EQ(fields(settings), kDefaults);
+    EXPECT_FALSE(writeSettings(settings, folder, ui));
     EXPECT_EQ(ui.messages, (std::vector<std::string>{"SetFile Read Error", "File Write Open Error"}));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "set"));
 }
@@ -180,12 +180,12 @@ TEST_P(GraphLimits, ClampsTheReadScales)
         lines[4 + i] = std::to_string(GetParam().in[i]);
     lines[8] = "0"; // the fourth channel's scale has no limit
     dir.write(kSettingsFileName, join(lines));
-    readSettings(state, folder, ui);
-    limitGraphSettings(state);
-    EXPECT_EQ(
-        (std::array{state.graphTimeScale, state.graphPositionScale, state.graphSpeedScale, state.graphTorqueScale}),
-        GetParam().out);
-    EXPECT_EQ(state.graphVoltageScale, 0);
+    readSettings(settings, folder, ui);
+    limitGraphSettings(settings);
+    EXPECT_EQ((std::array{settings.graphTimeScale, settings.graphPositionScale, settings.graphSpeedScale,
+                          settings.graphTorqueScale}),
+              GetParam().out);
+    EXPECT_EQ(settings.graphVoltageScale, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,7 +201,7 @@ TEST_F(SettingsFileTest, WritesFifteenLinesThatReadBack)
 {
     dir.write(kSettingsFileName, join(std::vector<std::string>(20, "123456789")));
     const Values values = {-7, INT32_MAX, 3, 4, 600, 2000000, 30, 2, 3, 5, 1, 3, 5, 12, 0};
-    AppState written;
+    SettingsValues written;
     const auto refs = lineFields(written);
     for (std::size_t i = 0; i < values.size(); ++i)
         *refs[i] = values[i];
@@ -209,8 +209,8 @@ TEST_F(SettingsFileTest, WritesFifteenLinesThatReadBack)
     EXPECT_EQ(dir.read(kSettingsFileName), "-7\n2147483647\n3\n4\n600\n2000000\n30\n2\n3\n5\n1\n3\n5\n12\n0\n");
     EXPECT_EQ(setFolderEntries(), std::vector<std::string>{"SetFile.set"});
 
-    readSettings(state, folder, ui);
-    EXPECT_EQ(fields(state), values);
+    readSettings(settings, folder, ui);
+    EXPECT_EQ(fields(settings), values);
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -245,7 +245,7 @@ TEST_F(SettingsFileTest, FullDiskLeavesTheOldFileWhole)
     bool written = true;
     {
         FileSizeLimit full(0);
-        written = writeSettings(state, folder, ui);
+        written = writeSettings(settings, folder, ui);
     }
     EXPECT_FALSE(written);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"File Write Open Error"});
@@ -256,8 +256,8 @@ TEST_F(SettingsFileTest, FullDiskLeavesTheOldFileWhole)
 TEST_F(SettingsFileTest, FileThatIsAFolderIsReportedAndKept)
 {
     std::filesystem::create_directories(dir.path() / kSettingsFileName);
-    readSettings(state, folder, ui);
-    EXPECT_FALSE(writeSettings(state, folder, ui));
+    readSettings(settings, folder, ui);
+    EXPECT_FALSE(writeSettings(settings, folder, ui));
     EXPECT_EQ(ui.messages, (std::vector<std::string>{"SetFile Read Error", "File Write Open Error"}));
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / kSettingsFileName));
     EXPECT_EQ(setFolderEntries(), std::vector<std::string>{"SetFile.set"});
@@ -266,7 +266,7 @@ TEST_F(SettingsFileTest, FileThatIsAFolderIsReportedAndKept)
 TEST_F(SettingsFileTest, SetFolderThatIsAFileIsReportedAndKept)
 {
     dir.write("set", "not a folder");
-    EXPECT_FALSE(writeSettings(state, folder, ui));
+    EXPECT_FALSE(writeSettings(settings, folder, ui));
     EXPECT_EQ(ui.messages, std::vector<std::string>{"File Write Open Error"});
     EXPECT_EQ(dir.read("set"), "not a folder");
 }

@@ -115,21 +115,21 @@ TEST_F(Gui, ConnectsToTheVirtualMotorSwitchesTabsAndExitsWithEscape)
     EXPECT_EQ(find<QPushButton>(app, "exitButton")->geometry(), QRect(790, 0, 50, 27));
 
     ASSERT_TRUE(connect(app, "Direct Type")) << typeText(app);
-    EXPECT_EQ(app.state().motorType, 2);
+    EXPECT_EQ(app.state().connection.motorType, MotorType::Direct);
 
     for (int tab : {1, 2, 3, 0}) {
         tabs(app)->setCurrentIndex(tab);
-        EXPECT_EQ(app.state().activePage, tab);
+        EXPECT_EQ(app.state().coordination.activePage, tabAt(tab));
         EXPECT_EQ(tabs(app)->currentIndex(), tab);
     }
     EXPECT_TRUE(ui.messages.empty());
 
     // Enter does nothing; Escape runs the exit sequence and closes the window.
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_EQ(app.state().exitRequest, 0);
+    EXPECT_FALSE(app.state().coordination.exitRequested);
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }, 5000));
-    EXPECT_EQ(app.state().activePage, 99);
+    EXPECT_EQ(app.state().coordination.activePage, Tab::Exiting);
     const std::string settings = dir.read("set/SetFile.set");
     EXPECT_EQ(std::count(settings.begin(), settings.end(), '\n'), 15);
     EXPECT_EQ(settings.substr(settings.size() - 2), "0\n"); // English kept
@@ -144,7 +144,7 @@ TEST_F(Gui, PulseMotorRefusesTheMotionTab)
     tabs(app)->setCurrentIndex(2);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"TQ8 Direct Type or I/O Type  Run at point (Error)"});
     EXPECT_EQ(tabs(app)->currentIndex(), 3);
-    EXPECT_EQ(app.state().activePage, 3);
+    EXPECT_EQ(app.state().coordination.activePage, Tab::Command);
 }
 
 TEST_F(Gui, TabsNeedAnIdentifiedMotorAndExitButtonLeaves)
@@ -167,8 +167,8 @@ TEST_F(Gui, BacksUpAndRestoresThroughTheButtonsAndFileChooser)
     const std::string file = (dir.path() / "motor backup.txt").string();
     ui.saveAnswers.push_back(file);
     QTest::mouseClick(find<QPushButton>(app, "backupButton"), Qt::LeftButton);
-    EXPECT_EQ(app.state().backupRunning, 1);
-    ASSERT_TRUE(waitFor([&] { return app.state().backupRunning == 0; }, 20000)) << statusText(app);
+    EXPECT_TRUE(app.state().coordination.backupRunning);
+    ASSERT_TRUE(waitFor([&] { return !app.state().coordination.backupRunning; }, 20000)) << statusText(app);
     EXPECT_EQ(statusText(app), "");
     const std::string saved = readFile(file);
     // 99 parameter lines and 8 points of two lines each, every line CR LF.
@@ -177,8 +177,8 @@ TEST_F(Gui, BacksUpAndRestoresThroughTheButtonsAndFileChooser)
 
     ui.openAnswers.push_back(file);
     QTest::mouseClick(find<QPushButton>(app, "restoreButton"), Qt::LeftButton);
-    EXPECT_EQ(app.state().restoreRunning, 1);
-    ASSERT_TRUE(waitFor([&] { return app.state().restoreRunning == 0; }, 20000)) << statusText(app);
+    EXPECT_TRUE(app.state().coordination.restoreRunning);
+    ASSERT_TRUE(waitFor([&] { return !app.state().coordination.restoreRunning; }, 20000)) << statusText(app);
     EXPECT_EQ(statusText(app), "");
     EXPECT_EQ(ui.fileFilters, (std::vector<std::string>{"Text File (*.txt)", "(*.txt)"}));
     EXPECT_TRUE(ui.messages.empty());
@@ -245,7 +245,7 @@ TEST_F(Gui, CommandTabSendsTypedLinesShowsRepliesAndTracesTheTraffic)
     EXPECT_EQ(line->text(), "K20.1");
 
     QTest::mouseClick(find<QPushButton>(app, "homeButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return app.state().homingActive == 0; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !app.state().coordination.homingActive; }, 10000));
 
     const std::string trace = readFile(o.traceFile);
     EXPECT_NE(trace.find(" > K20.1\\r\\n"), std::string::npos) << trace;

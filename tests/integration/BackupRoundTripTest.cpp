@@ -38,7 +38,7 @@ public:
     {
         ui.saveAnswers.push_back(path);
         page.onBackup();
-        return state.backupRunning == 1 && tickUntil([&] { return state.backupRunning == 0; }, 600) &&
+        return state.coordination.backupRunning && tickUntil([&] { return !state.coordination.backupRunning; }, 600) &&
                page.controls().status.empty();
     }
 
@@ -46,7 +46,7 @@ public:
     {
         ui.openAnswers.push_back(path);
         page.onRestore();
-        if (state.restoreRunning != 1 || !tickUntil([&] { return state.restoreRunning == 0; }, 600))
+        if (!state.coordination.restoreRunning || !tickUntil([&] { return !state.coordination.restoreRunning; }, 600))
             return false;
         // Then the check reads the motor's listing back and compares it with the file.
         if (!tickUntil([&] { return !page.backupRestore().checkingRestore(); }, 600) || !ui.messages.empty())

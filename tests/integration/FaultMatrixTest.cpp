@@ -59,19 +59,19 @@ std::string faultName(Fault f)
 
 class Station : public VirtualStation {
 public:
-    Station() : VirtualStation(motorOfType(2), SERVOTRIM_DATA_DIR) { state.language = 0; }
+    Station() : VirtualStation(motorOfType(2), SERVOTRIM_DATA_DIR) { state.settings.language = 0; }
 
-    bool enter(int tab) { return connect(connection, 25ms) && window.onTabChange(tab) == tab; }
+    bool enter(Tab tab) { return connect(connection, 25ms) && window.onTabChange(tab) == tab; }
 
     // The pages tick as their timers would; the connection page notices a lost port.
     void tick()
     {
         connection.tick();
-        if (state.activePage == MotionPage::kPage)
+        if (state.coordination.activePage == MotionPage::kPage)
             points.tick();
-        if (state.activePage == CommandPage::kPage)
+        if (state.coordination.activePage == CommandPage::kPage)
             command.tick();
-        if (state.activePage == 1)
+        if (state.coordination.activePage == Tab::Parameter)
             parameters.tick();
         parameters.list().tick(); // its timer runs whatever the tab
     }
@@ -155,14 +155,17 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
 {
     const auto [action, fault] = GetParam();
     Station s;
-    const int tab = action == Action::CommandLine      ? CommandPage::kPage
-                    : action == Action::ParameterApply ? 1
+    const Tab tab = action == Action::CommandLine      ? CommandPage::kPage
+                    : action == Action::ParameterApply ? Tab::Parameter
                                                        : MotionPage::kPage;
     ASSERT_TRUE(s.enter(tab));
     auto& list = s.parameters.list();
-    if (tab == 1) {
+    if (tab == Tab::Parameter) {
         ASSERT_TRUE(s.tickUntil(
-            [&] { return list.controls().shown && s.state.parameterListRebuild == 0 && list.docsLoaded(); }, 200));
+            [&] {
+                return list.controls().shown && s.state.coordination.parameterListRebuild == 0 && list.docsLoaded();
+            },
+            200));
         list.setHighlight(list.parameterItem(5));
         s.tick();
         ASSERT_TRUE(s.tickUntil([&] { return list.currentParameter() == 5 && !list.controls().value.empty(); }, 200));
@@ -218,10 +221,10 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
         if (middle.joinable())
             middle.join();
         // A run ends by its standstill; the operator's STOP ends one that does not.
-        s.tickUntil([&] { return s.state.runRow == 0; }, 200);
-        if (s.state.runRow != 0)
+        s.tickUntil([&] { return s.state.coordination.runRow == 0; }, 200);
+        if (s.state.coordination.runRow != 0)
             s.points.stopRun();
-        EXPECT_EQ(s.state.runRow, 0);
+        EXPECT_EQ(s.state.coordination.runRow, 0);
         if (!lost) {
             EXPECT_TRUE(s.tickUntil([&] { return !s.motorMoving(); }, 80));
         }

@@ -54,16 +54,19 @@ public:
 
     bool openParameterTab()
     {
-        if (mainWindow.onTabChange(1) != 1)
+        if (mainWindow.onTabChange(Tab::Parameter) != Tab::Parameter)
             return false;
-        return until([&] { return list().controls().shown && state.parameterListRebuild == 0 && list().docsLoaded(); },
-                     200);
+        return until(
+            [&] {
+                return list().controls().shown && state.coordination.parameterListRebuild == 0 && list().docsLoaded();
+            },
+            200);
     }
 
     // Away to the Command tab and back: the list closes, the motor is unlocked again.
     bool reenterParameterTab()
     {
-        if (mainWindow.onTabChange(3) != 3 || list().controls().shown)
+        if (mainWindow.onTabChange(Tab::Command) != Tab::Command || list().controls().shown)
             return false;
         return openParameterTab();
     }
@@ -148,9 +151,9 @@ TEST(ParameterChange, WrittenValuesAreInTheMotorAfterItsRestartAndRefusedOnesAre
     EXPECT_TRUE(station.ui.messages.empty());
     EXPECT_EQ(station.read(66), "5");
     EXPECT_TRUE(station.echoOn());
-    EXPECT_EQ(station.state.k66AtConnect, 5);
-    EXPECT_EQ(station.state.k66EchoBitWasSet, 0);
-    EXPECT_EQ(station.state.k66Read, 1);
+    EXPECT_EQ(station.state.connection.k66AtConnect, 5);
+    EXPECT_FALSE(station.state.connection.k66EchoBitWasSet);
+    EXPECT_TRUE(station.state.connection.k66Read);
 
     // Locked since the restart, the motor refuses the write but echoes it:
     // the echo must not pass for the read-back.

@@ -165,9 +165,9 @@ TEST(PointRunOnTheMotor, RunsARowUntilTheMotorStandsAtItsTarget)
     page.onValueEdited(2, MotionPage::Speed, "2000");
     page.onRunButton(2);
     ASSERT_TRUE(bench.ui.messages.empty()) << bench.ui.messages.front();
-    EXPECT_EQ(bench.state.runRow, 2);
+    EXPECT_EQ(bench.state.coordination.runRow, 2);
     const auto tick = [&] { page.tick(); };
-    ASSERT_TRUE(bench.tickUntil([&] { return bench.state.runRow == 0; }, 1000, tick));
+    ASSERT_TRUE(bench.tickUntil([&] { return bench.state.coordination.runRow == 0; }, 1000, tick));
     EXPECT_EQ(page.controls().message, "Run Stop");
     // The monitor keeps polling: it settles on the target at standstill.
     const auto& c = page.controls();

@@ -2,10 +2,10 @@
 #include "link/PosixSerialDevice.h"
 #include "link/ReceiverLoop.h"
 #include "pages/connection/ConnectionPage.h"
-#include "pages/wizard/InputPulseTypePage.h"
-#include "pages/wizard/ResolutionPage.h"
-#include "pages/wizard/OriginSearchPage.h"
 #include "pages/wizard/ControlTypePage.h"
+#include "pages/wizard/InputPulseTypePage.h"
+#include "pages/wizard/OriginSearchPage.h"
+#include "pages/wizard/ResolutionPage.h"
 #include "sim/SimServer.h"
 #include "tests/support/VirtualStation.h"
 
@@ -32,7 +32,7 @@ public:
     WizardStation(int controlType, int inputState)
         : VirtualStation(options(controlType, inputState), SERVOTRIM_DATA_DIR)
     {
-        page.setWizardPageRunner([this](int step) { return runPage(step); });
+        page.setWizardPageRunner([this](WizardStep step) { return runPage(step); });
     }
 
     static sim::SimOptions options(int controlType, int inputState)
@@ -62,7 +62,7 @@ public:
     Script<ResolutionPage> resolutionPage;
     Script<InputPulseTypePage> pulsePage;
     Script<OriginSearchPage> originPage;
-    std::vector<int> pagesRun;
+    std::vector<WizardStep> pagesRun;
 
     ConnectionPage page{ctx, motorPort()};
     ControlTypePage controlTypePage{ctx};
@@ -71,14 +71,14 @@ public:
     OriginSearchPage origin{ctx};
 
 private:
-    bool runPage(int step)
+    bool runPage(WizardStep step)
     {
         pagesRun.push_back(step);
         switch (step) {
-        case 1: runModal(controlTypePage, 50ms, typePage); return true;
-        case 3: runModal(resolution, 25ms, resolutionPage); return true;
-        case 4: runModal(pulse, 25ms, pulsePage); return true;
-        case 5: runModal(origin, 25ms, originPage); return true;
+        case WizardStep::ControlType: runModal(controlTypePage, 50ms, typePage); return true;
+        case WizardStep::Resolution: runModal(resolution, 25ms, resolutionPage); return true;
+        case WizardStep::InputPulseType: runModal(pulse, 25ms, pulsePage); return true;
+        case WizardStep::OriginSearch: runModal(origin, 25ms, originPage); return true;
         default: return false;
         }
     }
@@ -142,10 +142,11 @@ TEST(Wizard, TurnsADirectMotorIntoAnIoMotorOnceItsInputsAreFree)
     };
 
     station.page.onStartInitialSetting();
-    ASSERT_TRUE(station.tickUntil([&] { return station.state.wizardStep == 0; }, 3000));
+    ASSERT_TRUE(station.tickUntil([&] { return station.state.coordination.wizardStep == WizardStep::Off; }, 3000));
     EXPECT_TRUE(heldWhileWired);
-    EXPECT_EQ(station.pagesRun, (std::vector<int>{1, 3, 5}));
-    EXPECT_EQ(station.state.motorType, 1);
+    EXPECT_EQ(station.pagesRun,
+              (std::vector<WizardStep>{WizardStep::ControlType, WizardStep::Resolution, WizardStep::OriginSearch}));
+    EXPECT_EQ(station.state.connection.motorType, MotorType::Io);
     EXPECT_EQ(station.page.controls().typeText, "IO Type");
     EXPECT_TRUE(station.ui.messages.empty()) << station.ui.messages.front();
 
@@ -183,8 +184,9 @@ TEST(Wizard, TurnsAnIoMotorIntoAPulseMotorAndSetsItsInputPulseType)
     };
 
     station.page.onStartInitialSetting();
-    ASSERT_TRUE(station.tickUntil([&] { return station.state.wizardStep == 0; }, 3000));
-    EXPECT_EQ(station.pagesRun, (std::vector<int>{1, 3, 4}));
+    ASSERT_TRUE(station.tickUntil([&] { return station.state.coordination.wizardStep == WizardStep::Off; }, 3000));
+    EXPECT_EQ(station.pagesRun,
+              (std::vector<WizardStep>{WizardStep::ControlType, WizardStep::Resolution, WizardStep::InputPulseType}));
     EXPECT_EQ(station.page.controls().typeText, "Pulse Type");
     station.motor.withEngine([](sim::MotorEngine& e) {
         EXPECT_EQ(e.controlType(), sim::kPulse);

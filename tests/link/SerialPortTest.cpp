@@ -68,8 +68,8 @@ TEST_P(SerialPortBaud, OpensAtTheRateOfTheTable)
     openPort("/dev/ttyUSB3", GetParam().index);
     ASSERT_TRUE(port.isOpen());
     EXPECT_EQ(device.openedBauds.back(), GetParam().baud);
-    EXPECT_EQ(state.baudIndex, GetParam().index);
-    EXPECT_EQ(state.comPortNumber, 3);
+    EXPECT_EQ(state.settings.baudIndex, GetParam().index);
+    EXPECT_EQ(state.settings.comPortNumber, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SerialPortBaud,
@@ -83,7 +83,7 @@ TEST_F(SerialPortFixture, FailedOpenLeavesPortClosedAndDropsWrites)
     device.failOpen = true;
     openPort();
     EXPECT_FALSE(port.isOpen());
-    EXPECT_EQ(state.comPortNumber, 0);
+    EXPECT_EQ(state.settings.comPortNumber, 0);
     port.sendText("?85.1\r\n");
     EXPECT_TRUE(transcript.writes().empty());
 }

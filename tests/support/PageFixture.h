@@ -33,6 +33,9 @@ protected:
 
     SampleHistory& samples = runtime.samples();
     AppContext& ctx = runtime.context();
+    ConnectionState& connection = state.connection;
+    SettingsValues& settings = state.settings;
+    PageCoordination& coordination = state.coordination;
 };
 
 } // namespace servotrim::testing

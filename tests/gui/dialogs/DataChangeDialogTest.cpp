@@ -22,8 +22,8 @@ class DataChangeDialogFixture : public ::testing::Test {
 protected:
     void open(const std::string& message = "There is Point data change \r\nSelect next button function")
     {
-        state.dataChangeMessage = message;
-        dialog = std::make_unique<DataChangeDialog>(state);
+        coordination.dataChangeMessage = message;
+        dialog = std::make_unique<DataChangeDialog>(coordination);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     }
@@ -34,13 +34,13 @@ protected:
         return namedChild<T>(*dialog, name);
     }
 
-    AppState state;
+    PageCoordination coordination;
     std::unique_ptr<DataChangeDialog> dialog;
 };
 
 TEST_F(DataChangeDialogFixture, EnterAndEscapeLeaveItOpenWithTheAnswerUnchanged)
 {
-    state.dataChangeChoice = 0;
+    coordination.dataChangeChoice = 0;
     open();
     auto* back = child<QPushButton>("returnButton");
     back->setFocus();
@@ -50,7 +50,7 @@ TEST_F(DataChangeDialogFixture, EnterAndEscapeLeaveItOpenWithTheAnswerUnchanged)
             EXPECT_TRUE(dialog->isVisible()) << key;
         }
     }
-    EXPECT_EQ(state.dataChangeChoice, 0);
+    EXPECT_EQ(coordination.dataChangeChoice, 0);
 }
 
 struct ButtonCase {
@@ -71,7 +71,7 @@ TEST_P(DataChangeButtons, EachButtonGivesItsAnswerAndCloses)
     EXPECT_EQ(button->text(), QString::fromLatin1(GetParam().caption));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(state.dataChangeChoice, GetParam().choice);
+    EXPECT_EQ(coordination.dataChangeChoice, GetParam().choice);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataChangeButtons,
@@ -85,7 +85,7 @@ TEST_F(DataChangeDialogFixture, CloseBoxGivesReturn)
     open();
     EXPECT_TRUE(dialog->close());
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(state.dataChangeChoice, 1);
+    EXPECT_EQ(coordination.dataChangeChoice, 1);
 }
 
 TEST_F(DataChangeDialogFixture, ShowsTheMessageWithItsLineBreaksInBlue)
@@ -102,8 +102,8 @@ TEST_F(DataChangeDialogFixture, ShowsTheMessageWithItsLineBreaksInBlue)
 
 TEST_F(DataChangeDialogFixture, RunModallyItWaitsForAButton)
 {
-    state.dataChangeMessage = "Question";
-    DataChangeDialog modal(state);
+    coordination.dataChangeMessage = "Question";
+    DataChangeDialog modal(coordination);
     QTimer::singleShot(0, &modal, [&modal] {
         QTest::keyClick(&modal, Qt::Key_Escape); // ignored: still waiting
         QTimer::singleShot(0, &modal, [&modal] {
@@ -111,7 +111,7 @@ TEST_F(DataChangeDialogFixture, RunModallyItWaitsForAButton)
         });
     });
     EXPECT_EQ(modal.exec(), QDialog::Accepted);
-    EXPECT_EQ(state.dataChangeChoice, 2);
+    EXPECT_EQ(coordination.dataChangeChoice, 2);
 }
 
 } // namespace

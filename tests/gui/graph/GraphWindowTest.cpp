@@ -23,7 +23,7 @@ class GraphWindowFixture : public PageFixture {
 protected:
     void SetUp() override
     {
-        state.language = 0;
+        settings.language = 0;
         dir.write("set/GraphToolDoc.txt", "Plot\nData\nScale\nTime\nScale:\nMotor\nStatus:\nError:\n");
         openPort();
         graph.setOpenHook([this] {
@@ -43,7 +43,7 @@ protected:
         return namedChild<T>(*window, name);
     }
 
-    PlotPanelLogic tool{state, samples};
+    PlotPanelLogic tool{settings, coordination, samples};
     GraphWindowLogic graph{ctx, tool};
     std::unique_ptr<GraphWindow> window;
 };
@@ -70,7 +70,7 @@ TEST_F(GraphWindowFixture, ControlsReachTheLogic)
     auto* kinds = child<QComboBox>("kindList2");
     kinds->setFocus();
     QTest::keyClick(kinds, Qt::Key_Down); // "Current current" -> "Load factor"
-    EXPECT_EQ(state.graphChannel2Quantity, 7);
+    EXPECT_EQ(settings.graphChannel2Quantity, 7);
     EXPECT_EQ(graph.restartState(), 1);
 
     auto* ch1 = child<QPushButton>("channelButton1");
@@ -82,7 +82,7 @@ TEST_F(GraphWindowFixture, ControlsReachTheLogic)
     time->clear();
     QTest::keyClicks(time, "250");
     EXPECT_EQ(time->text(), QStringLiteral("200"));
-    EXPECT_EQ(state.graphTimeScale, 200);
+    EXPECT_EQ(settings.graphTimeScale, 200);
 
     auto* scale = child<QLineEdit>("scaleField1");
     scale->clear();
@@ -90,7 +90,7 @@ TEST_F(GraphWindowFixture, ControlsReachTheLogic)
     EXPECT_EQ(scale->text(), QStringLiteral("1"));
     QTest::keyClicks(scale, "5"); // "15": taken as typed
     EXPECT_EQ(scale->text(), QStringLiteral("15"));
-    EXPECT_EQ(state.graphSpeedScale, 15);
+    EXPECT_EQ(settings.graphSpeedScale, 15);
 
     QTest::mouseClick(child<QPushButton>("stopButton"), Qt::LeftButton);
     EXPECT_EQ(transcript.writes(), std::vector<std::string>{"].1\r\n"});
@@ -104,12 +104,12 @@ TEST_F(GraphWindowFixture, ControlsReachTheLogic)
     EXPECT_FALSE(pause->isChecked());
 
     QTest::mouseClick(child<QPushButton>("plotSwitch"), Qt::LeftButton);
-    EXPECT_EQ(state.graphSampling, 0);
+    EXPECT_FALSE(coordination.graphSampling);
 }
 
 TEST_F(GraphWindowFixture, StatusAndErrorBoxesFollowTheStatusWord)
 {
-    state.motorStatusWord = 0x0041;
+    connection.motorStatusWord = 0x0041;
     graph.tick();
     window->refresh();
     EXPECT_EQ(child<QLineEdit>("statusBox")->text(), QStringLiteral("0x0041"));
@@ -127,7 +127,7 @@ TEST_F(GraphWindowFixture, CloseButtonAndEscapeHideThroughTheLogic)
     EXPECT_TRUE(window->isVisible());
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(state.graphSampling, 0);
+    EXPECT_FALSE(coordination.graphSampling);
 
     graph.openGraphWindow();
     window->close(); // the close box
@@ -137,8 +137,8 @@ TEST_F(GraphWindowFixture, CloseButtonAndEscapeHideThroughTheLogic)
 
 TEST_F(GraphWindowFixture, PanelAndSavedPictureShowTheCurves)
 {
-    state.graphPositionScale = 200;
-    state.graphTimeScale = 10; // the second sample 12 pixels left of the newest
+    settings.graphPositionScale = 200;
+    settings.graphTimeScale = 10; // the second sample 12 pixels left of the newest
     // CH0 at 4000 is 200 pixels above the axis; the others sit on it.
     ASSERT_TRUE(parseSampleLine(samples, "01,4000,0,0,0\r"));
     ASSERT_TRUE(parseSampleLine(samples, "01,4000,0,0,0\r"));

@@ -24,11 +24,11 @@ class MotionPageFixture : public PageFixture {
 protected:
     void SetUp() override
     {
-        state.language = 0;
-        state.motorType = 2;
+        settings.language = 0;
+        connection.motorType = MotorType::Direct;
         dir.write("set/MotionDataDoc.txt", "Rep\nTS\nServo\nSt\nPos\nSpd\nTq\nAl\n");
         openPort();
-        state.activePage = MotionPage::kPage;
+        coordination.activePage = MotionPage::kPage;
         // A motor that answers every point query: point n has position 1000 n
         // and speed 100 + n (0 for point 0).
         device.onWrite = [this](const std::string& text) {
@@ -57,7 +57,7 @@ protected:
 
     void enter()
     {
-        state.motionPageEntered = -1;
+        coordination.motionPageEntered = -1;
         for (int i = 0; i < 40 && (i == 0 || page.readingPage() != 0); ++i)
             run(1);
         transcript.clear();
@@ -79,7 +79,7 @@ protected:
 
 TEST_F(MotionPageFixture, ShowsTheReadGreyingRowsUntilTheyAreIn)
 {
-    state.motionPageEntered = -1;
+    coordination.motionPageEntered = -1;
     run(1);
     EXPECT_TRUE(cell("positionEdit", 3)->styleSheet().contains(QStringLiteral("background")));
     EXPECT_EQ(cell("positionEdit", 3)->text(), QString());
@@ -153,7 +153,7 @@ TEST_F(MotionPageFixture, PageButtonsSwitchAndTheMessageLineShowsTheOutcome)
 
 TEST_F(MotionPageFixture, IoMotorShowsOnePageWithoutRowEight)
 {
-    state.motorType = 1;
+    connection.motorType = MotorType::Io;
     enter();
     EXPECT_FALSE(child<QPushButton>("runButton8")->isVisible());
     EXPECT_FALSE(child<QComboBox>("modeBox8")->isVisible());
@@ -205,7 +205,7 @@ TEST_F(MotionPageTimer, WaitsWhileTheDataChangeDialogIsOpen)
     std::size_t duringDialog = 99;
     ui.onModal = [&](std::string_view) {
         duringDialog = eventsWhileOpen();
-        state.dataChangeChoice = 3;
+        coordination.dataChangeChoice = 3;
     };
     QTest::mouseClick(child<QPushButton>("pageButton1"), Qt::LeftButton);
     EXPECT_EQ(ui.modalsRun, std::vector<std::string>{"DataChange"});
@@ -217,16 +217,16 @@ TEST_F(MotionPageFixture, RunButtonsAndQuickButtonsReachTheLogic)
 {
     enter();
     QTest::mouseClick(child<QPushButton>("runButton3"), Qt::LeftButton);
-    EXPECT_EQ(state.runRow, 3);
+    EXPECT_EQ(coordination.runRow, 3);
     EXPECT_EQ(child<QLabel>("messageLine")->text(), QStringLiteral("Run Point No [ 3 ]"));
     EXPECT_TRUE(cell("positionEdit", 3)->isReadOnly());
     EXPECT_FALSE(child<QComboBox>("modeBox3")->isEnabled());
     QTest::mouseClick(child<QPushButton>("stopButton"), Qt::LeftButton);
-    EXPECT_EQ(state.runRow, 0);
+    EXPECT_EQ(coordination.runRow, 0);
     EXPECT_FALSE(cell("positionEdit", 3)->isReadOnly());
 
     QTest::mouseClick(child<QPushButton>("homeButton"), Qt::LeftButton);
-    EXPECT_EQ(state.homingActive, 1);
+    EXPECT_TRUE(coordination.homingActive);
     int gain = 0;
     int graph = 0;
     page.setGainWindowOpener([&] { ++gain; });

@@ -20,8 +20,8 @@ protected:
     void SetUp() override
     {
         openPort();
-        state.activePage = 3;
-        state.motorType = 2;
+        coordination.activePage = Tab::Command;
+        connection.motorType = MotorType::Direct;
         gain.setOpenHook([this] {
             if (!window)
                 window = std::make_unique<GainTuningWindow>(gain);
@@ -128,14 +128,14 @@ TEST_F(GainWindow, ApplyColoursTheFailingEditRed)
 
 TEST_F(GainWindow, CloseBoxAndButtonsCloseThroughTheLogic)
 {
-    state.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     openAndRead("0");
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"W.1=0\r\n", "W.1=358\r\n"}));
 
     // The window's own timer must not start reading between opening and click.
-    state.activePage = 0;
+    coordination.activePage = Tab::Information;
     for (const char* button : {"okButton", "cancelButton"}) {
         gain.openGainWindow();
         EXPECT_TRUE(window->isVisible());
@@ -143,7 +143,7 @@ TEST_F(GainWindow, CloseBoxAndButtonsCloseThroughTheLogic)
         QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
         EXPECT_FALSE(window->isVisible()) << button;
         EXPECT_EQ(transcript.writes(), std::vector<std::string>{"W.1=0\r\n"}) << button;
-        EXPECT_EQ(state.gainWindowOpen, 0);
+        EXPECT_FALSE(coordination.gainWindowOpen);
     }
 }
 

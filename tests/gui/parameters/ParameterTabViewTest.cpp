@@ -28,9 +28,9 @@ protected:
         openPort();
         std::filesystem::copy(std::filesystem::path(SERVOTRIM_SOURCE_DIR) / "data", dir.path(),
                               std::filesystem::copy_options::recursive);
-        state.language = 0;
-        state.motorType = 2;
-        state.activePage = 0;
+        settings.language = 0;
+        connection.motorType = MotorType::Direct;
+        coordination.activePage = Tab::Information;
         page = std::make_unique<ParameterTabView>(host);
         page->resize(820, 560);
         page->show();
@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(ui.messages.empty());
         EXPECT_FALSE(list()->isVisible());
 
-        state.activePage = 1; // the main window's switch to the tab
+        coordination.activePage = Tab::Parameter; // the main window's switch to the tab
         for (int i = 0; i < ParameterTab::kEntryTicks; ++i)
             tick();
         transcript.clear();
@@ -178,13 +178,13 @@ TEST_F(ParameterTabFixture, EscapeClosesTheListAndEnterDoesNothing)
     EXPECT_TRUE(list()->isVisible());
     QTest::keyClick(value(), Qt::Key_Escape);
     EXPECT_FALSE(list()->isVisible());
-    EXPECT_EQ(state.parameterView, 0);
+    EXPECT_EQ(coordination.parameterView, ParameterView::Closed);
     EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(ParameterTabFixture, TheMainWindowsCloseHidesTheList)
 {
-    state.parameterView = 0;
+    coordination.parameterView = ParameterView::Closed;
     page->closeList();
     EXPECT_FALSE(list()->isVisible());
 }

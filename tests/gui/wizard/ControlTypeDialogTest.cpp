@@ -13,8 +13,8 @@ class TypePage : public WizardDialogFixture {
 protected:
     TypePage()
     {
-        state.motorType = ControlTypePage::kDirect;
-        state.wizardStep = 1;
+        state.connection.motorType = MotorType::Direct;
+        state.coordination.wizardStep = WizardStep::ControlType;
         device.onWrite = [this](const std::string& text) {
             if (text == "?70.1\r\n")
                 device.feed("IN.1=" + inputState + "\r");
@@ -77,7 +77,7 @@ TEST_F(TypePage, ExecReturnsOnceTheTypeChangeIsDone)
     QTimer::singleShot(20000, &dialog, [this] { dialog.done(QDialog::Rejected); }); // never hang the suite
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_FALSE(logic.isOpen());
-    EXPECT_EQ(state.wizardStepStatus, 2);
+    EXPECT_EQ(state.coordination.wizardStepStatus, WizardStepStatus::Done);
     const auto writes = transcript.writes();
     EXPECT_NE(std::find(writes.begin(), writes.end(), "W.1=6049\r\nK91.1=1\r\n"), writes.end());
     EXPECT_EQ(writes.back(), "|4.1\r\n");
@@ -99,15 +99,15 @@ TEST_F(TypePage, FailedChecksShowTheWarningAndEscapeLeaves)
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Type Save! , Waits ..."});
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(state.wizardStep, 0);
-    EXPECT_EQ(state.wizardStepStatus, 0);
+    EXPECT_EQ(state.coordination.wizardStep, WizardStep::Off);
+    EXPECT_EQ(state.coordination.wizardStepStatus, WizardStepStatus::Pending);
 }
 
 TEST_F(TypePage, CloseBoxAndExitEndTheWizardAndCancelSkipsTheTypeChange)
 {
     for (const char* how : {"close", "exitButton", "cancelButton"}) {
-        state.wizardStep = 1;
-        state.wizardStepStatus = 1;
+        state.coordination.wizardStep = WizardStep::ControlType;
+        state.coordination.wizardStepStatus = WizardStepStatus::Shown;
         show();
         if (std::string(how) == "close") {
             dialog.close();
@@ -116,8 +116,10 @@ TEST_F(TypePage, CloseBoxAndExitEndTheWizardAndCancelSkipsTheTypeChange)
         }
         EXPECT_FALSE(dialog.isVisible()) << how;
         EXPECT_FALSE(logic.isOpen()) << how;
-        EXPECT_EQ(state.wizardStep, std::string(how) == "cancelButton" ? 3 : 0) << how;
-        EXPECT_EQ(state.wizardStepStatus, 0) << how;
+        EXPECT_EQ(state.coordination.wizardStep,
+                  std::string(how) == "cancelButton" ? WizardStep::Resolution : WizardStep::Off)
+            << how;
+        EXPECT_EQ(state.coordination.wizardStepStatus, WizardStepStatus::Pending) << how;
     }
     EXPECT_TRUE(transcript.writes().empty());
 }

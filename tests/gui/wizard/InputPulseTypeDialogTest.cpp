@@ -11,8 +11,8 @@ class PulseTypePage : public WizardDialogFixture {
 protected:
     PulseTypePage()
     {
-        state.motorType = 0;
-        state.wizardStep = 4;
+        state.connection.motorType = MotorType::Pulse;
+        state.coordination.wizardStep = WizardStep::InputPulseType;
         device.onWrite = [this](const std::string& text) {
             if (text == "K41.1\r\n")
                 device.feed("K41.1=1\r");
@@ -54,16 +54,16 @@ TEST_F(PulseTypePage, BackAndEscapeMoveTheWizard)
     show();
     QTest::mouseClick(child<QPushButton>(dialog, "backButton"), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(state.wizardStep, 3);
-    EXPECT_EQ(state.wizardStepStatus, 0);
+    EXPECT_EQ(state.coordination.wizardStep, WizardStep::Resolution);
+    EXPECT_EQ(state.coordination.wizardStepStatus, WizardStepStatus::Pending);
 
-    state.wizardStep = 4;
-    state.wizardStepStatus = 1;
+    state.coordination.wizardStep = WizardStep::InputPulseType;
+    state.coordination.wizardStepStatus = WizardStepStatus::Shown;
     show();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(state.wizardStep, 5);
-    EXPECT_EQ(state.wizardStepStatus, 0);
+    EXPECT_EQ(state.coordination.wizardStep, WizardStep::OriginSearch);
+    EXPECT_EQ(state.coordination.wizardStepStatus, WizardStepStatus::Pending);
 }
 
 } // namespace

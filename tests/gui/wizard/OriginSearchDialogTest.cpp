@@ -13,8 +13,8 @@ class OriginPage : public WizardDialogFixture {
 protected:
     OriginPage()
     {
-        state.motorType = 2;
-        state.wizardStep = 5;
+        state.connection.motorType = MotorType::Direct;
+        state.coordination.wizardStep = WizardStep::OriginSearch;
         device.onWrite = [this](const std::string& text) {
             if (text == "K22.1,K25.1,K28.1\r\n")
                 device.feed("K22.1=7\rK25.1=1\rK28.1=50\r");
@@ -74,7 +74,7 @@ TEST_F(OriginPage, AnEmptyTorqueKeepsThePageOpen)
     EXPECT_EQ(ui.messages.size(), 1u);
     QTest::mouseClick(child<QPushButton>(dialog, "backButton"), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(state.wizardStep, 3);
+    EXPECT_EQ(state.coordination.wizardStep, WizardStep::Resolution);
     EXPECT_EQ(transcript.writes(), std::vector<std::string>{"K22.1,K25.1,K28.1\r\n"});
 }
 

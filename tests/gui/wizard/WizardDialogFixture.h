@@ -24,10 +24,10 @@ protected:
         std::filesystem::copy(std::filesystem::path(SERVOTRIM_SOURCE_DIR) / "data", dir.path(),
                               std::filesystem::copy_options::recursive);
         openPort();
-        state.language = 0;
-        state.activePage = 0;
-        state.wizardStepStatus = 1;
-        state.wizardRun = 1;
+        settings.language = 0;
+        coordination.activePage = Tab::Information;
+        coordination.wizardStepStatus = WizardStepStatus::Shown;
+        coordination.wizardRun = 1;
     }
 
     // Runs the event loop (and the receiver) until done() or the time is up.

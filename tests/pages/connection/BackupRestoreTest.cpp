@@ -10,10 +10,10 @@ namespace {
 // The connection page with an identified motor, ready for a backup or restore.
 class BackupRestoreTest : public PageFixture {
 protected:
-    void connect(int motorType)
+    void connect(std::optional<MotorType> motorType)
     {
         ASSERT_EQ(page.onPageOpened(), ConnectionPage::OpenResult::Ok);
-        state.motorType = motorType;
+        connection.motorType = motorType;
         // Detection is not under test here: let it sit in its final state.
         page.backupRestore();
         transcript.clear();
@@ -40,7 +40,7 @@ protected:
     {
         ui.saveAnswers.push_back(backupPath());
         page.onBackup();
-        ASSERT_EQ(state.backupRunning, 1);
+        ASSERT_TRUE(coordination.backupRunning);
     }
 
 public:
@@ -73,13 +73,13 @@ protected:
 
 TEST_F(BackupRestoreTest, RefusedWithoutAMotorOrWhileTheOtherRuns)
 {
-    connect(-1);
+    connect(std::nullopt);
     page.onBackup();
     page.onRestore();
     EXPECT_EQ(ui.messages, (std::vector<std::string>{" TQ8 Type Error!!!", " TQ8 Type Error!!!"}));
     EXPECT_TRUE(ui.fileFilters.empty());
 
-    state.motorType = 2;
+    connection.motorType = MotorType::Direct;
     startBackup();
     ui.messages.clear();
     page.onRestore();
@@ -89,20 +89,20 @@ TEST_F(BackupRestoreTest, RefusedWithoutAMotorOrWhileTheOtherRuns)
 
 TEST_F(BackupRestoreTest, CancelledDialogStartsNothing)
 {
-    connect(2);
+    connect(MotorType::Direct);
     page.onBackup();
     page.onRestore();
-    EXPECT_EQ(state.backupRunning, 0);
-    EXPECT_EQ(state.restoreRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
+    EXPECT_FALSE(coordination.restoreRunning);
     EXPECT_EQ(ui.fileFilters, (std::vector<std::string>{"Text File (*.txt)", "(*.txt)"}));
 }
 
 TEST_F(BackupRestoreTest, BackupAsksForTheListingsOnTicks5And100)
 {
-    connect(2);
-    state.graphSampling = 1;
+    connect(MotorType::Direct);
+    coordination.graphSampling = true;
     startBackup();
-    EXPECT_EQ(state.graphStopRequest, 1);
+    EXPECT_TRUE(coordination.graphStopRequest);
     EXPECT_EQ(transcript.events(), std::vector<std::string>{"flush"});
     transcript.clear();
     std::vector<std::string> byTick;
@@ -117,12 +117,12 @@ TEST_F(BackupRestoreTest, BackupAsksForTheListingsOnTicks5And100)
 
 TEST_F(BackupRestoreTest, DirectBackupEndsWithTheListingAndWritesItByteForByte)
 {
-    connect(2);
+    connect(MotorType::Direct);
     startBackup();
     ticks(page, 5);
     replyWhileTicking(listing(99, 32) + "ZL31 after\r");
     ticks(page, 5);
-    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
     EXPECT_EQ(page.controls().status, "");
     EXPECT_EQ(page.backupControls().backupImage, BackupRestore::Image::Normal);
@@ -134,15 +134,15 @@ TEST_F(BackupRestoreTest, DirectBackupEndsWithTheListingAndWritesItByteForByte)
 TEST_F(BackupRestoreTest, KeepsOnlyTheListingsLines)
 {
     struct Case {
-        int motorType;
+        MotorType motorType;
         int points;
         std::string extra; // arrives before the listing
     };
     const std::vector<Case> cases = {
-        {2, 32, "ZL31 early\r\r\r"},
-        {2, 32, "\x9c\xf3junk\r?90.1\r@K5.1=\r@K5.1=1x\rPN3.1=\rK20.1=5\r"},
-        {2, 32, listing(40, 3)}, // a stale, shorter answer first
-        {1, 8, "ZL31.1=0\rPN12.1=1,2,3\r@K100.1=1\r@K05.1=1\r"},
+        {MotorType::Direct, 32, "ZL31 early\r\r\r"},
+        {MotorType::Direct, 32, "\x9c\xf3junk\r?90.1\r@K5.1=\r@K5.1=1x\rPN3.1=\rK20.1=5\r"},
+        {MotorType::Direct, 32, listing(40, 3)}, // a stale, shorter answer first
+        {MotorType::Io, 8, "ZL31.1=0\rPN12.1=1,2,3\r@K100.1=1\r@K05.1=1\r"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra);
@@ -151,7 +151,7 @@ TEST_F(BackupRestoreTest, KeepsOnlyTheListingsLines)
         ticks(page, 5);
         replyWhileTicking(c.extra + listing(99, c.points) + "@K99.1=1\r");
         ticks(page, 5);
-        EXPECT_EQ(state.backupRunning, 0);
+        EXPECT_FALSE(coordination.backupRunning);
         EXPECT_EQ(readFile(backupPath()), asFile(listing(99, c.points)));
         std::filesystem::remove(backupPath());
     }
@@ -159,7 +159,7 @@ TEST_F(BackupRestoreTest, KeepsOnlyTheListingsLines)
 
 TEST_F(BackupRestoreTest, AsksAgainForALostLineAndCompletes)
 {
-    connect(2);
+    connect(MotorType::Direct);
     startBackup();
     ticks(page, 100);
     std::string gap = listing(99, 32);
@@ -167,16 +167,16 @@ TEST_F(BackupRestoreTest, AsksAgainForALostLineAndCompletes)
     gap.erase(gap.find(k20), k20.size());
     transcript.clear();
     replyWhileTicking(gap);
-    EXPECT_EQ(state.backupRunning, 1);
+    EXPECT_TRUE(coordination.backupRunning);
     EXPECT_EQ(transcript.writes(), std::vector<std::string>{"?90.1\r\n"}); // the points are all in
     replyWhileTicking(listing(99, 0));
-    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
 }
 
 TEST_F(BackupRestoreTest, AsksAgainWhenTheListingStopsShort)
 {
-    connect(2);
+    connect(MotorType::Direct);
     startBackup();
     ticks(page, 100);
     transcript.clear();
@@ -184,7 +184,7 @@ TEST_F(BackupRestoreTest, AsksAgainWhenTheListingStopsShort)
     ticks(page, 45);
     EXPECT_EQ(transcript.writes(), std::vector<std::string>{"?1000.1\r\n"});
     replyWhileTicking(listing(0, 32));
-    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
 }
 
@@ -192,10 +192,10 @@ TEST_F(BackupRestoreTest, AsksAgainWhenTheListingStopsShort)
 // before the connection.
 TEST_F(BackupRestoreTest, RecordsTheK66TheMotorHeldBeforeTheTool)
 {
-    connect(2);
-    state.k66Read = 1;
-    state.k66AtConnect = 1;
-    state.k66EchoBitWasSet = 0;
+    connect(MotorType::Direct);
+    connection.k66Read = true;
+    connection.k66AtConnect = 1;
+    connection.k66EchoBitWasSet = false;
     startBackup();
     std::string motor = listing(99, 32);
     motor.replace(motor.find("@K66.1=198"), 10, "@K66.1=9");
@@ -207,7 +207,7 @@ TEST_F(BackupRestoreTest, RecordsTheK66TheMotorHeldBeforeTheTool)
 
 struct EndLineCase {
     const char* name;
-    int motorType;
+    MotorType motorType;
     std::string lines; // through an end line that comes too early
 };
 
@@ -225,7 +225,7 @@ TEST_P(BackupEndLine, EndsNothingWhileLinesAreMissing)
     ticks(page, 5);
     replyWhileTicking(p.lines + "@K99.1=1\r");
     ticks(page, 5);
-    EXPECT_EQ(state.backupRunning, 1);
+    EXPECT_TRUE(coordination.backupRunning);
     EXPECT_FALSE(std::filesystem::exists(backupPath()));
 }
 
@@ -237,28 +237,29 @@ const std::string kEighteenLines = kNineteenLines.substr(0, kNineteenLines.find(
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BackupEndLine,
-    ::testing::Values(EndLineCase{"DirectAtLine20", 2, kNineteenLines + "ZL31.1=5\r"},
-                      EndLineCase{"IoAtLine20", 1, kNineteenLines + "ZL7.1=5\r"},
-                      EndLineCase{"DirectTwiceFromLine19", 2, kEighteenLines + "ZL31.1=5\rPN1.1=1\rZL31.1=6\r"},
-                      EndLineCase{"IoTwiceFromLine19", 1, kEighteenLines + "ZL7.1=5\rPN1.1=1\rZL7.1=6\r"}),
+    ::testing::Values(EndLineCase{"DirectAtLine20", MotorType::Direct, kNineteenLines + "ZL31.1=5\r"},
+                      EndLineCase{"IoAtLine20", MotorType::Io, kNineteenLines + "ZL7.1=5\r"},
+                      EndLineCase{"DirectTwiceFromLine19", MotorType::Direct,
+                                  kEighteenLines + "ZL31.1=5\rPN1.1=1\rZL31.1=6\r"},
+                      EndLineCase{"IoTwiceFromLine19", MotorType::Io, kEighteenLines + "ZL7.1=5\rPN1.1=1\rZL7.1=6\r"}),
     rowName);
 
 TEST_F(BackupRestoreTest, LoneCrLinesAreNotCollected)
 {
-    connect(2);
+    connect(MotorType::Direct);
     startBackup();
     replyWhileTicking("\r\r" + listing(99, 32));
     ticks(page, 15);
-    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
 }
 
 struct TimeLimitCase {
-    int motorType;
+    MotorType motorType;
     int limit;
 };
 
-void PrintTo(const TimeLimitCase& c, std::ostream* os) { *os << "type " << c.motorType; }
+void PrintTo(const TimeLimitCase& c, std::ostream* os) { *os << "type " << motorTypeNumber(c.motorType); }
 
 class BackupTimeLimit : public BackupRestoreTest, public ::testing::WithParamInterface<TimeLimitCase> {};
 
@@ -267,20 +268,23 @@ TEST_P(BackupTimeLimit, GivesUpWithoutWriting)
     connect(GetParam().motorType);
     startBackup();
     ticks(page, GetParam().limit - 1);
-    EXPECT_EQ(state.backupRunning, 1);
+    EXPECT_TRUE(coordination.backupRunning);
     page.tick();
-    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(page.controls().status, "Backup Error Time Out.");
     EXPECT_FALSE(std::filesystem::exists(backupPath()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BackupTimeLimit,
-                         ::testing::Values(TimeLimitCase{2, 300}, TimeLimitCase{1, 300}, TimeLimitCase{4, 500}),
-                         [](const auto& tc) { return "MotorType" + std::to_string(tc.param.motorType); });
+                         ::testing::Values(TimeLimitCase{MotorType::Direct, 300}, TimeLimitCase{MotorType::Io, 300},
+                                           TimeLimitCase{MotorType::Plus, 500}),
+                         [](const auto& tc) {
+                             return "MotorType" + std::to_string(motorTypeNumber(tc.param.motorType));
+                         });
 
 TEST_F(BackupRestoreTest, BusyImageAndTextToggleEvery5Ticks)
 {
-    connect(2);
+    connect(MotorType::Direct);
     startBackup();
     ticks(page, 5);
     EXPECT_EQ(page.backupControls().backupImage, BackupRestore::Image::BusyLit);
@@ -292,23 +296,23 @@ TEST_F(BackupRestoreTest, BusyImageAndTextToggleEvery5Ticks)
 
 TEST_F(BackupRestoreTest, BackupIntoAMissingFolderReportsTheOpenError)
 {
-    connect(2);
+    connect(MotorType::Direct);
     ui.saveAnswers.push_back((dir.path() / "missing" / "backup.txt").string());
     page.onBackup();
     replyWhileTicking(listing(99, 32));
     ticks(page, 15);
-    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"SaveFile.txt Open Error "});
 }
 
 TEST_F(BackupRestoreTest, FailedWriteLeavesWhatWasThereAndNoHalfFile)
 {
-    connect(2);
+    connect(MotorType::Direct);
     // The chosen name is taken by a folder the file cannot replace.
     std::filesystem::create_directories(dir.path() / "backup.txt" / "keep");
     startBackup();
     replyWhileTicking(listing(99, 32));
-    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(page.controls().status, "Backup File Write Error");
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "backup.txt" / "keep"));
     int files = 0;
@@ -319,12 +323,12 @@ TEST_F(BackupRestoreTest, FailedWriteLeavesWhatWasThereAndNoHalfFile)
 
 TEST_F(BackupRestoreTest, LargeListingAndLongPathWork)
 {
-    connect(4);
+    connect(MotorType::Plus);
     const auto deep = dir.path() / std::string(150, 'd');
     std::filesystem::create_directories(deep);
     ui.saveAnswers.push_back((deep / "backup.txt").string());
     page.onBackup();
-    ASSERT_EQ(state.backupRunning, 1);
+    ASSERT_TRUE(coordination.backupRunning);
     // The longest values a listing line may hold.
     std::string big;
     for (int k = 1; k <= 99; ++k)
@@ -334,20 +338,20 @@ TEST_F(BackupRestoreTest, LargeListingAndLongPathWork)
                std::to_string(p) + ".1=-2000000000,-2000000000,-2000000000,-2000000000,-2000000000\r";
     replyWhileTicking(big);
     ticks(page, 100);
-    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(deep / "backup.txt"), asFile(big));
 }
 
 TEST_F(BackupRestoreTest, RestoreSendsOneLinePerTickThenSaves)
 {
-    connect(2);
+    connect(MotorType::Direct);
     std::string file;
     for (int i = 1; i <= 10; ++i)
         file += "@K" + std::to_string(i) + ".1=" + std::to_string(i) + "\r\n";
     dir.write("restore.txt", file);
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
-    ASSERT_EQ(state.restoreRunning, 1);
+    ASSERT_TRUE(coordination.restoreRunning);
     std::vector<std::string> byTick;
     for (int tick = 1; tick <= 15; ++tick) {
         const auto mark = transcript.size();
@@ -363,7 +367,7 @@ TEST_F(BackupRestoreTest, RestoreSendsOneLinePerTickThenSaves)
     expected.push_back("11:flush");
     expected.push_back("13:flush");
     EXPECT_EQ(byTick, expected);
-    EXPECT_EQ(state.restoreRunning, 0);
+    EXPECT_FALSE(coordination.restoreRunning);
     EXPECT_TRUE(page.backupRestore().checkingRestore());
 }
 
@@ -396,7 +400,7 @@ class RestoreCheck : public BackupRestoreTest, public ::testing::WithParamInterf
 TEST_P(RestoreCheck, SaysWhatTheMotorDidNotTake)
 {
     const auto& p = GetParam();
-    connect(1);
+    connect(MotorType::Io);
     std::string file;
     for (char c : ioListing()) {
         if (c == '\r')
@@ -407,16 +411,16 @@ TEST_P(RestoreCheck, SaysWhatTheMotorDidNotTake)
     dir.write("restore.txt", file);
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
-    for (int i = 0; i < 130 && state.restoreRunning == 1; ++i)
+    for (int i = 0; i < 130 && coordination.restoreRunning; ++i)
         page.tick();
-    ASSERT_EQ(state.restoreRunning, 0);
+    ASSERT_FALSE(coordination.restoreRunning);
     ASSERT_TRUE(page.backupRestore().checkingRestore());
     ticks(page, 5);
     transcript.clear();
     replyWhileTicking(p.motorAnswers);
     ticks(page, 300);
     EXPECT_FALSE(page.backupRestore().checkingRestore());
-    EXPECT_EQ(state.backupRunning, 0);
+    EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(ui.messages, p.messages);
 }
 
@@ -434,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BackupRestoreTest, RestoreOfLfOnlyAndLastLineWithoutEnd)
 {
-    connect(2);
+    connect(MotorType::Direct);
     dir.write("restore.txt", "@K1.1=1\nZL31.1=0");
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
@@ -452,7 +456,7 @@ std::string repeated(const std::string& line, int times)
 
 struct RejectedFileCase {
     const char* name;
-    int motorType;
+    MotorType motorType;
     std::string bytes;
     std::string message;
 };
@@ -470,39 +474,41 @@ TEST_P(RestoreFileCheck, SendsNothingAndNamesTheFirstBadLine)
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
     ticks(page, 5);
-    EXPECT_EQ(state.restoreRunning, 0);
+    EXPECT_FALSE(coordination.restoreRunning);
     EXPECT_TRUE(transcript.writes().empty());
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Restore File Error: " + c.message});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RestoreFileCheck,
-    ::testing::Values(
-        RejectedFileCase{"Empty", 2, "", "the file holds no parameter or point lines"},
-        RejectedFileCase{"Binary", 2,
-                         std::string("\x7f"
-                                     "ELF\x02\x01\0\0",
-                                     8),
-                         "line 1: not a parameter or point line of a backup"},
-        RejectedFileCase{"Unrelated", 2, "@K1.1=1\r\nDear operator,\r\n",
-                         "line 2: not a parameter or point line of a backup"},
-        RejectedFileCase{"BlankLine", 2, "@K1.1=1\r\n\r\n@K2.1=2\r\n",
-                         "line 2: not a parameter or point line of a backup"},
-        RejectedFileCase{"StrayCr", 2, "@K1.1=1\r\r\n", "line 1: not a parameter or point line of a backup"},
-        RejectedFileCase{"ParameterZero", 2, "@K0.1=1\r\n", "line 1: not a parameter or point line of a backup"},
-        RejectedFileCase{"TooLong", 2, repeated("@K1.1=1\r\n", 199), "199 lines, more than the 198 a restore can send"},
-        RejectedFileCase{"TooLongForAPlus", 4, repeated("@K1.1=1\r\n", 399),
-                         "399 lines, more than the 398 a restore can send"}),
+    ::testing::Values(RejectedFileCase{"Empty", MotorType::Direct, "", "the file holds no parameter or point lines"},
+                      RejectedFileCase{"Binary", MotorType::Direct,
+                                       std::string("\x7f"
+                                                   "ELF\x02\x01\0\0",
+                                                   8),
+                                       "line 1: not a parameter or point line of a backup"},
+                      RejectedFileCase{"Unrelated", MotorType::Direct, "@K1.1=1\r\nDear operator,\r\n",
+                                       "line 2: not a parameter or point line of a backup"},
+                      RejectedFileCase{"BlankLine", MotorType::Direct, "@K1.1=1\r\n\r\n@K2.1=2\r\n",
+                                       "line 2: not a parameter or point line of a backup"},
+                      RejectedFileCase{"StrayCr", MotorType::Direct, "@K1.1=1\r\r\n",
+                                       "line 1: not a parameter or point line of a backup"},
+                      RejectedFileCase{"ParameterZero", MotorType::Direct, "@K0.1=1\r\n",
+                                       "line 1: not a parameter or point line of a backup"},
+                      RejectedFileCase{"TooLong", MotorType::Direct, repeated("@K1.1=1\r\n", 199),
+                                       "199 lines, more than the 198 a restore can send"},
+                      RejectedFileCase{"TooLongForAPlus", MotorType::Plus, repeated("@K1.1=1\r\n", 399),
+                                       "399 lines, more than the 398 a restore can send"}),
     rowName);
 
 TEST_F(BackupRestoreTest, TheLongestFileFitsTheTimeLimitWithItsSave)
 {
-    connect(2);
+    connect(MotorType::Direct);
     dir.write("restore.txt", repeated("@K1.1=1\r\n", 198));
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
     ticks(page, 199);
-    EXPECT_EQ(state.restoreRunning, 0);
+    EXPECT_FALSE(coordination.restoreRunning);
     EXPECT_EQ(page.controls().status, "");
     EXPECT_EQ(transcript.writes().back(), "$.1\r\n");
 }
@@ -511,23 +517,23 @@ TEST_F(BackupRestoreTest, TheLongestFileFitsTheTimeLimitWithItsSave)
 // the exit sequence leaves it with.
 TEST_F(BackupRestoreTest, RestoredK66BecomesTheValueTheExitRestores)
 {
-    connect(2);
-    state.k66Read = 1;
-    state.k66AtConnect = 0;
-    state.k66EchoBitWasSet = 0;
+    connect(MotorType::Direct);
+    connection.k66Read = true;
+    connection.k66AtConnect = 0;
+    connection.k66EchoBitWasSet = false;
     dir.write("restore.txt", "@K66.1=3\r\n");
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
     ticks(page, 3);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K66.1=11\r\n", "$.1\r\n"}));
-    EXPECT_EQ(state.k66AtConnect, 3);
-    EXPECT_EQ(state.k66EchoBitWasSet, 0);
+    EXPECT_EQ(connection.k66AtConnect, 3);
+    EXPECT_FALSE(connection.k66EchoBitWasSet);
 }
 
 TEST_F(BackupRestoreTest, AnotherControlTypeIsRestoredOnlyWhenTheOperatorSaysSo)
 {
     for (const bool yes : {false, true}) {
-        connect(2);
+        connect(MotorType::Direct);
         dir.write("restore.txt", "@K91.1=0\r\n");
         ui.openAnswers.push_back((dir.path() / "restore.txt").string());
         ui.yesNoAnswers.push_back(yes);
@@ -543,23 +549,23 @@ TEST_F(BackupRestoreTest, AnotherControlTypeIsRestoredOnlyWhenTheOperatorSaysSo)
 
 TEST_F(BackupRestoreTest, RestoreOfAMissingFile)
 {
-    connect(2);
+    connect(MotorType::Direct);
     ui.openAnswers.push_back((dir.path() / "nope.txt").string());
     page.onRestore();
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Restore File Open Error"});
-    EXPECT_EQ(state.restoreRunning, 0);
+    EXPECT_FALSE(coordination.restoreRunning);
 }
 
 TEST_F(BackupRestoreTest, PausedWhileAnotherTabIsShown)
 {
-    connect(2);
+    connect(MotorType::Direct);
     dir.write("restore.txt", "@K1.1=1\r\n@K2.1=2\r\n");
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
-    state.activePage = 3;
+    coordination.activePage = Tab::Command;
     ticks(page, 50);
     EXPECT_TRUE(transcript.writes().empty());
-    state.activePage = 0;
+    coordination.activePage = Tab::Information;
     ticks(page, 3);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "@K2.1=2\r\n", "$.1\r\n"}));
 }
@@ -568,7 +574,7 @@ TEST_F(BackupRestoreTest, PausedWhileAnotherTabIsShown)
 // nothing more that needs a motor until one is identified again.
 TEST_F(BackupRestoreTest, LostPortStopsARestoreAndReportsIt)
 {
-    connect(2);
+    connect(MotorType::Direct);
     dir.write("restore.txt", "@K1.1=1\r\n@K2.1=2\r\n@K3.1=3\r\n@K4.1=4\r\n");
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
@@ -578,8 +584,8 @@ TEST_F(BackupRestoreTest, LostPortStopsARestoreAndReportsIt)
     transcript.clear();
     ticks(page, 10);
     EXPECT_TRUE(transcript.writes().empty());
-    EXPECT_EQ(state.restoreRunning, 0);
-    EXPECT_EQ(state.motorType, -1);
+    EXPECT_FALSE(coordination.restoreRunning);
+    EXPECT_EQ(connection.motorType, std::nullopt);
     EXPECT_EQ(page.controls().status,
               "COM Port lost: device hung up; restore stopped after 2 of 4 lines, nothing saved in the motor "
               "(OPEN COM to reconnect)");
@@ -592,17 +598,17 @@ TEST_F(BackupRestoreTest, LostPortStopsARestoreAndReportsIt)
 
 TEST_F(BackupRestoreTest, LostPortStopsABackupWithoutWritingTheFile)
 {
-    connect(2);
+    connect(MotorType::Direct);
     startBackup();
     ticks(page, 5);
     reply(listing(30, 0));
     ticks(page, 2);
     device.hangUp();
     drain();
-    state.activePage = 1; // lost while another tab is shown: still seen
+    coordination.activePage = Tab::Parameter; // lost while another tab is shown: still seen
     page.tick();
-    EXPECT_EQ(state.backupRunning, 0);
-    EXPECT_EQ(state.motorType, -1);
+    EXPECT_FALSE(coordination.backupRunning);
+    EXPECT_EQ(connection.motorType, std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(backupPath()));
     EXPECT_EQ(page.controls().status,
               "COM Port lost: device hung up; backup stopped, no file written (OPEN COM to reconnect)");

@@ -36,7 +36,7 @@ protected:
 
 TEST_F(Connection, PageOpenListsPortsAndRatesAndConnectsToTheFirstPort)
 {
-    state.baudIndex = 4;
+    settings.baudIndex = 4;
     EXPECT_EQ(page.onPageOpened(), ConnectionPage::OpenResult::Ok);
     const auto& c = page.controls();
     EXPECT_EQ(c.baudItems,
@@ -48,7 +48,7 @@ TEST_F(Connection, PageOpenListsPortsAndRatesAndConnectsToTheFirstPort)
     EXPECT_EQ(device.openedPaths, std::vector<std::string>{"/dev/ttyUSB0"});
     EXPECT_EQ(device.openedBauds, std::vector<int>{115200});
     EXPECT_EQ(transcript.events(), std::vector<std::string>{"wait 500"});
-    EXPECT_EQ(state.motorType, -1);
+    EXPECT_EQ(connection.motorType, std::nullopt);
     EXPECT_EQ(page.detectRequest(), 1);
     page.tick();
     EXPECT_EQ(page.controls().captions, std::vector<std::string>{"Select Baudrate"});
@@ -98,7 +98,7 @@ TEST_F(Connection, SilentMotorAsksTwiceThenGivesUpAfter90Ticks)
             EXPECT_FALSE(port.isOpen());
             EXPECT_EQ(page.controls().status, "No TQ8 found");
             EXPECT_EQ(page.controls().statusColor, kRed);
-            EXPECT_EQ(state.noMotorFound, 1);
+            EXPECT_TRUE(connection.noMotorFound);
         }
     }
     // 250 ms and 1.525 s after the start; nothing after the time-out.
@@ -139,10 +139,10 @@ TEST_F(Connection, IdentifiesADirectMotor)
     const auto mark2 = transcript.size();
     ticks(page, 2);
     EXPECT_EQ(transcript.since(mark2), std::vector<std::string>{"K66.1=9\r\n"});
-    EXPECT_EQ(state.motorType, 2);
+    EXPECT_EQ(connection.motorType, MotorType::Direct);
     EXPECT_EQ(page.controls().typeText, "Direct Type");
-    EXPECT_EQ(state.k66AtConnect, 1);
-    EXPECT_EQ(state.k66EchoBitWasSet, 0);
+    EXPECT_EQ(connection.k66AtConnect, 1);
+    EXPECT_FALSE(connection.k66EchoBitWasSet);
     ticks(page, 1);
     EXPECT_EQ(page.detectState(), 4);
     EXPECT_EQ(page.controls().status, "");
@@ -152,7 +152,7 @@ TEST_F(Connection, IdentifiesADirectMotor)
 
 struct TypeCase {
     const char* k91;
-    int motorType;
+    MotorType motorType;
     const char* text;
 };
 
@@ -164,16 +164,17 @@ TEST_P(ConnectionTypes, ControlTypeFromK91)
 {
     openPage();
     identifyAs("9", GetParam().k91);
-    EXPECT_EQ(state.motorType, GetParam().motorType);
+    EXPECT_EQ(connection.motorType, GetParam().motorType);
     EXPECT_EQ(page.controls().typeText, GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConnectionTypes,
-                         ::testing::Values(TypeCase{"0", 0, "Pulse Type"}, TypeCase{"1", 1, "IO Type"},
-                                           TypeCase{"2", 2, "Direct Type"}, TypeCase{"3", 3, "? Type"},
-                                           TypeCase{"5", 4, "TQ8Plus"}, TypeCase{"7", 4, "TQ8Plus"},
-                                           TypeCase{"-1", 4, "TQ8Plus"}),
-                         [](const auto& tc) { return caseName(std::string("K91_") + tc.param.k91); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConnectionTypes,
+    ::testing::Values(TypeCase{"0", MotorType::Pulse, "Pulse Type"}, TypeCase{"1", MotorType::Io, "IO Type"},
+                      TypeCase{"2", MotorType::Direct, "Direct Type"}, TypeCase{"3", MotorType::Unknown, "? Type"},
+                      TypeCase{"5", MotorType::Plus, "TQ8Plus"}, TypeCase{"7", MotorType::Plus, "TQ8Plus"},
+                      TypeCase{"-1", MotorType::Plus, "TQ8Plus"}),
+    [](const auto& tc) { return caseName(std::string("K91_") + tc.param.k91); });
 
 struct EchoCase {
     const char* k66;
@@ -192,8 +193,8 @@ TEST_P(ConnectionEcho, TurnsTheEchoOffAndRemembersTheBit)
     const auto writes = transcript.writes();
     EXPECT_NE(std::find(writes.begin(), writes.end(), "K66.1=" + std::to_string(GetParam().sent) + "\r\n"),
               writes.end());
-    EXPECT_EQ(state.k66EchoBitWasSet, GetParam().bitWasSet);
-    EXPECT_EQ(state.k66Read, 1);
+    EXPECT_EQ(connection.k66EchoBitWasSet, GetParam().bitWasSet);
+    EXPECT_TRUE(connection.k66Read);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConnectionEcho,
@@ -212,8 +213,8 @@ TEST_F(Connection, OnlyTheFirstK66AnswerCounts)
     // A second K66 line carrying our own echo-off bit must not be taken as the motor's.
     reply("K66.1=1\rK66.1=9\rK91.1=2\r");
     ticks(page, 4);
-    EXPECT_EQ(state.k66EchoBitWasSet, 0);
-    EXPECT_EQ(state.motorType, 2);
+    EXPECT_FALSE(connection.k66EchoBitWasSet);
+    EXPECT_EQ(connection.motorType, MotorType::Direct);
 }
 
 // A reconnect reads K66 with our own echo-off bit set: the value first read
@@ -233,10 +234,10 @@ TEST_P(ConnectionReconnect, KeepsTheK66FirstReadFromEachMotor)
     const auto& c = GetParam();
     openPage();
     identifyAs("1", "2");
-    ASSERT_EQ(state.k66AtConnect, 1);
+    ASSERT_EQ(connection.k66AtConnect, 1);
     page.onOpenCom();
     identifyAs(c.secondK66, "2", c.secondSerial);
-    EXPECT_EQ(state.k66AtConnect, c.kept);
+    EXPECT_EQ(connection.k66AtConnect, c.kept);
 
     MainWindowLogic dlg(ctx, {});
     dlg.onExitRequested();
@@ -274,7 +275,7 @@ TEST_F(Connection, OpenComDuringDetectionStartsAFreshOne)
 TEST_F(Connection, NothingHappensOnOtherTabs)
 {
     openPage();
-    state.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     ticks(page, 200);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_TRUE(port.isOpen());
@@ -284,14 +285,14 @@ TEST_F(Connection, BaudSelectionIsUsedAtTheNextOpenCom)
 {
     openPage();
     page.onBaudSelected(2);
-    EXPECT_EQ(state.baudIndex, 2);
+    EXPECT_EQ(settings.baudIndex, 2);
     EXPECT_EQ(device.openedBauds.size(), 1u);
     page.onOpenCom();
     EXPECT_EQ(device.openedBauds.back(), 19200);
     page.onPortSelected(1);
     page.onOpenCom();
     EXPECT_EQ(device.openedPaths.back(), "/dev/ttyS0");
-    EXPECT_EQ(state.comPortNumber, 0);
+    EXPECT_EQ(settings.comPortNumber, 0);
 }
 
 TEST_F(Connection, LostPortIsShownAndOpenComReconnects)
@@ -315,68 +316,69 @@ TEST_F(Connection, StartInitialSettingNeedsAMotor)
     openPage();
     page.onStartInitialSetting();
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Open COM Please!!!!"});
-    EXPECT_EQ(state.wizardStep, 0);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Off);
 }
 
 TEST_F(Connection, WizardWalksItsStepsAndReconnectsInStep2)
 {
     openPage();
     identifyAs("9", "2");
-    std::vector<int> pagesRun;
-    page.setWizardPageRunner([&](int step) {
+    std::vector<WizardStep> pagesRun;
+    page.setWizardPageRunner([&](WizardStep step) {
         pagesRun.push_back(step);
-        state.wizardStepStatus = 2; // the page finished its work and closed
+        coordination.wizardStepStatus = WizardStepStatus::Done; // the page finished its work and closed
         return true;
     });
     page.onStartInitialSetting();
-    EXPECT_EQ(state.wizardStep, 1);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::ControlType);
     ticks(page, 1);
-    EXPECT_EQ(pagesRun, std::vector<int>{1});
-    EXPECT_EQ(state.wizardStep, 2);
-    EXPECT_EQ(state.wizardStepStatus, 0);
+    EXPECT_EQ(pagesRun, std::vector<WizardStep>{WizardStep::ControlType});
+    EXPECT_EQ(coordination.wizardStep, WizardStep::OpenCom);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
 
     // Step 2 reconnects and identifies again before the wizard goes on.
     page.tick();
     EXPECT_EQ(device.openedPaths.size(), 2u);
-    EXPECT_EQ(state.wizardStepStatus, 1);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Shown);
     // The reconnecting tick already started the detection.
     ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 9);
     reply("ID.1=TQ8V2.10b #10002345\r");
     ASSERT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 81);
     reply("K66.1=9\rK91.1=2\r");
     ticks(page, 3);
-    EXPECT_EQ(state.wizardStepStatus, 2);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
     ticks(page, 1);
-    EXPECT_EQ(state.wizardStep, 3);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Resolution);
     ticks(page, 1);
-    EXPECT_EQ(pagesRun, (std::vector<int>{1, 3}));
+    EXPECT_EQ(pagesRun, (std::vector<WizardStep>{WizardStep::ControlType, WizardStep::Resolution}));
     // A Direct motor skips the input pulse page and gets the origin page.
     ticks(page, 4);
-    EXPECT_EQ(pagesRun, (std::vector<int>{1, 3, 5}));
-    EXPECT_EQ(state.wizardStep, 0);
-    EXPECT_EQ(state.wizardStepStatus, 0);
+    EXPECT_EQ(pagesRun,
+              (std::vector<WizardStep>{WizardStep::ControlType, WizardStep::Resolution, WizardStep::OriginSearch}));
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Off);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
 }
 
 TEST_F(Connection, StartInitialSettingRestartsAWizardLeftWithAPageOpen)
 {
     openPage();
     identifyAs("9", "2");
-    std::vector<int> pagesRun;
-    page.setWizardPageRunner([&](int step) {
+    std::vector<WizardStep> pagesRun;
+    page.setWizardPageRunner([&](WizardStep step) {
         pagesRun.push_back(step);
         return true; // the page went away without reporting its step done
     });
     page.onStartInitialSetting();
     ticks(page, 3);
-    ASSERT_EQ(state.wizardStepStatus, 1);
-    const int run = state.wizardRun;
+    ASSERT_EQ(coordination.wizardStepStatus, WizardStepStatus::Shown);
+    const int run = coordination.wizardRun;
 
     page.onStartInitialSetting();
-    EXPECT_EQ(state.wizardStep, 1);
-    EXPECT_EQ(state.wizardStepStatus, 0);
-    EXPECT_EQ(state.wizardRun, run + 1);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::ControlType);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
+    EXPECT_EQ(coordination.wizardRun, run + 1);
     ticks(page, 1);
-    EXPECT_EQ(pagesRun, (std::vector<int>{1, 1}));
+    EXPECT_EQ(pagesRun, (std::vector<WizardStep>{WizardStep::ControlType, WizardStep::ControlType}));
 }
 
 TEST_F(Connection, WizardStepWithoutAPageEndsTheWizard)
@@ -385,8 +387,8 @@ TEST_F(Connection, WizardStepWithoutAPageEndsTheWizard)
     identifyAs("9", "0");
     page.onStartInitialSetting();
     page.tick();
-    EXPECT_EQ(state.wizardStep, 0);
-    EXPECT_EQ(state.wizardStepStatus, 0);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Off);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
 }
 
 TEST_F(Connection, WizardWaitsWhileThePageIsOpen)
@@ -394,20 +396,20 @@ TEST_F(Connection, WizardWaitsWhileThePageIsOpen)
     openPage();
     identifyAs("9", "0");
     int runs = 0;
-    page.setWizardPageRunner([&](int) {
+    page.setWizardPageRunner([&](WizardStep) {
         ++runs;
         return true; // left open: status stays 1
     });
     page.onStartInitialSetting();
     ticks(page, 10);
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(state.wizardStep, 1);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::ControlType);
     // A page may send the wizard elsewhere (Cancel on the type page goes to step 3).
-    state.wizardStep = 3;
-    state.wizardStepStatus = 0;
+    coordination.wizardStep = WizardStep::Resolution;
+    coordination.wizardStepStatus = WizardStepStatus::Pending;
     ticks(page, 1);
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(state.wizardStep, 3);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Resolution);
 }
 
 } // namespace

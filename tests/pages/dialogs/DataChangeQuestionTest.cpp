@@ -10,9 +10,9 @@ namespace {
 
 TEST(DataChangeQuestion, ShowsTheCallersMessageOnceOpened)
 {
-    AppState state;
-    state.dataChangeMessage = "Points were changed.\r\nSave them first?";
-    DataChangeQuestion dialog(state);
+    PageCoordination coordination;
+    coordination.dataChangeMessage = "Points were changed.\r\nSave them first?";
+    DataChangeQuestion dialog(coordination);
     EXPECT_EQ(dialog.message(), "Next  Select  Please");
     dialog.onOpened();
     EXPECT_EQ(dialog.message(), "Points were changed.\r\nSave them first?");
@@ -30,11 +30,11 @@ class DataChangeButtons : public ::testing::TestWithParam<ButtonCase> {};
 
 TEST_P(DataChangeButtons, ButtonsAnswerAndClose)
 {
-    AppState state;
-    DataChangeQuestion dialog(state);
+    PageCoordination coordination;
+    DataChangeQuestion dialog(coordination);
     dialog.onOpened();
     EXPECT_EQ((dialog.*GetParam().press)(), DataChangeQuestion::Action::Close);
-    EXPECT_EQ(state.dataChangeChoice, GetParam().choice);
+    EXPECT_EQ(coordination.dataChangeChoice, GetParam().choice);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataChangeButtons,
@@ -46,15 +46,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataChangeButtons,
 
 TEST(DataChangeQuestion, KeysLeaveTheDialogOpenAndTheAnswerUnchanged)
 {
-    AppState state;
-    DataChangeQuestion dialog(state);
+    PageCoordination coordination;
+    DataChangeQuestion dialog(coordination);
     dialog.onOpened();
     for (auto key : {&DataChangeQuestion::onEnter, &DataChangeQuestion::onEscape})
         EXPECT_EQ((dialog.*key)(), DataChangeQuestion::Action::StayOpen);
-    EXPECT_EQ(state.dataChangeChoice, 0);
+    EXPECT_EQ(coordination.dataChangeChoice, 0);
     EXPECT_EQ(dialog.onDataSave(), DataChangeQuestion::Action::Close);
     EXPECT_EQ(dialog.onEscape(), DataChangeQuestion::Action::StayOpen);
-    EXPECT_EQ(state.dataChangeChoice, 2);
+    EXPECT_EQ(coordination.dataChangeChoice, 2);
 }
 
 } // namespace

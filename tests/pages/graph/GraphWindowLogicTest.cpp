@@ -28,7 +28,7 @@ class Graph : public PageFixture {
 protected:
     void SetUp() override
     {
-        state.language = 0;
+        settings.language = 0;
         dir.write("set/GraphToolDoc.txt", "Plot\nData\nScale\nTime\nScale:\nMotor\nStatus:\nError:\n");
         openPort();
         graph.setOpenHook([this] { ++opened; });
@@ -60,7 +60,7 @@ protected:
 
     const GraphWindowLogic::Controls& c() const { return graph.controls(); }
 
-    PlotPanelLogic tool{state, samples};
+    PlotPanelLogic tool{settings, coordination, samples};
     GraphWindowLogic graph{ctx, tool};
     int opened = 0;
     int motionStops = 0;
@@ -72,14 +72,14 @@ protected:
 TEST_F(Graph, FirstOpeningSetsUpStartsThenOpens)
 {
     // Kinds from the settings file give way to the four defaults.
-    state.graphChannel0Quantity = 5;
-    state.graphChannel3Quantity = 12;
+    settings.graphChannel0Quantity = 5;
+    settings.graphChannel3Quantity = 12;
     Events expected = startWithFlush(2, 4, 6, 8, 25);
     expected.push_back(kOpen);
     EXPECT_EQ(eventsOf([&] { graph.openGraphWindow(); }), expected);
 
-    EXPECT_EQ(state.graphSampling, 1);
-    EXPECT_EQ(state.graphPlotOnRequest, 1);
+    EXPECT_TRUE(coordination.graphSampling);
+    EXPECT_TRUE(coordination.graphPlotOnRequest);
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(c().shown);
     EXPECT_TRUE(c().plotOn);
@@ -95,7 +95,7 @@ TEST_F(Graph, FirstOpeningSetsUpStartsThenOpens)
     EXPECT_EQ(c().valueLabels[10], "-25");
 
     graph.tick();
-    EXPECT_EQ(state.graphPlotOnRequest, 0);
+    EXPECT_FALSE(coordination.graphPlotOnRequest);
 }
 
 TEST_F(Graph, CloseStopsInOneWriteAndTheNextOpeningOnlyOpensOnAnEmptyPlot)
@@ -103,7 +103,7 @@ TEST_F(Graph, CloseStopsInOneWriteAndTheNextOpeningOnlyOpensOnAnEmptyPlot)
     openRunning();
     ASSERT_TRUE(parseSampleLine(samples, "01,1,2,3,4\r"));
     EXPECT_EQ(eventsOf([&] { graph.onClose(); }), Events{kStopAndSave});
-    EXPECT_EQ(state.graphSampling, 0);
+    EXPECT_FALSE(coordination.graphSampling);
     EXPECT_FALSE(c().shown);
     EXPECT_TRUE(tool.picture().curves.empty());
 
@@ -113,7 +113,7 @@ TEST_F(Graph, CloseStopsInOneWriteAndTheNextOpeningOnlyOpensOnAnEmptyPlot)
     EXPECT_TRUE(c().shown);
     EXPECT_EQ(opened, 2);
     EXPECT_TRUE(tool.picture().curves.empty());
-    EXPECT_EQ(state.graphSampling, 1);
+    EXPECT_TRUE(coordination.graphSampling);
 }
 
 TEST_F(Graph, OpeningPlacesTheWindowByScreenWidth)
@@ -162,9 +162,9 @@ TEST_F(Graph, MissingCaptionFileKeepsTheBuiltInLabels)
 
 TEST_F(Graph, ScaleBelowOneFromTheSettingsIsRaisedWhenTheWindowIsMade)
 {
-    state.graphVoltageScale = 0;
+    settings.graphVoltageScale = 0;
     graph.openGraphWindow();
-    EXPECT_EQ(state.graphVoltageScale, 1);
+    EXPECT_EQ(settings.graphVoltageScale, 1);
     EXPECT_EQ(c().channels[3].scale.text, "1");
 }
 
@@ -175,18 +175,18 @@ TEST_F(Graph, LoadFactorOnCh2WhileSamplingStopsThenRestartsWithIt)
 {
     openRunning();
     graph.onKindChosen(2, 6);
-    EXPECT_EQ(state.graphChannel2Quantity, 7);
+    EXPECT_EQ(settings.graphChannel2Quantity, 7);
     EXPECT_EQ(c().channels[2].kindIndex, 6);
     EXPECT_TRUE(transcript.events().empty());
 
     EXPECT_EQ(tickEvents(), Events{});
     EXPECT_EQ(tickEvents(), Events{kStopAndSave}); // 50 ms later
     EXPECT_FALSE(c().plotOn);
-    EXPECT_EQ(state.graphSampling, 0);
+    EXPECT_FALSE(coordination.graphSampling);
     EXPECT_EQ(tickEvents(), Events{});
     EXPECT_EQ(tickEvents(), startWithFlush(2, 4, 7, 8, 25)); // 50 ms after that
     EXPECT_TRUE(c().plotOn);
-    EXPECT_EQ(state.graphSampling, 1);
+    EXPECT_TRUE(coordination.graphSampling);
     EXPECT_EQ(graph.restartState(), 0);
 }
 
@@ -205,7 +205,7 @@ TEST_P(GraphButtons, HidingWhileStoppedChangesOnlyTheDrawing)
     const auto& p = GetParam();
     openRunning();
     graph.onPlotSwitch();
-    ASSERT_EQ(state.graphSampling, 0);
+    ASSERT_FALSE(coordination.graphSampling);
     transcript.clear();
 
     graph.onChannelButton(p.channel);
@@ -243,23 +243,23 @@ TEST_F(Graph, StopRequestNeverStartsTheStream)
     graph.tick();
     // The main window asks for a stop while the stream still runs; the
     // restart stops it first in the same tick.
-    state.graphStopRequest = 1;
+    coordination.graphStopRequest = true;
     EXPECT_EQ(tickEvents(), Events{kStopAndSave});
-    EXPECT_EQ(state.graphStopRequest, 0);
+    EXPECT_FALSE(coordination.graphStopRequest);
     ticks(graph, 6);
     EXPECT_EQ(transcript.writes(), Events{kStopAndSave});
-    EXPECT_EQ(state.graphSampling, 0);
+    EXPECT_FALSE(coordination.graphSampling);
     EXPECT_EQ(graph.restartState(), 0);
 }
 
 TEST_F(Graph, StopRequestWhileSamplingSwitchesThePlotOff)
 {
     openRunning();
-    state.graphStopRequest = 1;
+    coordination.graphStopRequest = true;
     EXPECT_EQ(tickEvents(), Events{kStopAndSave});
     EXPECT_FALSE(c().plotOn);
     // The opener's request shows the switch on again.
-    state.graphPlotOnRequest = 1;
+    coordination.graphPlotOnRequest = true;
     graph.tick();
     EXPECT_TRUE(c().plotOn);
 }
@@ -273,7 +273,7 @@ TEST_F(Graph, CloseDropsARestartThatWouldStartBehindTheHiddenWindow)
     graph.onClose();
     ticks(graph, 6);
     EXPECT_EQ(transcript.writes(), Events{kStopAndSave});
-    EXPECT_EQ(state.graphSampling, 0);
+    EXPECT_FALSE(coordination.graphSampling);
 }
 
 // ---------------------------------------------------------------------------
@@ -285,24 +285,24 @@ TEST_F(Graph, PlotSwitchStopsAndStartsWithTheFastestSamplingAtLeastFive)
     EXPECT_EQ(eventsOf([&] { graph.onPlotSwitch(); }), Events{kStopAndSave});
     EXPECT_FALSE(c().plotOn);
 
-    state.graphSamplingSetting = 3;
+    settings.graphSamplingSetting = 3;
     EXPECT_EQ(eventsOf([&] { graph.onPlotSwitch(); }), startWithFlush(2, 4, 6, 8, 5));
-    EXPECT_EQ(state.graphSamplingSetting, 5);
+    EXPECT_EQ(settings.graphSamplingSetting, 5);
     EXPECT_TRUE(c().plotOn);
-    EXPECT_EQ(state.graphSampling, 1);
+    EXPECT_TRUE(coordination.graphSampling);
 
     graph.onPlotSwitch();
-    state.graphSamplingSetting = 40;
+    settings.graphSamplingSetting = 40;
     EXPECT_EQ(eventsOf([&] { graph.onPlotSwitch(); }), startWithFlush(2, 4, 6, 8, 40));
 }
 
 TEST_F(Graph, StopAlsoStopsTheMotionPageOnlyWhenItIsActive)
 {
     openRunning();
-    state.activePage = 3;
+    coordination.activePage = Tab::Command;
     EXPECT_EQ(eventsOf([&] { graph.onStop(); }), Events{"].1\r\n"});
     EXPECT_EQ(motionStops, 0);
-    state.activePage = 2;
+    coordination.activePage = Tab::Motion;
     EXPECT_EQ(eventsOf([&] { graph.onStop(); }), Events{"].1\r\n"});
     EXPECT_EQ(motionStops, 1);
 }
@@ -326,8 +326,8 @@ TEST_P(GraphFields, TypedValueIsHeldInRange)
 {
     const auto& p = GetParam();
     openRunning();
-    state.graphTimeScale = 50;
-    state.graphSpeedScale = 20;
+    settings.graphTimeScale = 50;
+    settings.graphSpeedScale = 20;
     auto& field = p.channel < 0 ? c().timeScale : c().channels[static_cast<std::size_t>(p.channel)].scale;
     const auto revision = field.revision;
     if (p.channel < 0) {
@@ -335,7 +335,7 @@ TEST_P(GraphFields, TypedValueIsHeldInRange)
     } else {
         graph.onScaleEdited(p.channel, p.typed);
     }
-    EXPECT_EQ(p.channel < 0 ? state.graphTimeScale : state.graphSpeedScale, p.value);
+    EXPECT_EQ(p.channel < 0 ? settings.graphTimeScale : settings.graphSpeedScale, p.value);
     if (p.shown.empty()) {
         EXPECT_EQ(field.revision, revision);
     } else {
@@ -366,7 +366,7 @@ TEST_F(Graph, ScaleChangeRenewsTheValueLabelsAtTheNextTick)
     openRunning();
     const auto revision = c().valueLabelsRevision;
     graph.onScaleEdited(0, "100");
-    EXPECT_EQ(state.graphPositionScale, 100);
+    EXPECT_EQ(settings.graphPositionScale, 100);
     EXPECT_EQ(c().valueLabelsRevision, revision);
     graph.tick();
     EXPECT_EQ(c().valueLabelsRevision, revision + 1);
@@ -398,7 +398,7 @@ class GraphStatus : public Graph, public ::testing::WithParamInterface<StatusCas
 TEST_P(GraphStatus, ShowsTheWordAndItsFirstMatchingState)
 {
     const auto& p = GetParam();
-    state.motorStatusWord = p.status;
+    connection.motorStatusWord = p.status;
     graph.tick();
     EXPECT_EQ(c().statusText, p.shown);
     EXPECT_EQ(c().errorText, p.error);
@@ -424,10 +424,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Graph, StatusIsShownOnTheFirstTickAndThenOnlyWhenItChanges)
 {
-    state.motorStatusWord = -1; // whatever it holds, the first tick shows it
+    connection.motorStatusWord = -1; // whatever it holds, the first tick shows it
     graph.tick();
     EXPECT_EQ(c().statusText, "0xFFFFFFFF");
-    state.motorStatusWord = 0x8;
+    connection.motorStatusWord = 0x8;
     graph.tick();
     EXPECT_EQ(c().statusText, "0x0008");
 }

@@ -42,9 +42,10 @@ protected:
         return drawn;
     }
 
-    AppState state;
+    SettingsValues settings;
+    PageCoordination coordination;
     SampleHistory samples;
-    PlotPanelLogic tool{state, samples};
+    PlotPanelLogic tool{settings, coordination, samples};
 };
 
 // ---------------------------------------------------------------------------
@@ -67,9 +68,9 @@ class PanelPoints : public Panel, public ::testing::WithParamInterface<PointCase
 TEST_P(PanelPoints, SampleLandsAt)
 {
     const auto& p = GetParam();
-    state.graphTimeScale = p.timeScale;
-    state.graphPositionScale = p.scale;
-    state.graphSpeedScale = p.scale;
+    settings.graphTimeScale = p.timeScale;
+    settings.graphPositionScale = p.scale;
+    settings.graphSpeedScale = p.scale;
     // Every place up to the sample's index is held, so point k is index k.
     std::vector<std::int32_t> values(static_cast<std::size_t>(p.index) + 1, 0);
     values.back() = p.value;
@@ -111,8 +112,8 @@ TEST_F(Panel, EmptyHistoryDrawsNoCurve)
 {
     EXPECT_TRUE(tool.picture().curves.empty());
     // A time scale of 0 from outside does not break the spacing either.
-    state.graphTimeScale = 0;
-    state.graphPositionScale = 1;
+    settings.graphTimeScale = 0;
+    settings.graphPositionScale = 1;
     hold({1, 2});
     const auto picture = tool.picture();
     ASSERT_NE(curve(picture, 0), nullptr);
@@ -121,7 +122,7 @@ TEST_F(Panel, EmptyHistoryDrawsNoCurve)
 
 TEST_F(Panel, OnlyTheSamplesOfTheTimeScaleAreDrawn)
 {
-    state.graphTimeScale = 1; // n = 5
+    settings.graphTimeScale = 1; // n = 5
     hold(std::vector<std::int32_t>(8, 20));
     const auto picture = tool.picture();
     ASSERT_NE(curve(picture, 0), nullptr);
@@ -130,8 +131,8 @@ TEST_F(Panel, OnlyTheSamplesOfTheTimeScaleAreDrawn)
 
 TEST_F(Panel, EmptyPlacesAreSkippedSoTheCurveRunsStraightAcross)
 {
-    state.graphTimeScale = 10;
-    state.graphPositionScale = 1;
+    settings.graphTimeScale = 10;
+    settings.graphPositionScale = 1;
     hold({5, SampleHistory::kEmpty, 7});
     const auto picture = tool.picture();
     ASSERT_NE(curve(picture, 0), nullptr);
@@ -161,7 +162,7 @@ TEST_F(Panel, RepaintsEveryTenTicksWhileSampling)
         return tool.repaintRevision() - before;
     };
     EXPECT_EQ(requestsOver(30), 0u); // stopped: no new picture
-    state.graphSampling = 1;
+    coordination.graphSampling = true;
     EXPECT_EQ(requestsOver(9), 0u);
     EXPECT_EQ(requestsOver(1), 1u);
     EXPECT_EQ(requestsOver(20), 2u);
@@ -178,20 +179,20 @@ TEST_F(Panel, HistoryEmptiesWheneverSamplingStartsOrStops)
     samples.push({1, 2, 3, 4});
     tool.tick();
     EXPECT_EQ(samples.at(0, 0), 1); // no change, nothing cleared
-    state.graphSampling = 1;
+    coordination.graphSampling = true;
     tool.tick();
     EXPECT_EQ(samples.at(0, 0), SampleHistory::kEmpty);
     samples.push({1, 2, 3, 4});
     tool.tick();
     EXPECT_EQ(samples.at(0, 0), 1);
-    state.graphSampling = 0;
+    coordination.graphSampling = false;
     tool.tick();
     EXPECT_EQ(samples.at(0, 0), SampleHistory::kEmpty);
 }
 
 TEST_F(Panel, PauseFreezesThePictureWhileTheHistoryGoesOn)
 {
-    state.graphSampling = 1;
+    coordination.graphSampling = true;
     tool.tick();
     samples.push({10, 0, 0, 0});
     tool.setPaused(true);
@@ -207,12 +208,12 @@ TEST_F(Panel, PauseFreezesThePictureWhileTheHistoryGoesOn)
     EXPECT_EQ(tool.heldAt(0, 0), 10);
 
     // Sampling stops: the history empties, the frozen picture stays.
-    state.graphSampling = 0;
+    coordination.graphSampling = false;
     tool.tick();
     EXPECT_EQ(tool.picture().curves[0].points, frozen);
 
     // Scales still apply to the frozen samples, and a repaint shows it.
-    state.graphPositionScale = 1;
+    settings.graphPositionScale = 1;
     tool.setChannelHidden(2, true);
     EXPECT_GT(tool.repaintRevision(), revision);
     EXPECT_EQ(tool.picture().curves[0].points[0], (Point{590, 200}));

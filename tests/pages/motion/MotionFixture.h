@@ -17,10 +17,10 @@ protected:
 
     void SetUp() override
     {
-        state.language = 0;
-        state.motorType = 2;
+        settings.language = 0;
+        connection.motorType = MotorType::Direct;
         openPort();
-        state.activePage = MotionPage::kPage;
+        coordination.activePage = MotionPage::kPage;
         dir.write("set/MotionDataDoc.txt", "1\n2\n3\n4\n5\n6\n7\n8\n");
         device.onWrite = [this](const std::string& text) { answer(text); };
     }
@@ -73,7 +73,7 @@ protected:
     // Enters the tab as the main window does and lets the page 0 read finish.
     void enterAndRead()
     {
-        state.motionPageEntered = -1;
+        coordination.motionPageEntered = -1;
         runUntilRead();
         transcript.clear();
     }

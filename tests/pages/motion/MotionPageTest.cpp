@@ -194,11 +194,11 @@ class MotionLabels : public Motion, public ::testing::WithParamInterface<LabelCa
 TEST_P(MotionLabels, AreLoadedOnTheFirstTickWhateverTabIsShown)
 {
     const auto& p = GetParam();
-    state.language = p.language;
+    settings.language = p.language;
     std::filesystem::remove(dir.path() / "set/MotionDataDoc.txt");
     if (!p.file.empty())
         dir.write(p.file, p.content);
-    state.activePage = 0;
+    coordination.activePage = Tab::Information;
     page.tick();
     EXPECT_EQ(c().captions, p.captions);
     EXPECT_EQ(ui.messages, p.messages);
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MotionLabels,
 
 struct EntryCase {
     std::string name;
-    int motorType;
+    MotorType motorType;
     Lines firstTick;
     bool row8;
     std::string firstCaption;
@@ -256,11 +256,11 @@ class MotionEntry : public Motion, public ::testing::WithParamInterface<EntryCas
 TEST_P(MotionEntry, ReadsPageZeroLaidOutForTheMotorType)
 {
     const auto& p = GetParam();
-    state.motorType = p.motorType;
-    state.motionPageEntered = -1;
+    connection.motorType = p.motorType;
+    coordination.motionPageEntered = -1;
     run(1);
     EXPECT_EQ(transcript.writes(), p.firstTick);
-    EXPECT_EQ(state.motionPageEntered, 0);
+    EXPECT_EQ(coordination.motionPageEntered, 0);
     EXPECT_EQ(ui.messages, p.messages);
     EXPECT_EQ(c().rows[8].visible, p.row8);
     EXPECT_EQ(c().pageButtons[0].caption, p.firstCaption);
@@ -277,42 +277,53 @@ TEST_P(MotionEntry, ReadsPageZeroLaidOutForTheMotorType)
 const std::vector<int> kPageZero = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 const std::vector<int> kPageZeroShort = {0, 1, 2, 3, 4, 5, 6, 7};
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, MotionEntry,
-    ::testing::Values(
-        EntryCase{"Direct", 2, {"V0,P0,S0,A0,D0,M0,Q0\r\n"}, true, "1 -- 8", {true, true, true, true}, {}, kPageZero},
-        EntryCase{"Io",
-                  1,
-                  {"W.1=358\r\n", "V0,P0,S0,A0,D0,M0,Q0\r\n"},
-                  false,
-                  "1 -- 7",
-                  {true, false, false, false},
-                  {},
-                  kPageZeroShort},
-        EntryCase{"Pulse",
-                  0,
-                  {"V0,P0,S0,A0,D0,M0,Q0\r\n"},
-                  false,
-                  "1 -- 7",
-                  {true, false, false, false},
-                  {" Pulse Type , not Run point"},
-                  kPageZeroShort},
-        // A hidden row is never read: the page offers points 0..7.
-        EntryCase{
-            "Plus", 4, {"V0,P0,S0,A0,D0,M0,Q0\r\n"}, false, "1 -- 7", {true, false, false, false}, {}, kPageZeroShort}),
-    rowName);
+INSTANTIATE_TEST_SUITE_P(Types, MotionEntry,
+                         ::testing::Values(EntryCase{"Direct",
+                                                     MotorType::Direct,
+                                                     {"V0,P0,S0,A0,D0,M0,Q0\r\n"},
+                                                     true,
+                                                     "1 -- 8",
+                                                     {true, true, true, true},
+                                                     {},
+                                                     kPageZero},
+                                           EntryCase{"Io",
+                                                     MotorType::Io,
+                                                     {"W.1=358\r\n", "V0,P0,S0,A0,D0,M0,Q0\r\n"},
+                                                     false,
+                                                     "1 -- 7",
+                                                     {true, false, false, false},
+                                                     {},
+                                                     kPageZeroShort},
+                                           EntryCase{"Pulse",
+                                                     MotorType::Pulse,
+                                                     {"V0,P0,S0,A0,D0,M0,Q0\r\n"},
+                                                     false,
+                                                     "1 -- 7",
+                                                     {true, false, false, false},
+                                                     {" Pulse Type , not Run point"},
+                                                     kPageZeroShort},
+                                           // A hidden row is never read: the page offers points 0..7.
+                                           EntryCase{"Plus",
+                                                     MotorType::Plus,
+                                                     {"V0,P0,S0,A0,D0,M0,Q0\r\n"},
+                                                     false,
+                                                     "1 -- 7",
+                                                     {true, false, false, false},
+                                                     {},
+                                                     kPageZeroShort}),
+                         rowName);
 
 TEST_F(Motion, DoesNothingWhileAnotherTabOrTheGainWindowHasTheLine)
 {
-    state.motionPageEntered = -1;
-    state.activePage = 3;
+    coordination.motionPageEntered = -1;
+    coordination.activePage = Tab::Command;
     run(3);
-    state.activePage = MotionPage::kPage;
-    state.gainWindowOpen = 1;
+    coordination.activePage = MotionPage::kPage;
+    coordination.gainWindowOpen = true;
     run(3);
     EXPECT_TRUE(transcript.events().empty());
-    EXPECT_EQ(state.motionPageEntered, -1);
-    state.gainWindowOpen = 0;
+    EXPECT_EQ(coordination.motionPageEntered, -1);
+    coordination.gainWindowOpen = false;
     run(1);
     EXPECT_EQ(queries(), std::vector<int>{0});
 }
@@ -342,11 +353,11 @@ TEST_F(Motion, EveryEntryReadsAfreshAfterAskingAboutEdits)
 {
     enterAndRead();
     page.onValueEdited(5, MotionPage::Position, "42");
-    state.activePage = 3; // away and back
+    coordination.activePage = Tab::Command; // away and back
     run(2);
-    state.activePage = MotionPage::kPage;
-    state.motionPageEntered = -1;
-    ui.onModal = [this](std::string_view) { state.dataChangeChoice = 3; };
+    coordination.activePage = MotionPage::kPage;
+    coordination.motionPageEntered = -1;
+    ui.onModal = [this](std::string_view) { coordination.dataChangeChoice = 3; };
     run(1);
     EXPECT_EQ(ui.modalsRun, Lines{"DataChange"});
     EXPECT_EQ(queries(), std::vector<int>{0});
@@ -373,7 +384,7 @@ TEST_F(Motion, PageSwitchIsRefusedWhileAPointRuns)
 {
     enterAndRead();
     page.onValueEdited(1, MotionPage::Speed, "9");
-    state.runRow = 2;
+    coordination.runRow = 2;
     page.onPageButton(1);
     EXPECT_EQ(ui.messages, Lines{" No Stop Run Command Error!!!"});
     EXPECT_TRUE(ui.modalsRun.empty());
@@ -386,13 +397,13 @@ TEST_F(Motion, PageSwitchIsRefusedWhileAPointRuns)
     transcript.clear();
     page.stopRun();
     EXPECT_EQ(transcript.writes(), Lines{"].1\r\n"});
-    EXPECT_EQ(state.runRow, 0);
+    EXPECT_EQ(coordination.runRow, 0);
     EXPECT_EQ(c().message, "Run Stop");
 }
 
 TEST_F(Motion, PageButtonsAMotorDoesNotHaveDoNothing)
 {
-    state.motorType = 1;
+    connection.motorType = MotorType::Io;
     enterAndRead();
     page.onPageButton(1);
     page.onPageButton(4);
@@ -423,12 +434,12 @@ TEST_P(DataChange, AnswerDecidesWhatHappensToTheEdits)
     std::string asked;
     ui.onModal = [&](std::string_view window) {
         EXPECT_EQ(window, "DataChange");
-        asked = state.dataChangeMessage;
-        state.dataChangeChoice = p.choice;
+        asked = coordination.dataChangeMessage;
+        coordination.dataChangeChoice = p.choice;
     };
     page.onPageButton(1);
     EXPECT_EQ(asked, "There is Point data change \r\nSelect next button function");
-    EXPECT_EQ(state.dataChangeChoice, 0);
+    EXPECT_EQ(coordination.dataChangeChoice, 0);
 
     Lines expected;
     if (p.savesFirst) {
@@ -473,7 +484,7 @@ TEST_F(Motion, DataSaveThatFailsKeepsThePageAndItsEdits)
 {
     enterAndRead();
     page.onValueEdited(4, MotionPage::Decel, "fast");
-    ui.onModal = [this](std::string_view) { state.dataChangeChoice = 2; };
+    ui.onModal = [this](std::string_view) { coordination.dataChangeChoice = 2; };
     page.onPageButton(1);
     EXPECT_EQ(ui.messages, Lines{"Point Data Error!!!"});
     const Lines writes = transcript.writes();
@@ -658,7 +669,7 @@ TEST_F(Motion, SaveToMotorStopsAtARowThatIsNoNumberAndKeepsTheMarks)
 
 TEST_F(Motion, IoMotorWritesPointsZeroToSeven)
 {
-    state.motorType = 1;
+    connection.motorType = MotorType::Io;
     enterAndRead();
     page.onSaveToMotor();
     const Lines writes = transcript.writes();
@@ -701,7 +712,7 @@ protected:
 
 struct DumpCase {
     std::string name;
-    int motorType;
+    MotorType motorType;
     int points;
 };
 
@@ -711,15 +722,15 @@ class PointFileSave : public PointFile, public ::testing::WithParamInterface<Dum
 
 TEST_P(PointFileSave, WritesTheListingByteForByte)
 {
-    state.motorType = GetParam().motorType;
+    connection.motorType = GetParam().motorType;
     enterAndRead();
     std::vector<std::string> kept;
     listing = listingOf(32, kept) + "PN99.1=0,0,0\r"; // a motor of either size: the page stops at its count
     kept.resize(2 * static_cast<std::size_t>(GetParam().points));
-    state.graphSampling = 1;
+    coordination.graphSampling = true;
     const std::string path = (dir.path() / "points.txt").string();
     startSave(path);
-    EXPECT_EQ(state.graphStopRequest, 1);
+    EXPECT_TRUE(coordination.graphStopRequest);
     EXPECT_EQ(ui.fileFilters, Lines{"Text File (*.txt)"});
     run(3);
     reply("PN0.1=4,4,4\r"); // before the motor was asked: not part of the listing
@@ -741,7 +752,8 @@ TEST_P(PointFileSave, WritesTheListingByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, PointFileSave,
-                         ::testing::Values(DumpCase{"Direct", 2, 32}, DumpCase{"Io", 1, 8}, DumpCase{"Plus", 4, 8}),
+                         ::testing::Values(DumpCase{"Direct", MotorType::Direct, 32}, DumpCase{"Io", MotorType::Io, 8},
+                                           DumpCase{"Plus", MotorType::Plus, 8}),
                          rowName);
 
 TEST_F(PointFile, SaveShowsProgressBlinksAndTimesOutAfter250Ticks)
@@ -781,7 +793,7 @@ class PointFileSaveFails : public PointFile, public ::testing::WithParamInterfac
 
 TEST_P(PointFileSaveFails, ReportsItAndLeavesWhatWasThere)
 {
-    state.motorType = 1;
+    connection.motorType = MotorType::Io;
     enterAndRead();
     dir.write("taken/keep.txt", "good");
     std::vector<std::string> kept;
@@ -808,7 +820,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PointFileSaveFails,
 
 TEST_F(PointFile, LongPathsAreFine)
 {
-    state.motorType = 1;
+    connection.motorType = MotorType::Io;
     enterAndRead();
     std::vector<std::string> kept;
     listing = listingOf(8, kept);
@@ -894,7 +906,7 @@ TEST_P(PointFileBusy, SaveAndLoadAreRefused)
 {
     enterAndRead();
     if (GetParam().runRow)
-        state.runRow = 1;
+        coordination.runRow = 1;
     if (GetParam().dump)
         startSave((dir.path() / "a.txt").string());
     transcript.clear();
@@ -958,7 +970,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Motion, ReadGivesUpInJapaneseToo)
 {
-    state.language = 1;
+    settings.language = 1;
     enterAndRead();
     silent = {0};
     page.onPageButton(0);
@@ -1010,7 +1022,7 @@ TEST_F(Motion, SaveToFileDuringAPageReadIsRefused)
 
 TEST_F(Motion, HiddenRowIsNeverWrittenOrRun)
 {
-    state.motorType = 4; // the table offers points 0..7
+    connection.motorType = MotorType::Plus; // the table offers points 0..7
     enterAndRead();
     ASSERT_FALSE(c().rows[8].visible);
     ASSERT_FALSE(page.rowShown(8));
@@ -1054,7 +1066,7 @@ TEST_P(WriteOnLostPort, SendsNothingKeepsTheEditsAndSaysSo)
     switch (GetParam().what) {
     case Write::SaveToMotor: page.onSaveToMotor(); break;
     case Write::DataSave:
-        ui.onModal = [this](std::string_view) { state.dataChangeChoice = 2; };
+        ui.onModal = [this](std::string_view) { coordination.dataChangeChoice = 2; };
         page.onPageButton(1);
         break;
     case Write::OpenFile:
@@ -1137,7 +1149,7 @@ TEST_F(Motion, PageSwitchWaitsForTheDataChangeAnswerWhileTheTicksGoOn)
     const Lines writes = transcript.writes();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), "?99.1,?96.1,?97.1,?98.1\r\n"), 3);
     page.onPageButton(2); // a second switch waits for the first answer
-    ui.onModal = [this](std::string_view) { state.dataChangeChoice = 3; };
+    ui.onModal = [this](std::string_view) { coordination.dataChangeChoice = 3; };
     ASSERT_TRUE(ui.answerNext());
     EXPECT_FALSE(ui.answerNext());
     EXPECT_FALSE(page.questionOpen());

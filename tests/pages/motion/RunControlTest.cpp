@@ -121,11 +121,11 @@ TEST_F(Runs, SingleRunOfRowThreeOnPageOneEndsAtTheThirdPollsStandstill)
     // polls are from before the move and do not end it.
     transcript.clear();
     run(3);
-    EXPECT_EQ(state.runRow, 3);
+    EXPECT_EQ(coordination.runRow, 3);
     EXPECT_TRUE(moves().empty());
     run(1);
     EXPECT_EQ(moves(), Lines{"].1\r\n"});
-    EXPECT_EQ(state.runRow, 0);
+    EXPECT_EQ(coordination.runRow, 0);
     EXPECT_EQ(c().message, "Run Stop");
     EXPECT_TRUE(c().rows[3].editable);
 }
@@ -136,7 +136,7 @@ TEST_F(Runs, RunningMoveIsNotEndedUntilItStops)
     status = 0; // running
     transcript.clear();
     run(10);
-    EXPECT_EQ(state.runRow, 1);
+    EXPECT_EQ(coordination.runRow, 1);
     status = 0x008;
     EXPECT_EQ(runUntil("].1\r\n", 3), 2);
 }
@@ -147,7 +147,7 @@ TEST_F(Runs, PointZeroRunWritesAndStartsPointZero)
     EXPECT_EQ(moves(), (Lines{tql::writePoint(0, valuesOf(0, true)), "wait 25", "^0.1\r\n"}));
     EXPECT_EQ(c().message, "Run Point No [ 0 ]");
     EXPECT_TRUE(page.pointZeroRunning());
-    EXPECT_EQ(state.runRow, 0);
+    EXPECT_EQ(coordination.runRow, 0);
     EXPECT_GT(runUntil("].1\r\n", 5), 0);
     EXPECT_FALSE(page.pointZeroRunning());
 }
@@ -170,11 +170,11 @@ TEST_P(RefusedRun, ShowsItsMessageAndSendsNothing)
         page.onRunButton(GetParam().runningRow);
     transcript.clear();
     ui.messages.clear();
-    const int runRowBefore = state.runRow;
+    const int runRowBefore = coordination.runRow;
     page.onRunButton(GetParam().row);
     EXPECT_EQ(ui.messages, Lines{GetParam().message});
     EXPECT_TRUE(transcript.writes().empty());
-    EXPECT_EQ(state.runRow, runRowBefore);
+    EXPECT_EQ(coordination.runRow, runRowBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedRun,
@@ -206,7 +206,7 @@ TEST_F(Runs, PlayRunsTheEnabledRowsInTurnForEachRepeat)
     run(80);
     EXPECT_EQ(starts(), (std::vector<int>{2, 5, 7, 2, 5, 7}));
     EXPECT_FALSE(page.allRunActive());
-    EXPECT_EQ(state.runRow, 0);
+    EXPECT_EQ(coordination.runRow, 0);
     EXPECT_EQ(page.repeatDone(), 1);
     EXPECT_EQ(c().message, "Run Stop");
     const auto writes = transcript.writes();
@@ -293,7 +293,7 @@ TEST_F(Runs, PlayAllPagesGivesUpWithAReadThatCannotComplete)
 
 TEST_F(Runs, PlayAllPagesOnAnIoMotorIsPlay)
 {
-    state.motorType = 1;
+    connection.motorType = MotorType::Io;
     enterAndRead();
     page.onPlayAllPages();
     EXPECT_FALSE(page.sequenceActive());
@@ -310,7 +310,7 @@ TEST_F(Runs, StopEndsAnyRunAndAHomeRun)
     EXPECT_EQ(transcript.writes(), Lines{"].1\r\n"});
     EXPECT_FALSE(page.pointZeroRunning());
     EXPECT_FALSE(page.runWatched());
-    EXPECT_EQ(state.homingActive, 0);
+    EXPECT_FALSE(coordination.homingActive);
     EXPECT_EQ(c().homeImage, MotionPage::HomeImage::Normal);
 }
 
@@ -332,9 +332,9 @@ TEST_F(Runs, HomeEndsAtAStandstillReportedTwentyTicksAfterItsStart)
     run(5);
     EXPECT_EQ(c().message, "Home Run");
     run(5);
-    EXPECT_EQ(state.homingActive, 1); // standstill all along, but too early
+    EXPECT_TRUE(coordination.homingActive); // standstill all along, but too early
     run(1);
-    EXPECT_EQ(state.homingActive, 0);
+    EXPECT_FALSE(coordination.homingActive);
     EXPECT_EQ(c().message, "Run Stop");
     EXPECT_EQ(c().homeImage, MotionPage::HomeImage::Normal);
 }
@@ -346,7 +346,7 @@ TEST_F(Runs, HomePressedTwiceStopsTheHomeRun)
     transcript.clear();
     page.onHome();
     EXPECT_EQ(transcript.writes(), Lines{"].1\r\n"});
-    EXPECT_EQ(state.homingActive, 0);
+    EXPECT_FALSE(coordination.homingActive);
     EXPECT_EQ(c().message, "Run Stop");
 }
 
@@ -356,10 +356,10 @@ TEST_F(Runs, HomeWhileARowRunsIsRefusedAndZeroOnlySendsItsCommand)
     transcript.clear();
     page.onHome();
     EXPECT_EQ(ui.messages, Lines{"No STOP Error"});
-    EXPECT_EQ(state.homingActive, 0);
+    EXPECT_FALSE(coordination.homingActive);
     page.onZero();
     EXPECT_EQ(transcript.writes(), Lines{"|2.1\r\n"});
-    EXPECT_EQ(state.runRow, 1);
+    EXPECT_EQ(coordination.runRow, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -466,7 +466,7 @@ TEST_F(Runs, MonitorLinesFillTheirBoxes)
 TEST_F(Runs, EntryAsksTestSpeedAndUnitsUntilAnswered)
 {
     answerStatus = false;
-    state.motionPageEntered = -1;
+    coordination.motionPageEntered = -1;
     transcript.clear();
     run(40);
     const auto writes = transcript.writes();
@@ -504,7 +504,7 @@ TEST_P(K6Reply, MovesTheSliderAndIsSentBackOnlyWhenItDiffers)
     answerStatus = false;
     if (!GetParam().chosen.empty())
         page.onTestSpeedEdited(GetParam().chosen);
-    state.motionPageEntered = -1;
+    coordination.motionPageEntered = -1;
     runUntilRead();
     transcript.clear();
     reply(GetParam().reply);
@@ -816,8 +816,8 @@ protected:
     void leave(LetGo how)
     {
         switch (how) {
-        case LetGo::TabToCommand: window.onTabChange(3); break;
-        case LetGo::TabToParameters: window.onTabChange(1); break;
+        case LetGo::TabToCommand: window.onTabChange(Tab::Command); break;
+        case LetGo::TabToParameters: window.onTabChange(Tab::Parameter); break;
         case LetGo::Exit: window.onExitRequested(); break;
         case LetGo::MessageBox: ui.showMessage("box"); break;
         case LetGo::FileChooser: ui.askSaveFile("(*.txt)", "txt", [](std::optional<std::string>) {}); break;
@@ -826,11 +826,11 @@ protected:
             break; // what the view calls
         // A page that stops ticking lets go on its next tick.
         case LetGo::GainWindow:
-            state.gainWindowOpen = 1;
+            coordination.gainWindowOpen = true;
             page.tick();
             break;
         case LetGo::TabLeft:
-            state.activePage = 0;
+            coordination.activePage = Tab::Information;
             page.tick();
             break;
         }
@@ -856,10 +856,10 @@ TEST_P(JogLetGo, StopsTheJogAtOnceAndStartsNoOtherWhileTheButtonStaysDown)
     EXPECT_FALSE(page.jogRunning());
 
     // Back on the page with the button still seen down: nothing starts.
-    state.activePage = MotionPage::kPage;
-    state.motionPageEntered = 0;
-    state.exitRequest = 0;
-    state.gainWindowOpen = 0;
+    coordination.activePage = MotionPage::kPage;
+    coordination.motionPageEntered = 0;
+    coordination.exitRequested = false;
+    coordination.gainWindowOpen = false;
     transcript.clear();
     page.onJogButton(true, true);
     run(3);
@@ -931,7 +931,7 @@ TEST_F(Runs, GainOpensTheGainWindowWithTwoUnlocksAndGraphOpensTheGraph)
     // The page's own unlock, then the gain window's.
     const std::string unlock = tql::writeAccess(ctx.codes.writeUnlockCode);
     EXPECT_EQ(transcript.writes(), (Lines{unlock, unlock}));
-    EXPECT_EQ(state.gainWindowOpen, 1);
+    EXPECT_TRUE(coordination.gainWindowOpen);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(graph, 1);
 }

@@ -34,9 +34,9 @@ protected:
     void SetUp() override
     {
         openPort();
-        state.activePage = 3;
-        state.motorType = 2;
-        state.parameterListRebuild = 0;
+        coordination.activePage = Tab::Command;
+        connection.motorType = MotorType::Direct;
+        coordination.parameterListRebuild = 0;
         gain.setOpenHook([this] { ++hookCalls; });
     }
 
@@ -47,7 +47,7 @@ protected:
         gain.tick();
         reply(replies(k31, gains));
         gain.tick();
-        ASSERT_EQ(state.gainReadState, 0);
+        ASSERT_EQ(coordination.gainReadState, GainReadState::Read);
         transcript.clear();
     }
 
@@ -81,8 +81,8 @@ TEST_F(Gain, OpeningUnlocksOnceThenAsksEveryTickUntilAllFiveRepliesAreIn)
 {
     gain.openGainWindow();
     EXPECT_EQ(transcript.events(), std::vector<std::string>{kUnlock});
-    EXPECT_EQ(state.gainReadState, -1);
-    EXPECT_EQ(state.gainWindowOpen, 1);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Requested);
+    EXPECT_TRUE(coordination.gainWindowOpen);
     EXPECT_TRUE(c().shown);
     EXPECT_EQ(hookCalls, 1);
 
@@ -94,7 +94,7 @@ TEST_F(Gain, OpeningUnlocksOnceThenAsksEveryTickUntilAllFiveRepliesAreIn)
     transcript.clear();
     gain.tick();
     EXPECT_EQ(transcript.events(), std::vector<std::string>{kAsk});
-    EXPECT_EQ(state.gainWindowOpen, 1);
+    EXPECT_TRUE(coordination.gainWindowOpen);
 
     reply("K35.1=40\r");
     transcript.clear();
@@ -105,8 +105,8 @@ TEST_F(Gain, OpeningUnlocksOnceThenAsksEveryTickUntilAllFiveRepliesAreIn)
     EXPECT_TRUE(c().tuninglessChecked);
     EXPECT_EQ(enabled(), (std::array<bool, 4>{true, false, false, false}));
     EXPECT_EQ(c().status, "");
-    EXPECT_EQ(state.gainReadState, 0);
-    EXPECT_EQ(state.gainWindowOpen, 0);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Read);
+    EXPECT_FALSE(coordination.gainWindowOpen);
     EXPECT_EQ(gain.tuningMethod(), 1);
 
     ticks(gain, 10);
@@ -162,13 +162,13 @@ TEST_F(Gain, OnlyRealGainRepliesCountAndSamplesGoToTheHistory)
           "01,1,2,3,4\r"
           "K32.1=100\rK33.1=200\rK34.1=300\rK35.1=40\r");
     gain.tick();
-    EXPECT_EQ(state.gainReadState, -2);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Reading);
     EXPECT_EQ(samples.at(0, 0), 1);
     EXPECT_EQ(samples.at(3, 0), 4);
 
     reply("01,5,6,7,8\rK31.1=0\r");
     gain.tick();
-    EXPECT_EQ(state.gainReadState, 0);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Read);
     EXPECT_EQ(samples.at(0, 0), 5);
     EXPECT_EQ(editTexts(), (Texts{"100", "200", "300", "40"}));
 }
@@ -181,9 +181,9 @@ TEST_F(Gain, TakesAtMostTwentyLinesATick)
         lines += "Ux.1=0\r";
     reply(lines + replies("0", {"100", "200", "300", "40"}));
     gain.tick();
-    EXPECT_EQ(state.gainReadState, -2);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Reading);
     gain.tick();
-    EXPECT_EQ(state.gainReadState, 0);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Read);
 }
 
 TEST_F(Gain, LinesAfterTheLastReplyAreLeftForThePage)
@@ -191,15 +191,15 @@ TEST_F(Gain, LinesAfterTheLastReplyAreLeftForThePage)
     gain.openGainWindow();
     reply(replies("0", {"100", "200", "300", "40"}) + "Ux.1=8\r01,1,2,3,4\r");
     gain.tick();
-    EXPECT_EQ(state.gainWindowOpen, 0);
+    EXPECT_FALSE(coordination.gainWindowOpen);
     EXPECT_EQ(takeAll(), (std::vector<std::string>{"Ux.1=8\r", "01,1,2,3,4\r"}));
 }
 
 struct IdleCase {
     const char* name;
-    int activePage;
+    Tab activePage;
     int gainWindowOpen;
-    int gainReadState;
+    GainReadState gainReadState;
 };
 
 void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
@@ -210,9 +210,9 @@ TEST_P(GainIdle, NeitherAsksNorTakesLines)
 {
     gain.openGainWindow();
     transcript.clear();
-    state.activePage = GetParam().activePage;
-    state.gainWindowOpen = GetParam().gainWindowOpen;
-    state.gainReadState = GetParam().gainReadState;
+    coordination.activePage = GetParam().activePage;
+    coordination.gainWindowOpen = GetParam().gainWindowOpen;
+    coordination.gainReadState = GetParam().gainReadState;
     reply("K31.1=0\r");
     ticks(gain, 5);
     EXPECT_TRUE(transcript.events().empty());
@@ -220,19 +220,22 @@ TEST_P(GainIdle, NeitherAsksNorTakesLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GainIdle,
-                         ::testing::Values(IdleCase{"InformationTab", 0, 1, -1}, IdleCase{"UnknownTab", 4, 1, -1},
-                                           IdleCase{"WindowClosed", 3, 0, -1}, IdleCase{"ReadDone", 3, 1, 0},
-                                           IdleCase{"TuninglessChosen", 3, 1, 1}),
+                         ::testing::Values(IdleCase{"InformationTab", Tab::Information, 1, GainReadState::Requested},
+                                           IdleCase{"Exiting", Tab::Exiting, 1, GainReadState::Requested},
+                                           IdleCase{"WindowClosed", Tab::Command, 0, GainReadState::Requested},
+                                           IdleCase{"ReadDone", Tab::Command, 1, GainReadState::Read},
+                                           IdleCase{"TuninglessChosen", Tab::Command, 1,
+                                                    GainReadState::TuninglessChosen}),
                          rowName);
 
 TEST_F(Gain, ReadsOnEveryTabThatShowsIt)
 {
-    for (int page : {1, 2, 3}) {
-        state.activePage = page;
+    for (Tab page : {Tab::Parameter, Tab::Motion, Tab::Command}) {
+        coordination.activePage = page;
         gain.openGainWindow();
         transcript.clear();
         gain.tick();
-        EXPECT_EQ(transcript.events(), std::vector<std::string>{kAsk}) << "tab " << page;
+        EXPECT_EQ(transcript.events(), std::vector<std::string>{kAsk}) << "tab " << tabIndex(page);
     }
 }
 
@@ -268,8 +271,8 @@ TEST_F(Gain, ClosingAndReopeningStartsTheReadAfresh)
     // The replies of the first opening do not count any more.
     reply("K35.1=40\r");
     gain.tick();
-    EXPECT_EQ(state.gainReadState, -2);
-    EXPECT_EQ(state.gainWindowOpen, 1);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Reading);
+    EXPECT_TRUE(coordination.gainWindowOpen);
     EXPECT_EQ(hookCalls, 2);
 }
 
@@ -306,7 +309,7 @@ TEST_P(GainMethodClick, WritesTheMethodThenSaves)
     EXPECT_EQ(c().ppiChecked, p.ppi);
     EXPECT_EQ(c().tuninglessChecked, p.tuningless);
     EXPECT_EQ(enabled(), p.enabled);
-    EXPECT_EQ(state.gainReadState, p.tuningless ? 1 : 0);
+    EXPECT_EQ(coordination.gainReadState, p.tuningless ? GainReadState::TuninglessChosen : GainReadState::PpiChosen);
     EXPECT_EQ(gain.tuningMethod(), p.tuningless ? 1 : 0);
 }
 
@@ -337,7 +340,7 @@ TEST_F(Gain, MethodClickDuringTheReadEndsIt)
     EXPECT_EQ(c().status, "");
     EXPECT_TRUE(c().ppiChecked);
     // The read is over: the window reads no more, and the pages read again.
-    EXPECT_EQ(state.gainWindowOpen, 0);
+    EXPECT_FALSE(coordination.gainWindowOpen);
     EXPECT_EQ(takeAll().size(), 5u);
 }
 
@@ -374,7 +377,7 @@ TEST_P(GainReadEnd, HandsTheLinesBackToThePage)
     case ReadEnd::Cancel: gain.onCancel(); break;
     case ReadEnd::CloseBox: gain.onCloseBox(); break;
     }
-    EXPECT_EQ(state.gainWindowOpen, 0);
+    EXPECT_FALSE(coordination.gainWindowOpen);
     reply("Uy.1=2\r");
     transcript.clear();
     gain.tick();
@@ -400,7 +403,7 @@ void PrintTo(const ApplyCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_F(Gain, ApplyOnALostPortSendsNothingAndKeepsTheEdits)
 {
-    state.language = 0;
+    settings.language = 0;
     openAndRead("0");
     device.hangUp();
     drain();
@@ -479,9 +482,9 @@ TEST_F(Gain, FixedFieldTurnsBlackAgainAndApplyThenWrites)
 struct CloseCase {
     const char* name;
     enum class How { Ok, Cancel, CloseBox } how;
-    int motorType;
-    int activePage;
-    int parameterView;
+    MotorType motorType;
+    Tab activePage;
+    ParameterView parameterView;
     std::vector<std::string> events;
     int rebuild;
 };
@@ -493,9 +496,9 @@ class GainClose : public Gain, public ::testing::WithParamInterface<CloseCase> {
 TEST_P(GainClose, LocksAndHandsTheAccessBack)
 {
     const auto& p = GetParam();
-    state.motorType = p.motorType;
-    state.activePage = p.activePage;
-    state.parameterView = p.parameterView;
+    connection.motorType = p.motorType;
+    coordination.activePage = p.activePage;
+    coordination.parameterView = p.parameterView;
     gain.openGainWindow();
     gain.tick(); // still reading: closing stops that too
     transcript.clear();
@@ -505,8 +508,8 @@ TEST_P(GainClose, LocksAndHandsTheAccessBack)
     case CloseCase::How::CloseBox: gain.onCloseBox(); break;
     }
     EXPECT_EQ(transcript.events(), p.events);
-    EXPECT_EQ(state.parameterListRebuild, p.rebuild);
-    EXPECT_EQ(state.gainWindowOpen, 0);
+    EXPECT_EQ(coordination.parameterListRebuild, p.rebuild);
+    EXPECT_FALSE(coordination.gainWindowOpen);
     EXPECT_FALSE(c().shown);
     transcript.clear();
     ticks(gain, 3);
@@ -517,24 +520,70 @@ using How = CloseCase::How;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GainClose,
-    ::testing::Values(CloseCase{"OkIoType", How::Ok, 1, 3, 0, {kLock, "wait 20", kSecond}, 0},
-                      CloseCase{"OkDirectType", How::Ok, 2, 3, 0, {kLock, "wait 20"}, 0},
-                      CloseCase{"OkPulseTypeWithList", How::Ok, 0, 1, 4, {kLock, "wait 20"}, 0},
-                      CloseCase{"OkIoTypeWithList", How::Ok, 1, 1, 4, {kLock, "wait 20", kSecond, "flush"}, -1},
-                      CloseCase{"CancelIoType", How::Cancel, 1, 2, 0, {kLock, "wait 10", kSecond}, 0},
-                      CloseCase{"CancelDirectType", How::Cancel, 2, 2, 4, {kLock, "wait 10"}, 0},
-                      CloseCase{"CancelIoTypeWithList", How::Cancel, 1, 1, 4, {kLock, "wait 10", kSecond, "flush"}, -1},
-                      CloseCase{"CloseBoxOnParameterTab", How::CloseBox, 2, 1, 4, {kLock, kSecond}, -1},
-                      CloseCase{"CloseBoxOnParameterTabWithoutList", How::CloseBox, 2, 1, 0, {kLock, kSecond}, 0},
-                      CloseCase{"CloseBoxOnCommandTab", How::CloseBox, 1, 3, 4, {kLock}, 0},
-                      CloseCase{"CloseBoxOnMotionTab", How::CloseBox, 1, 2, 0, {kLock}, 0}),
+    ::testing::Values(
+        CloseCase{
+            "OkIoType", How::Ok, MotorType::Io, Tab::Command, ParameterView::Closed, {kLock, "wait 20", kSecond}, 0},
+        CloseCase{
+            "OkDirectType", How::Ok, MotorType::Direct, Tab::Command, ParameterView::Closed, {kLock, "wait 20"}, 0},
+        CloseCase{"OkPulseTypeWithList",
+                  How::Ok,
+                  MotorType::Pulse,
+                  Tab::Parameter,
+                  ParameterView::List,
+                  {kLock, "wait 20"},
+                  0},
+        CloseCase{"OkIoTypeWithList",
+                  How::Ok,
+                  MotorType::Io,
+                  Tab::Parameter,
+                  ParameterView::List,
+                  {kLock, "wait 20", kSecond, "flush"},
+                  -1},
+        CloseCase{"CancelIoType",
+                  How::Cancel,
+                  MotorType::Io,
+                  Tab::Motion,
+                  ParameterView::Closed,
+                  {kLock, "wait 10", kSecond},
+                  0},
+        CloseCase{"CancelDirectType",
+                  How::Cancel,
+                  MotorType::Direct,
+                  Tab::Motion,
+                  ParameterView::List,
+                  {kLock, "wait 10"},
+                  0},
+        CloseCase{"CancelIoTypeWithList",
+                  How::Cancel,
+                  MotorType::Io,
+                  Tab::Parameter,
+                  ParameterView::List,
+                  {kLock, "wait 10", kSecond, "flush"},
+                  -1},
+        CloseCase{"CloseBoxOnParameterTab",
+                  How::CloseBox,
+                  MotorType::Direct,
+                  Tab::Parameter,
+                  ParameterView::List,
+                  {kLock, kSecond},
+                  -1},
+        CloseCase{"CloseBoxOnParameterTabWithoutList",
+                  How::CloseBox,
+                  MotorType::Direct,
+                  Tab::Parameter,
+                  ParameterView::Closed,
+                  {kLock, kSecond},
+                  0},
+        CloseCase{"CloseBoxOnCommandTab", How::CloseBox, MotorType::Io, Tab::Command, ParameterView::List, {kLock}, 0},
+        CloseCase{"CloseBoxOnMotionTab", How::CloseBox, MotorType::Io, Tab::Motion, ParameterView::Closed, {kLock}, 0}),
     rowName);
 
 TEST_F(Gain, AccessCodesComeFromTheSettings)
 {
-    AppContext custom{state, port, clock, ui, data, AccessCodes{1234, 567}, samples, ctx.lines};
+    AppContext custom{connection, settings, coordination,           port,    clock,
+                      ui,         data,     AccessCodes{1234, 567}, samples, ctx.lines};
     GainTuning other{custom};
-    state.motorType = 1;
+    connection.motorType = MotorType::Io;
     other.openGainWindow();
     other.onEdited(GainTuning::Stiffness, "100");
     other.onEdited(GainTuning::PositionP, "100");

@@ -24,14 +24,14 @@ protected:
     {
         openPort();
         writeParameterDocs(dir, 0, "E-");
-        state.language = 0;
-        state.motorType = 2;
+        settings.language = 0;
+        connection.motorType = MotorType::Direct;
     }
 
     // The 40 ticks before the documents load, on another tab.
     void loadDocuments()
     {
-        state.activePage = 0;
+        coordination.activePage = Tab::Information;
         ticks(list, ParameterList::kDocumentLoadTicks);
         ASSERT_TRUE(list.docsLoaded());
     }
@@ -39,10 +39,10 @@ protected:
     // Enters the tab as the host does and lets the list rebuild; the transcript starts after.
     void open(int motorType = 2)
     {
-        state.motorType = motorType;
-        state.activePage = 1;
-        state.parameterView = 4;
-        state.parameterListRebuild = -1;
+        connection.motorType = motorTypeFromNumber(motorType);
+        coordination.activePage = Tab::Parameter;
+        coordination.parameterView = ParameterView::List;
+        coordination.parameterListRebuild = -1;
         list.show();
         list.tick();
         transcript.clear();
@@ -104,7 +104,7 @@ protected:
 TEST_F(List, DocumentsLoadOnTheFortiethTickWhateverTheTab)
 {
     std::filesystem::remove(dir.path() / Catalogue::group(Catalogue::Motion).files[0]);
-    state.activePage = 3;
+    coordination.activePage = Tab::Command;
     ticks(list, ParameterList::kDocumentLoadTicks - 1);
     EXPECT_FALSE(list.docsLoaded());
     EXPECT_TRUE(ui.messages.empty());
@@ -119,13 +119,13 @@ TEST_F(List, DocumentsLoadOnTheFortiethTickWhateverTheTab)
 TEST_F(List, RebuildFlushesWaitsAndEmptiesTheTexts)
 {
     loadDocuments();
-    state.activePage = 1;
-    state.parameterView = 4;
-    state.parameterListRebuild = -1;
+    coordination.activePage = Tab::Parameter;
+    coordination.parameterView = ParameterView::List;
+    coordination.parameterListRebuild = -1;
     reply("K15.1=5\r");
     list.tick();
     EXPECT_EQ(transcript.events(), (Events{"flush", "wait 25", "wait 25", "wait 25"}));
-    EXPECT_EQ(state.parameterListRebuild, 0);
+    EXPECT_EQ(coordination.parameterListRebuild, 0);
     EXPECT_EQ(c().title, "");
     EXPECT_EQ(c().description, "");
     EXPECT_EQ(c().value, "");
@@ -259,7 +259,7 @@ TEST_P(Replies, ShowTheValueAndTheFlags)
 {
     const auto& p = GetParam();
     loadAndOpen(4);
-    state.k66EchoBitWasSet = p.echoBitWasSet;
+    connection.k66EchoBitWasSet = p.echoBitWasSet;
     choose(p.parameter);
     answer(p.line);
     EXPECT_EQ(c().value, p.value);
@@ -353,7 +353,7 @@ TEST_P(Compose, BoxesWriteTheValueField)
 {
     const auto& p = GetParam();
     loadAndOpen(4);
-    state.k66EchoBitWasSet = p.echoBitWasSet;
+    connection.k66EchoBitWasSet = p.echoBitWasSet;
     choose(p.parameter);
     answer(p.line);
     for (const auto& [box, checked] : p.toggles)
@@ -522,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(List, ApplyOnALostPortSendsNothingAndKeepsTheValue)
 {
-    state.language = 0;
+    settings.language = 0;
     loadAndOpen();
     choose(15);
     answer("K15.1=15\r");
@@ -598,7 +598,7 @@ TEST_F(List, OnlyTheWrittenParametersAnswerSettlesTheReadBack)
 struct SilentReadBackCase {
     const char* name;
     int language;
-    int activePage;   // while the read-back waits
+    Tab activePage;   // while the read-back waits
     int answerOnTick; // 0: no answer at all
     bool restarts;
 };
@@ -611,11 +611,11 @@ TEST_P(ReadBackBound, SettlesWithinFortyTicksOrEndsWithAWarning)
 {
     const auto& p = GetParam();
     loadAndOpen();
-    state.language = p.language;
+    settings.language = p.language;
     choose(15);
     type("50");
     list.onApply();
-    state.activePage = p.activePage;
+    coordination.activePage = p.activePage;
     transcript.clear();
     for (int tick = 1; tick <= ParameterList::kReadBackTicks + 1; ++tick) {
         if (tick == p.answerOnTick)
@@ -642,7 +642,7 @@ TEST_P(ReadBackBound, SettlesWithinFortyTicksOrEndsWithAWarning)
 
     // Much later the operator picks the parameter again: its value shows, and
     // the motor is not restarted by an answer nobody waits for.
-    state.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     ticks(list, 100);
     transcript.clear();
     choose(15);
@@ -653,11 +653,11 @@ TEST_P(ReadBackBound, SettlesWithinFortyTicksOrEndsWithAWarning)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadBackBound,
-                         ::testing::Values(SilentReadBackCase{"AnswerOnTheLastTick", 0, 1, 40, true},
-                                           SilentReadBackCase{"AnswerOneTickLate", 0, 1, 41, false},
-                                           SilentReadBackCase{"NoAnswerEnglish", 0, 1, 0, false},
-                                           SilentReadBackCase{"NoAnswerJapanese", 1, 1, 0, false},
-                                           SilentReadBackCase{"TabLeftMeanwhile", 0, 3, 0, false}),
+                         ::testing::Values(SilentReadBackCase{"AnswerOnTheLastTick", 0, Tab::Parameter, 40, true},
+                                           SilentReadBackCase{"AnswerOneTickLate", 0, Tab::Parameter, 41, false},
+                                           SilentReadBackCase{"NoAnswerEnglish", 0, Tab::Parameter, 0, false},
+                                           SilentReadBackCase{"NoAnswerJapanese", 1, Tab::Parameter, 0, false},
+                                           SilentReadBackCase{"TabLeftMeanwhile", 0, Tab::Command, 0, false}),
                          rowName);
 
 TEST_F(List, ARebuildEndsAReadBackWhoseAnswerWasFlushedWithTheWarning)
@@ -666,7 +666,7 @@ TEST_F(List, ARebuildEndsAReadBackWhoseAnswerWasFlushedWithTheWarning)
     choose(15);
     type("50");
     list.onApply();
-    state.parameterListRebuild = -1;
+    coordination.parameterListRebuild = -1;
     list.tick();
     EXPECT_FALSE(list.verifyPending());
     EXPECT_EQ(c().indicator, "");
@@ -693,17 +693,17 @@ class ApplyK66 : public List, public ::testing::WithParamInterface<K66Case> {};
 TEST_P(ApplyK66, KeepsTheOperatorsValueForTheExit)
 {
     const auto& p = GetParam();
-    state.k66AtConnect = 77;
-    state.k66EchoBitWasSet = 1 - p.echoBit;
-    state.k66Read = 0;
+    connection.k66AtConnect = 77;
+    connection.k66EchoBitWasSet = 1 - p.echoBit;
+    connection.k66Read = false;
     loadAndOpen();
     choose(66);
     type(p.text);
     list.onApply();
     EXPECT_EQ(transcript.writes().front(), "K66.1=" + std::string(p.text) + "\r\n");
-    EXPECT_EQ(state.k66AtConnect, p.atConnect);
-    EXPECT_EQ(state.k66EchoBitWasSet, p.echoBit);
-    EXPECT_EQ(state.k66Read, 1);
+    EXPECT_EQ(connection.k66AtConnect, p.atConnect);
+    EXPECT_EQ(connection.k66EchoBitWasSet, p.echoBit);
+    EXPECT_TRUE(connection.k66Read);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ApplyK66,
@@ -712,15 +712,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApplyK66,
 
 TEST_F(List, OtherParametersLeaveTheK66BookkeepingAlone)
 {
-    state.k66AtConnect = 77;
-    state.k66EchoBitWasSet = 0;
-    state.k66Read = 1;
+    connection.k66AtConnect = 77;
+    connection.k66EchoBitWasSet = false;
+    connection.k66Read = true;
     loadAndOpen();
     choose(15);
     type("8");
     list.onApply();
-    EXPECT_EQ(state.k66AtConnect, 77);
-    EXPECT_EQ(state.k66EchoBitWasSet, 0);
+    EXPECT_EQ(connection.k66AtConnect, 77);
+    EXPECT_FALSE(connection.k66EchoBitWasSet);
 }
 
 TEST_F(List, CancelAsksForTheMotorsValueAgain)
@@ -744,7 +744,7 @@ TEST_F(List, EscapeClosesTheListUntilTheNextEntry)
 {
     loadAndOpen();
     list.onEscape();
-    EXPECT_EQ(state.parameterView, 0);
+    EXPECT_EQ(coordination.parameterView, ParameterView::Closed);
     EXPECT_FALSE(c().shown);
     list.setHighlight(list.parameterItem(15));
     reply("K15.1=5\r");
@@ -755,8 +755,8 @@ TEST_F(List, EscapeClosesTheListUntilTheNextEntry)
 
 struct ClosedCase {
     const char* name;
-    int activePage;
-    int parameterView;
+    Tab activePage;
+    ParameterView parameterView;
 };
 
 void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
@@ -766,34 +766,36 @@ class ListClosed : public List, public ::testing::WithParamInterface<ClosedCase>
 TEST_P(ListClosed, NeitherAsksNorTakesLines)
 {
     loadAndOpen();
-    state.activePage = GetParam().activePage;
-    state.parameterView = GetParam().parameterView;
-    state.parameterListRebuild = -1;
-    state.graphSampling = 1;
+    coordination.activePage = GetParam().activePage;
+    coordination.parameterView = GetParam().parameterView;
+    coordination.parameterListRebuild = -1;
+    coordination.graphSampling = true;
     list.setHighlight(list.parameterItem(15));
     reply("K15.1=5\r");
     ticks(list, 3);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_EQ(takeAll(), Events{"K15.1=5\r"});
-    EXPECT_EQ(state.parameterListRebuild, -1);
-    EXPECT_EQ(state.graphStopRequest, 0);
+    EXPECT_EQ(coordination.parameterListRebuild, -1);
+    EXPECT_FALSE(coordination.graphStopRequest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListClosed,
-                         ::testing::Values(ClosedCase{"OtherTab", 3, 4}, ClosedCase{"ViewClosed", 1, 0},
-                                           ClosedCase{"AtStart", 1, -1}, ClosedCase{"Exiting", 99, 4}),
+                         ::testing::Values(ClosedCase{"OtherTab", Tab::Command, ParameterView::List},
+                                           ClosedCase{"ViewClosed", Tab::Parameter, ParameterView::Closed},
+                                           ClosedCase{"AtStart", Tab::Parameter, ParameterView::NotYetShown},
+                                           ClosedCase{"Exiting", Tab::Exiting, ParameterView::List}),
                          rowName);
 
 TEST_F(List, AskTheGraphToStopWhileShown)
 {
     loadAndOpen();
-    state.graphSampling = 1;
+    coordination.graphSampling = true;
     list.tick();
-    EXPECT_EQ(state.graphStopRequest, 1);
-    state.graphStopRequest = 0;
-    state.graphSampling = 0;
+    EXPECT_TRUE(coordination.graphStopRequest);
+    coordination.graphStopRequest = false;
+    coordination.graphSampling = false;
     list.tick();
-    EXPECT_EQ(state.graphStopRequest, 0);
+    EXPECT_FALSE(coordination.graphStopRequest);
 }
 
 TEST_F(List, WithoutDocumentsTheTreeFallsBackToNamesAndNumbers)

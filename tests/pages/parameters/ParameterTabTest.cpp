@@ -9,8 +9,8 @@ protected:
     void SetUp() override
     {
         openPort();
-        state.motorType = 2;
-        state.parameterListRebuild = 0;
+        connection.motorType = MotorType::Direct;
+        coordination.parameterListRebuild = 0;
     }
 
     // The tick on which the list opened, 0 when it did not within limit.
@@ -30,70 +30,70 @@ protected:
 
 TEST_F(Host, EnteringTheTabOpensTheListOnTheFourthTickOnce)
 {
-    state.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     ticks(host, 3);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_FALSE(host.list().controls().shown);
 
     host.tick();
     EXPECT_EQ(transcript.events(), (std::vector<std::string>{"flush", "flush"}));
-    EXPECT_EQ(state.parameterView, 4);
-    EXPECT_EQ(state.parameterListRebuild, -1);
+    EXPECT_EQ(coordination.parameterView, ParameterView::List);
+    EXPECT_EQ(coordination.parameterListRebuild, -1);
     EXPECT_TRUE(host.list().controls().shown);
 
     // Staying on the tab opens nothing more, even after the list was closed by Escape.
     host.list().onEscape();
-    EXPECT_EQ(state.parameterView, 0);
+    EXPECT_EQ(coordination.parameterView, ParameterView::Closed);
     EXPECT_FALSE(host.list().controls().shown);
     EXPECT_EQ(ticksUntilOpened(50), 0);
 }
 
 TEST_F(Host, EachNewEntryOpensItAgain)
 {
-    state.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     ASSERT_EQ(ticksUntilOpened(10), 4);
-    for (int other : {0, 2, 3}) {
-        state.activePage = other;
+    for (Tab other : {Tab::Information, Tab::Motion, Tab::Command}) {
+        coordination.activePage = other;
         host.tick();
-        state.parameterView = 0; // the main window closed the list
+        coordination.parameterView = ParameterView::Closed; // the main window closed the list
         host.closeParameterList();
         EXPECT_FALSE(host.list().controls().shown);
-        state.activePage = 1;
-        EXPECT_EQ(ticksUntilOpened(10), 4) << "back from tab " << other;
-        EXPECT_EQ(state.parameterView, 4);
+        coordination.activePage = Tab::Parameter;
+        EXPECT_EQ(ticksUntilOpened(10), 4) << "back from tab " << tabIndex(other);
+        EXPECT_EQ(coordination.parameterView, ParameterView::List);
     }
 }
 
 TEST_F(Host, AQuickChangeAwayAndBackRestartsTheCount)
 {
-    state.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     ticks(host, 3);
-    state.activePage = 3;
+    coordination.activePage = Tab::Command;
     host.tick();
-    state.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     EXPECT_EQ(ticksUntilOpened(10), 4);
 }
 
 TEST_F(Host, AChangeAwayAndBackBetweenTwoTicksStillOpensItAgain)
 {
-    state.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     ASSERT_EQ(ticksUntilOpened(10), 4);
     // Away and back before the host ticks again: only the main window's close tells.
-    state.activePage = 3;
-    state.parameterView = 0;
+    coordination.activePage = Tab::Command;
+    coordination.parameterView = ParameterView::Closed;
     host.closeParameterList();
-    state.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     EXPECT_EQ(ticksUntilOpened(10), 4);
     EXPECT_TRUE(host.list().controls().shown);
 }
 
 TEST_F(Host, OtherTabsNeverOpenIt)
 {
-    for (int page : {0, 2, 3, 99}) {
-        state.activePage = page;
-        EXPECT_EQ(ticksUntilOpened(10), 0) << page;
+    for (Tab page : {Tab::Information, Tab::Motion, Tab::Command, Tab::Exiting}) {
+        coordination.activePage = page;
+        EXPECT_EQ(ticksUntilOpened(10), 0) << tabIndex(page);
     }
-    EXPECT_EQ(state.parameterView, -1);
+    EXPECT_EQ(coordination.parameterView, ParameterView::NotYetShown);
 }
 
 } // namespace

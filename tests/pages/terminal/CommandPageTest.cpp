@@ -13,10 +13,10 @@ class Terminal : public PageFixture {
 protected:
     void SetUp() override
     {
-        state.language = 0;
+        settings.language = 0;
         dir.write("set/CommandDoc.txt", "Line\nEditor\nSent\nReceived\nWipe\n");
         openPort();
-        state.activePage = CommandPage::kPage;
+        coordination.activePage = CommandPage::kPage;
         transcript.clear();
     }
 
@@ -218,18 +218,18 @@ TEST_F(Terminal, GainUnlocksHandsTheRingToTheGainWindowAndShowsIt)
     GainTuning gain(ctx);
     int shown = 0;
     gain.setOpenHook([&] {
-        EXPECT_EQ(state.gainWindowOpen, 1);
+        EXPECT_TRUE(coordination.gainWindowOpen);
         ++shown;
     });
     page.setGainWindowOpener([&] { gain.openGainWindow(); });
-    state.gainReadState = 0;
+    coordination.gainReadState = GainReadState::Read;
     EXPECT_EQ(writesOf([&] { page.onGain(); }), Lines{"W.1=4711\r\n"});
-    EXPECT_EQ(state.gainReadState, -1);
+    EXPECT_EQ(coordination.gainReadState, GainReadState::Requested);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(c().sentLog, ""); // the code is never shown
 
     // While the gain window reads, the page leaves the ring and the port alone.
-    state.graphSampling = 1;
+    coordination.graphSampling = true;
     reply("K32.1=50\r");
     EXPECT_TRUE(writesOf([&] { ticks(page, 40); }).empty());
     EXPECT_FALSE(ring.empty());
@@ -309,7 +309,7 @@ TEST_F(Terminal, AFullRingOfSamplesIsTakenInOneTick)
 TEST_F(Terminal, SampleLinesGoToTheHistoryAndAreNeverShown)
 {
     for (int sampling : {0, 1}) {
-        state.graphSampling = sampling;
+        coordination.graphSampling = sampling;
         reply("01,10,-20,30,40\r01,11,-21,31,41\r");
         page.tick();
     }
@@ -333,12 +333,12 @@ class TerminalStatus : public Terminal, public ::testing::WithParamInterface<Sta
 TEST_P(TerminalStatus, StatusRepliesAreDecodedAndShown)
 {
     const auto& p = GetParam();
-    state.motorStatusWord = state.statusWordForWarning = state.statusWordForBusy = -1;
+    connection.motorStatusWord = connection.statusWordForWarning = connection.statusWordForBusy = -1;
     reply(p.line);
     page.tick();
-    EXPECT_EQ(state.motorStatusWord, p.word);
-    EXPECT_EQ(state.statusWordForWarning, p.word);
-    EXPECT_EQ(state.statusWordForBusy, p.word);
+    EXPECT_EQ(connection.motorStatusWord, p.word);
+    EXPECT_EQ(connection.statusWordForWarning, p.word);
+    EXPECT_EQ(connection.statusWordForBusy, p.word);
     EXPECT_EQ(page.pageStatus(), p.word == -1 ? 0 : p.word);
     EXPECT_EQ(c().receivedLog, p.line + "\n");
 }
@@ -391,14 +391,14 @@ TEST_F(Terminal, ClearEmptiesTheLogsAndTheEditorButNotTheCommandLine)
 
 TEST_F(Terminal, ReadsAndSendsNothingOnAnotherTab)
 {
-    state.activePage = 2;
-    state.graphSampling = 1;
-    state.homingActive = 1;
+    coordination.activePage = Tab::Motion;
+    coordination.graphSampling = true;
+    coordination.homingActive = true;
     reply("OK\r");
     EXPECT_TRUE(writesOf([&] { ticks(page, 60); }).empty());
     EXPECT_FALSE(ring.empty()); // another page's lines
     EXPECT_EQ(c().receivedLog, "");
-    EXPECT_EQ(state.homingTicks, 0);
+    EXPECT_EQ(coordination.homingTicks, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -426,7 +426,7 @@ TEST_F(Terminal, ShowsOverLongLinesAsLost)
 
 TEST_F(Terminal, LossesWhileAnotherReaderDrainsAreNotShown)
 {
-    state.activePage = 1;
+    coordination.activePage = Tab::Parameter;
     std::string flood;
     for (int i = 1; i <= LineRing::kSlots + 1; ++i)
         flood += "L" + std::to_string(i) + "\r";
@@ -434,11 +434,11 @@ TEST_F(Terminal, LossesWhileAnotherReaderDrainsAreNotShown)
     reply(std::string(300, 'x') + "\r");
     page.tick();
     port.flushInput(); // the tab change
-    state.activePage = CommandPage::kPage;
-    state.gainWindowOpen = 1;
+    coordination.activePage = CommandPage::kPage;
+    coordination.gainWindowOpen = true;
     reply(std::string(300, 'y') + "\r");
     page.tick();
-    state.gainWindowOpen = 0;
+    coordination.gainWindowOpen = false;
     page.tick();
     EXPECT_EQ(c().receivedLog, "");
 }
@@ -449,12 +449,12 @@ TEST_F(Terminal, LossesWhileAnotherReaderDrainsAreNotShown)
 TEST_F(Terminal, HomeTwiceStartsAndStopsTheOriginReturn)
 {
     EXPECT_EQ(writesOf([&] { page.onHome(); }), Lines{"|.1\r\n"});
-    EXPECT_EQ(state.homingActive, 1);
+    EXPECT_TRUE(coordination.homingActive);
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Orange);
     ticks(page, 5);
     EXPECT_EQ(writesOf([&] { page.onHome(); }), Lines{"].1\r\n"});
-    EXPECT_EQ(state.homingActive, 0);
-    EXPECT_EQ(state.homingTicks, 0);
+    EXPECT_FALSE(coordination.homingActive);
+    EXPECT_EQ(coordination.homingTicks, 0);
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Black);
     EXPECT_EQ(c().marker, "");
     EXPECT_EQ(c().sentLog, "");
@@ -470,12 +470,12 @@ TEST_F(Terminal, OriginReturnAsksEveryTickBlinksAndEndsAtTheFirstLateStandstill)
         reply("Ux.1=8\r");
         const auto writes = writesOf([&] { page.tick(); });
         markers.push_back(c().marker);
-        if (state.homingActive == 0) {
+        if (!coordination.homingActive) {
             endedAt = tick;
             EXPECT_TRUE(writes.empty());
         } else {
             EXPECT_EQ(writes, Lines{"?99.1\r\n"}) << "tick " << tick;
-            EXPECT_EQ(state.motorStatusWord, 8);
+            EXPECT_EQ(connection.motorStatusWord, 8);
         }
     }
     EXPECT_EQ(endedAt, 21);
@@ -485,7 +485,7 @@ TEST_F(Terminal, OriginReturnAsksEveryTickBlinksAndEndsAtTheFirstLateStandstill)
     EXPECT_EQ(markers[11], "***");
     EXPECT_EQ(c().marker, "");
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Black);
-    EXPECT_EQ(state.homingTicks, 0);
+    EXPECT_EQ(coordination.homingTicks, 0);
     EXPECT_TRUE(writesOf([&] { ticks(page, 5); }).empty());
 }
 
@@ -495,17 +495,17 @@ TEST_F(Terminal, OriginReturnGoesOnWhileTheMotorMoves)
     ticks(page, 25);
     reply("Ux.1=1\r");
     ticks(page, 1);
-    EXPECT_EQ(state.homingActive, 1);
+    EXPECT_TRUE(coordination.homingActive);
     reply("Ux.1=9\r");
     ticks(page, 1);
-    EXPECT_EQ(state.homingActive, 0);
+    EXPECT_FALSE(coordination.homingActive);
 }
 
 TEST_F(Terminal, HomePictureFollowsAnOriginReturnEndedByTheMotionPage)
 {
     page.onHome();
     ticks(page, 3);
-    state.homingActive = 0;
+    coordination.homingActive = false;
     page.tick();
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Black);
     EXPECT_EQ(c().marker, "");
@@ -516,7 +516,7 @@ TEST_F(Terminal, HomePictureFollowsAnOriginReturnEndedByTheMotionPage)
 
 struct PollCase {
     std::string name;
-    int activePage;
+    Tab activePage;
     int graphSampling;
     int gainWindowOpen;
     std::vector<int> polledAt;
@@ -529,9 +529,9 @@ class TerminalPoll : public Terminal, public ::testing::WithParamInterface<PollC
 TEST_P(TerminalPoll, AsksForTheStatusEvery20TicksOnlyWhileActiveAndSampling)
 {
     const auto& p = GetParam();
-    state.activePage = p.activePage;
-    state.graphSampling = p.graphSampling;
-    state.gainWindowOpen = p.gainWindowOpen;
+    coordination.activePage = p.activePage;
+    coordination.graphSampling = p.graphSampling;
+    coordination.gainWindowOpen = p.gainWindowOpen;
     std::vector<int> polledAt;
     for (int tick = 1; tick <= 45; ++tick) {
         const auto writes = writesOf([&] { page.tick(); });
@@ -544,9 +544,10 @@ TEST_P(TerminalPoll, AsksForTheStatusEvery20TicksOnlyWhileActiveAndSampling)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TerminalPoll,
-                         ::testing::Values(PollCase{"ActiveAndSampling", 3, 1, 0, {20, 40}},
-                                           PollCase{"NotSampling", 3, 0, 0, {}}, PollCase{"OtherTab", 2, 1, 0, {}},
-                                           PollCase{"GainWindowReads", 3, 1, 1, {}}),
+                         ::testing::Values(PollCase{"ActiveAndSampling", Tab::Command, 1, 0, {20, 40}},
+                                           PollCase{"NotSampling", Tab::Command, 0, 0, {}},
+                                           PollCase{"OtherTab", Tab::Motion, 1, 0, {}},
+                                           PollCase{"GainWindowReads", Tab::Command, 1, 1, {}}),
                          rowName);
 
 // ---------------------------------------------------------------------------
@@ -614,8 +615,8 @@ class TerminalCaptions : public PageFixture, public ::testing::WithParamInterfac
 TEST_P(TerminalCaptions, LoadedOnTheFirstTickOnly)
 {
     const auto& p = GetParam();
-    state.language = p.language;
-    state.activePage = 0; // even while another tab is shown
+    settings.language = p.language;
+    coordination.activePage = Tab::Information; // even while another tab is shown
     if (!p.file.empty())
         dir.write("set/" + p.file, p.content);
     CommandPage page{ctx};

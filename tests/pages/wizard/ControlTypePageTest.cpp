@@ -25,10 +25,10 @@ protected:
     void SetUp() override
     {
         openPort();
-        state.language = 0;
-        state.motorType = ControlTypePage::kDirect;
-        state.wizardStep = 1;
-        state.wizardStepStatus = 1;
+        settings.language = 0;
+        connection.motorType = MotorType::Direct;
+        coordination.wizardStep = WizardStep::ControlType;
+        coordination.wizardStepStatus = WizardStepStatus::Shown;
         dir.write("Parameter/DirectTypePara.txt", parameterLines(2));
         device.onWrite = [this](const std::string& text) {
             if (text == "?70.1\r\n")
@@ -111,8 +111,8 @@ TEST_F(TypeChange, NextWithSafeInputsChangesTheTypeSendsTheFileSavesAndRestarts)
                             "69 flush",
                         }));
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(state.wizardStepStatus, 2);
-    EXPECT_EQ(state.wizardStep, 1);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::ControlType);
     EXPECT_TRUE(c().nextEnabled);
     EXPECT_EQ(c().statusColour, kBlue);
     EXPECT_TRUE(ui.messages.empty());
@@ -205,7 +205,7 @@ class TypeChangeFile : public TypeChange, public ::testing::WithParamInterface<C
 TEST_P(TypeChangeFile, IsTheOneOfTheChosenType)
 {
     const auto& p = GetParam();
-    state.motorType = p.motorType;
+    connection.motorType = motorTypeFromNumber(p.motorType);
     dir.write("Parameter/PulseTypePara.txt", parameterLines(2, "P"));
     dir.write("Parameter/IoTypePara.txt", parameterLines(2, "I"));
     dir.write("Parameter/DirectTypePara.txt", parameterLines(2, "D"));
@@ -254,7 +254,7 @@ TEST_F(TypeChange, AClickAfterTheTypeWriteKeepsTheFileOfTheTypeWritten)
 TEST_F(TypeChange, UnlistedAndPlusTypesCheckNoRadioAndClicksOutsideTheThreeChangeNothing)
 {
     for (int type : {3, 4, -1}) {
-        state.motorType = type;
+        connection.motorType = motorTypeFromNumber(type);
         open();
         EXPECT_EQ(c().checkedType, type);
         page.onTypeClicked(7);
@@ -270,7 +270,7 @@ class TypeChangeNoChoice : public TypeChange, public ::testing::WithParamInterfa
 // A motor of no listed type preselects no radio: NEXT waits for a choice.
 TEST_P(TypeChangeNoChoice, NextStaysDisabledUntilATypeIsChosen)
 {
-    state.motorType = GetParam();
+    connection.motorType = motorTypeFromNumber(GetParam());
     dir.write("Parameter/PulseTypePara.txt", parameterLines(1, "P"));
     dir.write("Parameter/PluseTypePara.txt", parameterLines(1, "X"));
     open();
@@ -305,7 +305,7 @@ class TypeChangeNoFile : public TypeChange, public ::testing::WithParamInterface
 TEST_P(TypeChangeNoFile, NextRefusesBeforeWritingAnything)
 {
     const auto& p = GetParam();
-    state.motorType = p.motorType;
+    connection.motorType = motorTypeFromNumber(p.motorType);
     std::filesystem::remove(dir.path() / "Parameter/DirectTypePara.txt");
     dir.write("Parameter/PulseTypePara.txt", parameterLines(1, "P"));
     if (p.file != nullptr)
@@ -347,7 +347,7 @@ TEST_F(TypeChange, FileGoneAfterTheTypeWriteEndsTheChangeWithNextDisabled)
     // The procedure is over: Cancel goes on with the resolution page.
     page.onCancel();
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(state.wizardStep, 3);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Resolution);
 }
 
 enum class Leave { Cancel, Exit, Escape };
@@ -359,8 +359,8 @@ struct LeaveCase {
     Stage stage;
     Leave how;
     bool closes;
-    int wizardStep; // afterwards
-    int wizardStepStatus;
+    WizardStep wizardStep; // afterwards
+    WizardStepStatus wizardStepStatus;
 };
 
 void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
@@ -388,14 +388,14 @@ TEST_P(TypeChangeLeave, LeavesOnlyWhenNothingIsBeingWritten)
     case Leave::Escape: page.onEscape(); break;
     }
     EXPECT_EQ(page.isOpen(), !p.closes);
-    EXPECT_EQ(state.wizardStep, p.wizardStep);
-    EXPECT_EQ(state.wizardStepStatus, p.wizardStepStatus);
+    EXPECT_EQ(coordination.wizardStep, p.wizardStep);
+    EXPECT_EQ(coordination.wizardStepStatus, p.wizardStepStatus);
     if (p.closes) {
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_TRUE(transcript.writes().empty());
         // Reopened, the page starts afresh.
-        state.wizardStep = 1;
-        state.wizardStepStatus = 1;
+        coordination.wizardStep = WizardStep::ControlType;
+        coordination.wizardStepStatus = WizardStepStatus::Shown;
         open();
         EXPECT_EQ(page.changeStep(), 0);
         EXPECT_TRUE(c().nextEnabled);
@@ -411,15 +411,22 @@ TEST_P(TypeChangeLeave, LeavesOnlyWhenNothingIsBeingWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TypeChangeLeave,
-    ::testing::Values(LeaveCase{"CancelBeforeNextGoesToResolution", Stage::BeforeNext, Leave::Cancel, true, 3, 0},
-                      LeaveCase{"ExitBeforeNextEndsTheWizard", Stage::BeforeNext, Leave::Exit, true, 0, 0},
-                      LeaveCase{"EscapeBeforeNextEndsTheWizard", Stage::BeforeNext, Leave::Escape, true, 0, 0},
-                      LeaveCase{"CancelDuringCheckRefuses", Stage::SafetyCheck, Leave::Cancel, false, 1, 1},
-                      LeaveCase{"ExitDuringCheckRefuses", Stage::SafetyCheck, Leave::Exit, false, 1, 1},
-                      LeaveCase{"EscapeDuringCheckStopsAndEndsTheWizard", Stage::SafetyCheck, Leave::Escape, true, 0,
-                                0},
-                      LeaveCase{"EscapeAfterTheTypeWriteRefuses", Stage::TypeWritten, Leave::Escape, false, 1, 1},
-                      LeaveCase{"ExitAfterTheTypeWriteRefuses", Stage::TypeWritten, Leave::Exit, false, 1, 1}),
+    ::testing::Values(LeaveCase{"CancelBeforeNextGoesToResolution", Stage::BeforeNext, Leave::Cancel, true,
+                                WizardStep::Resolution, WizardStepStatus::Pending},
+                      LeaveCase{"ExitBeforeNextEndsTheWizard", Stage::BeforeNext, Leave::Exit, true, WizardStep::Off,
+                                WizardStepStatus::Pending},
+                      LeaveCase{"EscapeBeforeNextEndsTheWizard", Stage::BeforeNext, Leave::Escape, true,
+                                WizardStep::Off, WizardStepStatus::Pending},
+                      LeaveCase{"CancelDuringCheckRefuses", Stage::SafetyCheck, Leave::Cancel, false,
+                                WizardStep::ControlType, WizardStepStatus::Shown},
+                      LeaveCase{"ExitDuringCheckRefuses", Stage::SafetyCheck, Leave::Exit, false,
+                                WizardStep::ControlType, WizardStepStatus::Shown},
+                      LeaveCase{"EscapeDuringCheckStopsAndEndsTheWizard", Stage::SafetyCheck, Leave::Escape, true,
+                                WizardStep::Off, WizardStepStatus::Pending},
+                      LeaveCase{"EscapeAfterTheTypeWriteRefuses", Stage::TypeWritten, Leave::Escape, false,
+                                WizardStep::ControlType, WizardStepStatus::Shown},
+                      LeaveCase{"ExitAfterTheTypeWriteRefuses", Stage::TypeWritten, Leave::Exit, false,
+                                WizardStep::ControlType, WizardStepStatus::Shown}),
     rowName);
 
 TEST_F(TypeChange, CancelEmptiesTheRingBeforeTheResolutionPage)
@@ -435,12 +442,12 @@ TEST_F(TypeChange, OnlyStepOneReadsTheRingAndRunsTheChange)
 {
     open();
     page.onNext();
-    state.wizardStep = 3;
+    coordination.wizardStep = WizardStep::Resolution;
     reply("K1.1=4\r");
     ticks(page, 20);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_FALSE(ring.empty());
-    state.wizardStep = 1;
+    coordination.wizardStep = WizardStep::ControlType;
     EXPECT_EQ(ticksUntilWrite(page, "W.1=6049,).1\r\n", 1), 1);
     EXPECT_TRUE(ring.empty());
 }
@@ -459,7 +466,7 @@ class TypeChangeLabels : public TypeChange, public ::testing::WithParamInterface
 TEST_P(TypeChangeLabels, NotesJoinLinesSixToEight)
 {
     const auto& p = GetParam();
-    state.language = p.language;
+    settings.language = p.language;
     dir.write(p.file, "Title\nDirect\nIo\nPulse\nStatus\nOne\nTwo\nThree\nFour\n");
     page.onOpened();
     EXPECT_TRUE(ui.messages.empty());

@@ -12,11 +12,11 @@ protected:
     void SetUp() override
     {
         openPort();
-        state.language = 0;
-        state.motorType = 0;
-        state.wizardStep = 4;
-        state.wizardStepStatus = 1;
-        state.wizardRun = 1;
+        settings.language = 0;
+        connection.motorType = MotorType::Pulse;
+        coordination.wizardStep = WizardStep::InputPulseType;
+        coordination.wizardStepStatus = WizardStepStatus::Shown;
+        coordination.wizardRun = 1;
     }
 
     InputPulseTypePage page{ctx};
@@ -36,8 +36,8 @@ TEST_F(PulseType, ReadsK41OnceAndNextWritesSavesAndRestarts)
     page.onNext();
     EXPECT_EQ(transcript.events(), (std::vector<std::string>{"K41.1=2\r\n", "wait 50", "$.1\r\n", "wait 150",
                                                              "|4.1\r\n", "wait 1500", "flush"}));
-    EXPECT_EQ(state.wizardStepStatus, 2);
-    EXPECT_EQ(state.wizardStep, 4);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::InputPulseType);
     EXPECT_FALSE(page.isOpen());
 }
 
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PulseTypeReply,
 struct LeaveCase {
     const char* name;
     void (InputPulseTypePage::*action)();
-    int wizardStep;
+    WizardStep wizardStep;
     std::vector<std::string> events;
 };
 
@@ -98,43 +98,44 @@ TEST_P(PulseTypeLeave, MovesTheWizardWithoutWritingAndAsksAgainNextTime)
     transcript.clear();
     (page.*GetParam().action)();
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(state.wizardStep, GetParam().wizardStep);
-    EXPECT_EQ(state.wizardStepStatus, 0);
+    EXPECT_EQ(coordination.wizardStep, GetParam().wizardStep);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
     EXPECT_EQ(transcript.events(), GetParam().events);
 
-    state.wizardStep = 4;
-    state.wizardStepStatus = 1;
+    coordination.wizardStep = WizardStep::InputPulseType;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     page.onOpened();
     EXPECT_EQ(ticksUntilWrite(page, "K41.1\r\n", 1), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PulseTypeLeave,
-                         ::testing::Values(LeaveCase{"BackReturnsToResolution", &InputPulseTypePage::onBack, 3, {}},
-                                           LeaveCase{
-                                               "CancelSkipsToOrigin", &InputPulseTypePage::onCancel, 5, {"flush"}},
-                                           LeaveCase{"EscapeIsCancel", &InputPulseTypePage::onEscape, 5, {"flush"}}),
-                         rowName);
+INSTANTIATE_TEST_SUITE_P(
+    Table, PulseTypeLeave,
+    ::testing::Values(LeaveCase{"BackReturnsToResolution", &InputPulseTypePage::onBack, WizardStep::Resolution, {}},
+                      LeaveCase{
+                          "CancelSkipsToOrigin", &InputPulseTypePage::onCancel, WizardStep::OriginSearch, {"flush"}},
+                      LeaveCase{"EscapeIsCancel", &InputPulseTypePage::onEscape, WizardStep::OriginSearch, {"flush"}}),
+    rowName);
 
 TEST_F(PulseType, BackReopensTheResolutionPageWithoutANewK1Query)
 {
     // Step 3 read K1 and was cancelled: its query flag stays set.
     ResolutionPage resolution{ctx};
-    state.wizardStep = 3;
+    coordination.wizardStep = WizardStep::Resolution;
     resolution.onOpened();
     resolution.tick();
     reply("K1.1=4\r");
     resolution.tick();
     resolution.onCancel();
-    state.wizardStep = 4;
-    state.wizardStepStatus = 0;
+    coordination.wizardStep = WizardStep::InputPulseType;
+    coordination.wizardStepStatus = WizardStepStatus::Pending;
 
-    state.wizardStepStatus = 1;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     page.onOpened();
     page.tick();
     page.onBack();
-    ASSERT_EQ(state.wizardStep, 3);
+    ASSERT_EQ(coordination.wizardStep, WizardStep::Resolution);
 
-    state.wizardStepStatus = 1;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     resolution.onOpened();
     ticks(resolution, 5);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"K1.1\r\n", "K41.1\r\n"}));
@@ -145,7 +146,7 @@ TEST_F(PulseType, GroupTitleFollowsTheLanguage)
 {
     page.onOpened();
     EXPECT_EQ(page.controls().groupTitle, "Input Pulse Type");
-    state.language = 1;
+    settings.language = 1;
     page.onOpened();
     EXPECT_EQ(page.controls().groupTitle, "\u5165\u529b\u30d1\u30eb\u30b9\u3000\u30bf\u30a4\u30d7");
 }

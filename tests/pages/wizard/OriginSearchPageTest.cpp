@@ -11,11 +11,11 @@ protected:
     void SetUp() override
     {
         openPort();
-        state.language = 0;
-        state.motorType = 2;
-        state.wizardStep = 5;
-        state.wizardStepStatus = 1;
-        state.wizardRun = 1;
+        settings.language = 0;
+        connection.motorType = MotorType::Direct;
+        coordination.wizardStep = WizardStep::OriginSearch;
+        coordination.wizardStepStatus = WizardStepStatus::Shown;
+        coordination.wizardRun = 1;
         dir.write("set/OriginSetDoc.txt", "Source\nAuto\nDir\nTq\n");
     }
 
@@ -48,8 +48,8 @@ TEST_F(Origin, ShowsTheReadSettingsAndNextWritesThemSavesAndRestarts)
     EXPECT_EQ(transcript.events(),
               (std::vector<std::string>{"K25=1\r\n", "wait 20", "K28=50\r\n", "wait 20", "K22=8\r\n", "wait 20",
                                         "$.1\r\n", "wait 200", "|4\r\n", "wait 1500", "flush"}));
-    EXPECT_EQ(state.wizardStepStatus, 2);
-    EXPECT_EQ(state.wizardStep, 5);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::OriginSearch);
     EXPECT_FALSE(page.isOpen());
 }
 
@@ -146,7 +146,7 @@ TEST_P(OriginTorque, NextRefusesATorqueThatIsNoWholeNumber)
               std::vector<std::string>{"Torque Data Error !!!!\r\nPlease enter the torque as a whole number."});
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_TRUE(page.isOpen());
-    EXPECT_EQ(state.wizardStepStatus, 1);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OriginTorque, ::testing::Values("", "  ", "abc", "12x", "1.5", "99999999999"),
@@ -165,22 +165,22 @@ TEST_F(Origin, BackKeepsTheReadAndCancelForgetsIt)
     openAndRead("K22.1=1\rK25.1=0\rK28.1=50\r");
     page.onBack();
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(state.wizardStep, 3);
-    EXPECT_EQ(state.wizardStepStatus, 0);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Resolution);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
     EXPECT_TRUE(transcript.events().empty());
 
-    state.wizardStep = 5;
-    state.wizardStepStatus = 1;
+    coordination.wizardStep = WizardStep::OriginSearch;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     page.onOpened();
     ticks(page, 3);
     EXPECT_TRUE(transcript.events().empty());
 
     page.onCancel();
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(state.wizardStepStatus, 2);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
     EXPECT_EQ(transcript.events(), std::vector<std::string>{"flush"});
 
-    state.wizardStepStatus = 1;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     page.onOpened();
     EXPECT_EQ(ticksUntilWrite(page, "K22.1,K25.1,K28.1\r\n", 1), 1);
     page.onEscape();
@@ -191,16 +191,16 @@ TEST_F(Origin, ANewRunAsksAgainAfterBack)
 {
     openAndRead("K22.1=1\rK25.1=0\rK28.1=50\r");
     page.onBack();
-    ++state.wizardRun;
-    state.wizardStep = 5;
-    state.wizardStepStatus = 1;
+    ++coordination.wizardRun;
+    coordination.wizardStep = WizardStep::OriginSearch;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     page.onOpened();
     EXPECT_EQ(ticksUntilWrite(page, "K22.1,K25.1,K28.1\r\n", 1), 1);
 }
 
 TEST_F(Origin, LabelsLoadOnTheSecondTickOnceForTheProgram)
 {
-    state.wizardStep = 0; // labels load whatever the step
+    coordination.wizardStep = WizardStep::Off; // labels load whatever the step
     page.onOpened();
     page.tick();
     EXPECT_EQ(c().labels[OriginSearchPage::SourceLabel], "Origin Source");
@@ -217,7 +217,7 @@ TEST_F(Origin, LabelsLoadOnTheSecondTickOnceForTheProgram)
 
 TEST_F(Origin, MissingLabelFileIsReportedOnceAndKeepsTheBuiltInLabels)
 {
-    state.language = 1;
+    settings.language = 1;
     page.onOpened();
     ticks(page, 5);
     page.onCancel();

@@ -11,10 +11,10 @@ protected:
     void SetUp() override
     {
         openPort();
-        state.language = 0;
-        state.wizardStep = 3;
-        state.wizardStepStatus = 1;
-        state.wizardRun = 1;
+        settings.language = 0;
+        coordination.wizardStep = WizardStep::Resolution;
+        coordination.wizardStepStatus = WizardStepStatus::Shown;
+        coordination.wizardRun = 1;
     }
 
     ResolutionPage page{ctx};
@@ -45,12 +45,12 @@ TEST_F(Resolution, ReadsK1OnceAndNextWritesSavesAndRestarts)
     EXPECT_EQ(transcript.events(), (std::vector<std::string>{"K1=4\r\n", "wait 20", "$.1\r\n", "wait 50", "|4.1\r\n",
                                                              "wait 1500", "flush"}));
     EXPECT_TRUE(ring.empty());
-    EXPECT_EQ(state.wizardStepStatus, 2);
-    EXPECT_EQ(state.wizardStep, 3);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
+    EXPECT_EQ(coordination.wizardStep, WizardStep::Resolution);
     EXPECT_FALSE(page.isOpen());
 
     // NEXT cleared the query flag: the next opening reads the motor again.
-    state.wizardStepStatus = 1;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     page.onOpened();
     EXPECT_EQ(page.controls().selected, 4);
     EXPECT_EQ(ticksUntilWrite(page, "K1.1\r\n", 1), 1);
@@ -106,9 +106,9 @@ TEST_F(Resolution, TakesOneLinePerTick)
 
 struct IdleCase {
     const char* name;
-    int wizardStep;
-    int wizardStepStatus;
-    int activePage;
+    WizardStep wizardStep;
+    WizardStepStatus wizardStepStatus;
+    Tab activePage;
 };
 
 void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
@@ -117,9 +117,9 @@ class ResolutionIdle : public Resolution, public ::testing::WithParamInterface<I
 
 TEST_P(ResolutionIdle, NeitherAsksNorReads)
 {
-    state.wizardStep = GetParam().wizardStep;
-    state.wizardStepStatus = GetParam().wizardStepStatus;
-    state.activePage = GetParam().activePage;
+    coordination.wizardStep = GetParam().wizardStep;
+    coordination.wizardStepStatus = GetParam().wizardStepStatus;
+    coordination.activePage = GetParam().activePage;
     page.onOpened();
     reply("K1.1=4\r");
     ticks(page, 5);
@@ -127,10 +127,12 @@ TEST_P(ResolutionIdle, NeitherAsksNorReads)
     EXPECT_FALSE(ring.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ResolutionIdle,
-                         ::testing::Values(IdleCase{"OtherStep", 4, 1, 0}, IdleCase{"StepNotRunning", 3, 0, 0},
-                                           IdleCase{"OtherTab", 3, 1, 3}),
-                         rowName);
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResolutionIdle,
+    ::testing::Values(IdleCase{"OtherStep", WizardStep::InputPulseType, WizardStepStatus::Shown, Tab::Information},
+                      IdleCase{"StepNotRunning", WizardStep::Resolution, WizardStepStatus::Pending, Tab::Information},
+                      IdleCase{"OtherTab", WizardStep::Resolution, WizardStepStatus::Shown, Tab::Command}),
+    rowName);
 
 TEST_F(Resolution, CancelEndsTheStepAndKeepsTheReadForThisRun)
 {
@@ -138,11 +140,11 @@ TEST_F(Resolution, CancelEndsTheStepAndKeepsTheReadForThisRun)
     page.tick();
     page.onCancel();
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(state.wizardStepStatus, 2);
+    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
     EXPECT_EQ(transcript.events(), std::vector<std::string>{"K1.1\r\n"});
 
     // Back from a later page of the same run: no new query.
-    state.wizardStepStatus = 1;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     page.onOpened();
     ticks(page, 3);
     EXPECT_EQ(transcript.events().size(), 1u);
@@ -150,18 +152,18 @@ TEST_F(Resolution, CancelEndsTheStepAndKeepsTheReadForThisRun)
     EXPECT_FALSE(page.isOpen());
 
     // A new run asks the motor again.
-    ++state.wizardRun;
-    state.wizardStepStatus = 1;
+    ++coordination.wizardRun;
+    coordination.wizardStepStatus = WizardStepStatus::Shown;
     page.onOpened();
     EXPECT_EQ(ticksUntilWrite(page, "K1.1\r\n", 1), 1);
 }
 
 TEST_F(Resolution, GroupTitleFollowsTheLanguage)
 {
-    state.language = 0;
+    settings.language = 0;
     page.onOpened();
     EXPECT_EQ(page.controls().groupTitle, "Resoultion");
-    state.language = 2;
+    settings.language = 2;
     page.onOpened();
     EXPECT_EQ(page.controls().groupTitle, "\u5206\u89e3\u80fd");
 }

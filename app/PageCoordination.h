@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/Tab.h"
+
+#include <cstdint>
+#include <string>
+
+namespace servotrim {
+
+// The initial setting wizard's steps in the order it walks them. OpenCom
+// reconnects on the connection page itself; the others show a page.
+enum class WizardStep { Off, ControlType, OpenCom, Resolution, InputPulseType, OriginSearch, Finished };
+
+// Where the current step stands: its page not shown yet, shown, or done.
+enum class WizardStepStatus { Pending, Shown, Done };
+
+// What the Parameter tab shows: nothing yet this run, its list closed, or the list.
+enum class ParameterView { NotYetShown, Closed, List };
+
+// The gain window's read of the motor's gains: asked for, under way, done, or
+// ended by the operator choosing a tuning method.
+enum class GainReadState { Requested, Reading, Read, PpiChosen, TuninglessChosen };
+
+// How the main window, the pages, the dialogs and the wizard coordinate.
+// Window thread only; pages poll what they need.
+struct PageCoordination {
+    // Navigation and exit
+    Tab activePage = Tab::Information;
+    bool exitRequested = false;
+    bool languageChanged = false;
+
+    // Graph sampling
+    bool graphSampling = false;
+    bool graphStopRequest = false;
+    bool graphPlotOnRequest = false;
+
+    // Initial setting wizard
+    WizardStep wizardStep = WizardStep::Off;
+    WizardStepStatus wizardStepStatus = WizardStepStatus::Pending;
+    // Grows with every "Start Initial Setting": a wizard page's query-once
+    // flag holds within one run, so a new run reads the motor afresh.
+    std::int32_t wizardRun = 0;
+
+    // Long operations
+    bool backupRunning = false;
+    bool restoreRunning = false;
+
+    // Parameter page and gain window
+    bool gainWindowOpen = false;
+    GainReadState gainReadState = GainReadState::Requested;
+    ParameterView parameterView = ParameterView::NotYetShown;
+    std::int32_t parameterListRebuild = -1;
+
+    // Motion page
+    bool homingActive = false;
+    std::int32_t homingTicks = 0;
+    std::int32_t homeBlinkTicks = 0;
+    bool homeBlinkOn = false;
+    std::int32_t runRow = 0;
+    std::int32_t motionPageEntered = 0;
+
+    // Data-change question
+    std::string dataChangeMessage;
+    std::int32_t dataChangeChoice = 0;
+};
+
+} // namespace servotrim
