@@ -1,8 +1,8 @@
 // Cost of the readers the pages run on every line they take.
 
-#include "link/base/ParseNumber.h"
-#include "link/Tql.h"
 #include "link/SampleHistory.h"
+#include "link/Tql.h"
+#include "link/base/ParseNumber.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 #include "app/AppState.h"
 #include "link/LineRing.h"
 #include "link/PosixSerialDevice.h"
-#include "link/SerialPort.h"
 #include "link/ReceiverLoop.h"
+#include "link/SerialPort.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/Pty.h"
 

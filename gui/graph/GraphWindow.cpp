@@ -63,7 +63,8 @@ QString caption(const GraphWindowLogic::Controls& c, GraphWindowLogic::Caption w
 
 } // namespace
 
-GraphWindow::GraphWindow(GraphWindowLogic& logic, PlotPanelLogic& panel, QWidget* parent) : QDialog(parent), logic_(logic)
+GraphWindow::GraphWindow(GraphWindowLogic& logic, PlotPanelLogic& panel, QWidget* parent)
+    : QDialog(parent), logic_(logic)
 {
     setObjectName(QStringLiteral("graphWindow"));
     setWindowTitle(QStringLiteral("Graph"));
@@ -189,8 +190,9 @@ GraphWindow::GraphWindow(GraphWindowLogic& logic, PlotPanelLogic& panel, QWidget
     close_->setGeometry(kRight + 200, 620, 100, 30);
 
     const std::pair<QPushButton*, void (GraphWindowLogic::*)()> buttons[] = {
-        {plotSwitch_, &GraphWindowLogic::onPlotSwitch}, {stop_, &GraphWindowLogic::onStop},       {pause_, &GraphWindowLogic::onPause},
-        {saveCsv_, &GraphWindowLogic::onSaveCsv},       {savePng_, &GraphWindowLogic::onSavePng}, {close_, &GraphWindowLogic::onClose}};
+        {plotSwitch_, &GraphWindowLogic::onPlotSwitch}, {stop_, &GraphWindowLogic::onStop},
+        {pause_, &GraphWindowLogic::onPause},           {saveCsv_, &GraphWindowLogic::onSaveCsv},
+        {savePng_, &GraphWindowLogic::onSavePng},       {close_, &GraphWindowLogic::onClose}};
     for (const auto& [b, handler] : buttons) {
         connect(b, &QPushButton::clicked, this,
                 [window = this, logic = &logic_, h = handler] { window->act([logic, h] { (logic->*h)(); }); });

@@ -21,11 +21,11 @@ namespace servotrim {
 namespace {
 
 // Object names of the six value cells, followed by the row number.
-constexpr std::array<const char*, MotionPage::kValueCount> kCellNames{"positionEdit", "speedEdit",     "accelEdit",
-                                                                    "decelEdit",    "maxTorqueEdit", "pushTorqueEdit"};
+constexpr std::array<const char*, MotionPage::kValueCount> kCellNames{
+    "positionEdit", "speedEdit", "accelEdit", "decelEdit", "maxTorqueEdit", "pushTorqueEdit"};
 constexpr std::array<const char*, MotionPage::kCaptionCount> kLabelNames{"repeatLabel", "testSpeedLabel", "servoLabel",
-                                                                       "statusLabel", "positionLabel",  "speedLabel",
-                                                                       "torqueLabel", "alarmLabel"};
+                                                                         "statusLabel", "positionLabel",  "speedLabel",
+                                                                         "torqueLabel", "alarmLabel"};
 
 // Rows still being read from the motor are greyed.
 QString cellStyle(Rgb colour, bool pending)
@@ -422,7 +422,8 @@ void MotionView::showMonitor()
     }
     if (all || shown_.servoShownOn != c.servoShownOn) {
         servo_->setText(c.servoShownOn ? QStringLiteral("ON") : QStringLiteral("OFF"));
-        servo_->setStyleSheet(switchStyle("QPushButton", c.servoShownOn ? MotionPage::kLampGreen : MotionPage::kLampGrey));
+        servo_->setStyleSheet(
+            switchStyle("QPushButton", c.servoShownOn ? MotionPage::kLampGreen : MotionPage::kLampGrey));
         shown_.servoShownOn = c.servoShownOn;
     }
     if (all || shown_.alarmShownOn != c.alarmShownOn) {
@@ -439,8 +440,8 @@ void MotionView::showMonitor()
         shown_.warningLamp = c.warningLamp;
     }
     if (all || shown_.homeImage != c.homeImage) {
-        home_->setIcon(
-            quickPicture(c.homeImage == MotionPage::HomeImage::Homing ? QuickPicture::HomeRunning : QuickPicture::Home));
+        home_->setIcon(quickPicture(c.homeImage == MotionPage::HomeImage::Homing ? QuickPicture::HomeRunning
+                                                                                 : QuickPicture::Home));
         shown_.homeImage = c.homeImage;
     }
 }

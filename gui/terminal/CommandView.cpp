@@ -155,8 +155,9 @@ CommandView::CommandView(CommandPage& logic, QWidget* parent) : QWidget(parent),
             logic_.onEditorEdited(editor_->toPlainText().toStdString());
     });
     const std::pair<QPushButton*, void (CommandPage::*)()> buttons[] = {
-        {send_, &CommandPage::onSend}, {clear_, &CommandPage::onClear}, {graph_, &CommandPage::onGraph}, {gain_, &CommandPage::onGain},
-        {home_, &CommandPage::onHome}, {zero_, &CommandPage::onZero},   {save_, &CommandPage::onSave},   {stop_, &CommandPage::onStop}};
+        {send_, &CommandPage::onSend}, {clear_, &CommandPage::onClear}, {graph_, &CommandPage::onGraph},
+        {gain_, &CommandPage::onGain}, {home_, &CommandPage::onHome},   {zero_, &CommandPage::onZero},
+        {save_, &CommandPage::onSave}, {stop_, &CommandPage::onStop}};
     for (const auto& [button, handler] : buttons) {
         connect(button, &QPushButton::clicked, this, [page = this, logic = &logic_, h = handler] {
             (logic->*h)();
@@ -231,7 +232,7 @@ void CommandView::refresh()
     if (homeShown_ != static_cast<int>(c.homePicture)) {
         homeShown_ = static_cast<int>(c.homePicture);
         home_->setIcon(quickPicture(c.homePicture == CommandPage::HomePicture::Orange ? QuickPicture::HomeRunning
-                                                                                  : QuickPicture::Home));
+                                                                                      : QuickPicture::Home));
     }
     if (captionsShown_ != c.captionsRevision) {
         captionsShown_ = c.captionsRevision;

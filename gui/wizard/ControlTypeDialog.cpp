@@ -50,7 +50,8 @@ ControlTypeDialog::ControlTypeDialog(ControlTypePage& logic, QWidget* parent) : 
                                   .arg(blue.green)
                                   .arg(blue.blue));
     auto* typeGrid = new QGridLayout(typeGroup_);
-    const std::array<std::string_view, 3> captions{ControlTypePage::kDirectCaption, ControlTypePage::kIoCaption, ControlTypePage::kPulseCaption};
+    const std::array<std::string_view, 3> captions{ControlTypePage::kDirectCaption, ControlTypePage::kIoCaption,
+                                                   ControlTypePage::kPulseCaption};
     const std::array<const char*, 3> radioNames{"directRadio", "ioRadio", "pulseRadio"};
     const std::array<const char*, 3> descriptionNames{"directDescription", "ioDescription", "pulseDescription"};
     for (std::size_t i = 0; i < radios_.size(); ++i) {

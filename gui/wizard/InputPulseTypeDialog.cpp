@@ -14,7 +14,8 @@ constexpr int kTickMs = 25;
 
 } // namespace
 
-InputPulseTypeDialog::InputPulseTypeDialog(InputPulseTypePage& logic, QWidget* parent) : WizardPage(logic, kTickMs, parent)
+InputPulseTypeDialog::InputPulseTypeDialog(InputPulseTypePage& logic, QWidget* parent)
+    : WizardPage(logic, kTickMs, parent)
 {
     setObjectName(QStringLiteral("configPulseDialog"));
     setWindowTitle(toQt(InputPulseTypePage::kTitle));

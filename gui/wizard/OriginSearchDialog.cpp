@@ -26,7 +26,7 @@ OriginSearchDialog::OriginSearchDialog(OriginSearchPage& logic, QWidget* parent)
     setWindowTitle(toQt(OriginSearchPage::kTitle));
 
     const std::array<const char*, OriginSearchPage::kCaptionCount> labelNames{"sourceLabel", "automaticLabel",
-                                                                       "directionLabel", "torqueLabel"};
+                                                                              "directionLabel", "torqueLabel"};
     for (std::size_t i = 0; i < labels_.size(); ++i) {
         labels_[i] = new QLabel(this);
         labels_[i]->setObjectName(QString::fromLatin1(labelNames[i]));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/base/Clock.h"
 #include "link/SerialDevice.h"
+#include "link/base/Clock.h"
 #include "link/base/Ui.h"
 #include "tests/support/Transcript.h"
 
