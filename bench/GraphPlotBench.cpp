@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cost of one repaint of the plot panel with four full channels (1100
 // samples each): the picture computed from the history, stroked into a QImage
 // the size of the panel, and both together as a repaint does them.

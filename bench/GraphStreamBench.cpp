@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // End to end: the virtual motor on a pty at 230400 bits per second streams
 // samples at the fastest sampling the graph window allows (K89 5, one sample
 // every 2.5 ms) while the real receiver thread, the Command page draining the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cost of the readers the pages run on every line they take.
 
 #include "link/SampleHistory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lines per second and CPU through the receiver: a writer thread feeds sample
 // lines into a pseudo-terminal as fast as it takes them, the real SerialPort on a
 // PosixSerialDevice assembles them, and the benchmark thread takes them from

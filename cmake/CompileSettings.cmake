@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Compile settings shared by every target of the project.
 add_library(servotrim_settings INTERFACE)
 target_compile_options(servotrim_settings INTERFACE

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 cmake_minimum_required(VERSION 3.25)
 # Puts the data files beside the program: the shipped files are refreshed, but
 # files the operator owns (the settings the tool writes at exit, the access

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian package: the tool, the command line, the virtual motor, the data
 # files under share/servotrim, a desktop entry, an icon of our own and the
 # manual pages.

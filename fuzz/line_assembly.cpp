@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Line assembly fed arbitrary bytes in arbitrary chunks, with silences,
 // flushes and device losses in between, checked against a plain model.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // parseNumber on arbitrary text against a model that reads the number exactly
 // and only then wraps it to 32 bits.
 

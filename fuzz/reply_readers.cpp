@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every reply reader on arbitrary lines: no reader may read outside the line,
 // and what a reader accepts must be what the fixed positions say.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // parseSampleLine on arbitrary lines: a line is stored exactly when it holds
 // four fields within its first 50 characters, plain numbers are stored as
 // they read, and a stored sample pushes the previous one back by one place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "link/AccessCodes.h"
 
 #include "link/base/ParseNumber.h"

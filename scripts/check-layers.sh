@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Includes point down only: each folder may include itself and the folders
 # listed for it (tests, benchmarks and fuzz targets may include anything).
 set -euo pipefail

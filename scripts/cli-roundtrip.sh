@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The command line end to end on two virtual motors: set 20 parameters on the
 # first, back it up, diff, restore the backup into the second and diff again;
 # the last diff must say "no differences".

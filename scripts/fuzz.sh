@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets (fuzz preset), runs each one once over its kept
 # inputs (seed corpus and crash regressions), then fuzzes each for SECONDS
 # seconds, two at a time. New inputs and crash files go to build/fuzz/findings,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The lint gate: includes point down, formatting of every tracked source,
 # then clang-tidy over the compile database of a configured build (default
 # build/test), warnings as errors.
@@ -7,6 +8,15 @@ cd "$(dirname "$0")/.."
 build="${1:-build/test}"
 
 bash scripts/check-layers.sh
+
+# Every source file carries the licence line at its top.
+missing=$(git ls-files '*.cpp' '*.h' | while read -r f; do
+  head -n 1 "$f" | grep -q '^// SPDX-License-Identifier: Apache-2.0$' || echo "$f"; done)
+if [ -n "$missing" ]; then
+  echo "no SPDX-License-Identifier line at the top of:" >&2
+  echo "$missing" >&2
+  exit 1
+fi
 
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 clang-format --dry-run -Werror "${sources[@]}"

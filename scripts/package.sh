@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package (build/package/servotrim_*.deb), checks it with
 # lintian, and tries it as an operator would: unpacked into a scratch root,
 # started offscreen with a fresh HOME on the virtual motor, then left with

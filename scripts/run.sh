@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sets up, builds and starts servotrim. With no arguments it runs on the
 # virtual motor (no hardware needed); any arguments are passed to the tool,
 # e.g. scripts/run.sh --port /dev/ttyUSB0

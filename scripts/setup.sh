@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs every Debian 12 package the project needs to build, test and run.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sets up a fresh Debian 12 machine, then: every test with address and
 # undefined-behaviour sanitizers, the lint gate, the core and virtual motor
 # built and tested without Qt, the threaded parts under the thread sanitizer,

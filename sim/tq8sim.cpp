@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // tq8sim: a virtual TQ8 motor on a pseudo-terminal, for any serial program.
 
 #include "sim/ParameterTable.h"

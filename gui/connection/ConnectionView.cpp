@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "gui/connection/ConnectionView.h"
 
 #include "gui/Pictures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pages/parameters/ParameterCatalogue.h"
 
 #include "app/CaptionFile.h"

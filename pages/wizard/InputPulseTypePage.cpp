@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pages/wizard/InputPulseTypePage.h"
 
 #include "link/SampleHistory.h"

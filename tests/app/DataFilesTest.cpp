@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/CaptionFile.h"
 #include "app/SettingsFile.h"
 #include "link/base/NarrowText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/DataHome.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"

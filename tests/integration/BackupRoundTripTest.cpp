@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/AppContext.h"
 #include "link/PosixSerialDevice.h"
 #include "link/ReceiverLoop.h"

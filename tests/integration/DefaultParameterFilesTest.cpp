@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pages/wizard/ControlTypePage.h"
 #include "sim/MotorEngine.h"
 #include "tests/support/CaseName.h"

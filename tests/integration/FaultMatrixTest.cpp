@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/MainWindowLogic.h"
 #include "pages/connection/ConnectionPage.h"
 #include "pages/motion/MotionPage.h"

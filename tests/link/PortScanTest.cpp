@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "link/PortScan.h"
 #include "tests/support/TempDir.h"
 

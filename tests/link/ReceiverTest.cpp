@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "link/ReceiverLoop.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/LinkFixture.h"

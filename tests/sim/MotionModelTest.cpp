@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "sim/MotionModel.h"
 #include "tests/support/CaseName.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "link/Tql.h"
 #include "tests/sim/EngineFixture.h"
 #include "tests/support/CaseName.h"

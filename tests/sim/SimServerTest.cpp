@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "sim/SimServer.h"
 #include "app/AppState.h"
 #include "link/LineRing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "gui/dialogs/DataChangeDialog.h"
 #include "tests/gui/NamedChild.h"
 #include "tests/support/CaseName.h"

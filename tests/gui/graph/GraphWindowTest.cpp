@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "gui/graph/GraphWindow.h"
 #include "gui/QtUi.h"
 #include "gui/graph/PlotPanel.h"

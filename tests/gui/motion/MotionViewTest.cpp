@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "gui/motion/MotionView.h"
 #include "tests/gui/NamedChild.h"
 #include "tests/support/PageFixture.h"

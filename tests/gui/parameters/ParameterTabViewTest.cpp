@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "gui/parameters/ParameterTabView.h"
 #include "gui/parameters/ParameterListView.h"
 #include "tests/gui/NamedChild.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "gui/wizard/OriginSearchDialog.h"
 #include "tests/gui/wizard/WizardDialogFixture.h"
 

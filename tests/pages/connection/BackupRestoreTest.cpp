@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pages/connection/ConnectionPage.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PageFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tests/pages/motion/MotionFixture.h"
 #include "tests/support/CaseName.h"
 

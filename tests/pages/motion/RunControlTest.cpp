@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/MainWindowLogic.h"
 #include "pages/parameters/GainTuning.h"
 #include "tests/pages/motion/MotionFixture.h"

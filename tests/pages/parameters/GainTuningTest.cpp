@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pages/parameters/GainTuning.h"
 #include "pages/terminal/CommandPage.h"
 #include "tests/support/CaseName.h"

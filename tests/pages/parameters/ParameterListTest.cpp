@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pages/parameters/ParameterList.h"
 #include "tests/pages/parameters/ParameterDocs.h"
 #include "tests/support/CaseName.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pages/terminal/CommandPage.h"
 #include "pages/parameters/GainTuning.h"
 #include "tests/support/CaseName.h"
