@@ -148,9 +148,8 @@ std::optional<int> Application::start()
     parameterTabView_ = new ParameterTabView(*parameterTab_);
     motionView_ = new MotionView(*motionPage_);
     commandView_ = new CommandView(*command_);
-    window_ = std::make_unique<MainWindow>(
-        *dlg_, state_,
-        std::array<QWidget*, MainWindow::kTabCount>{connectionView_, parameterTabView_, motionView_, commandView_});
+    window_ = std::make_unique<MainWindow>(*dlg_, std::array<QWidget*, MainWindow::kTabCount>{
+                                                      connectionView_, parameterTabView_, motionView_, commandView_});
     qtUi_.setParent(window_.get());
     // Any box or window takes the operator's hand off the jog buttons.
     ui_.setBeforeDialog([this] { motionPage_->letGoOfJog(); });

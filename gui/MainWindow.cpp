@@ -16,8 +16,7 @@ const char* const kTabCaptions[MainWindow::kTabCount] = {" Informatiom ", "  Par
                                                          "  Command   "};
 } // namespace
 
-MainWindow::MainWindow(MainWindowLogic& logic, AppState& state, std::array<QWidget*, kTabCount> pages)
-    : logic_(logic), state_(state)
+MainWindow::MainWindow(MainWindowLogic& logic, std::array<QWidget*, kTabCount> pages) : logic_(logic)
 {
     setWindowTitle(toQt(MainWindowLogic::kTitle));
 

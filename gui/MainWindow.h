@@ -23,7 +23,7 @@ public:
     static constexpr int kTabCount = 4;
 
     // One widget per tab; a null one stands for a page not built yet.
-    MainWindow(MainWindowLogic& logic, AppState& state, std::array<QWidget*, kTabCount> pages);
+    MainWindow(MainWindowLogic& logic, std::array<QWidget*, kTabCount> pages);
 
     void startTimer() { timer_.start(); }
 
@@ -41,7 +41,6 @@ private:
     void onTick();
 
     MainWindowLogic& logic_;
-    AppState& state_;
     QTabWidget* tabs_;
     QPushButton* exit_;
     QMenuBar* menu_;
