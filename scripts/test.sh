@@ -8,35 +8,46 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each stage says how long the one before it took, so CI time stays visible.
+stage_started=$SECONDS
+stage_name="setup"
+stage() {
+  echo "-- $stage_name took $((SECONDS - stage_started)) s (total $SECONDS s)"
+  stage_name="$1"
+  stage_started=$SECONDS
+  echo "== $1"
+}
+trap 'stage done' EXIT
+
 bash scripts/setup.sh
 # Compiler cache keys relative to the checkout: a fresh clone reuses objects.
 export CCACHE_BASEDIR="$PWD"
 
-echo "== tests with address and undefined-behaviour sanitizers"
+stage "tests with address and undefined-behaviour sanitizers"
 cmake --preset test
 cmake --build --preset test
 ctest --preset test
 
-echo "== lint"
+stage "lint"
 bash scripts/lint.sh build/test
 
-echo "== headless: no Qt"
+stage "headless: no Qt"
 cmake --preset headless
 cmake --build --preset headless
 ctest --preset headless
 build/headless/sim/tq8sim --help > /dev/null
 
-echo "== command line round trip on two virtual motors"
+stage "command line round trip on two virtual motors"
 bash scripts/cli-roundtrip.sh build/headless
 
-echo "== thread sanitizer: link, virtual motor, integration"
+stage "thread sanitizer: link, virtual motor, integration"
 cmake --preset tsan
 cmake --build --preset tsan
 # The thread sanitizer needs a fixed address layout on kernels with wide ASLR.
 setarch "$(uname -m)" -R ctest --preset tsan
 
-echo "== Debian package: build, lintian, install into a scratch root and start"
+stage "Debian package: build, lintian, install into a scratch root and start"
 bash scripts/package.sh
 
-echo "== fuzz"
+stage "fuzz"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-12}"
