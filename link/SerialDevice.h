@@ -21,6 +21,17 @@ public:
     virtual int read(unsigned char* buffer, std::size_t capacity, int timeoutMs) = 0;
     // Writes all bytes, blocking; false when the device refused them.
     virtual bool write(const char* data, std::size_t length) = 0;
+    // Waits at most timeoutMs until input is there or the device is gone
+    // (true), or until the time is up or wake() was called (false). A device
+    // that cannot wait answers true at once and its read() paces the caller.
+    virtual bool waitForInput(int timeoutMs)
+    {
+        (void)timeoutMs;
+        return true;
+    }
+    // Ends the waitForInput() in progress, or else the next one, at once.
+    // Any thread may call it.
+    virtual void wake() {}
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     // Why the last open failed or the device was lost.
