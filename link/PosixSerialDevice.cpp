@@ -2,9 +2,11 @@
 #include "link/PosixSerialDevice.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -25,7 +27,14 @@ unsigned int termiosSpeed(int baud)
     }
 }
 
-PosixSerialDevice::~PosixSerialDevice() { close(); }
+PosixSerialDevice::PosixSerialDevice() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+PosixSerialDevice::~PosixSerialDevice()
+{
+    close();
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
 
 void PosixSerialDevice::setError(const std::string& what, int err)
 {
@@ -117,6 +126,31 @@ int PosixSerialDevice::read(unsigned char* buffer, std::size_t capacity, int tim
         return kLost;
     }
     return 0;
+}
+
+bool PosixSerialDevice::waitForInput(int timeoutMs)
+{
+    const int fd = fd_.load();
+    if (fd < 0 || wakeFd_ < 0)
+        return true; // read() reports the closed device, or paces the caller
+    pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (::poll(p, 2, timeoutMs) <= 0)
+        return false;
+    if (p[1].revents & POLLIN) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+        return false;
+    }
+    // Input, or a hang-up that read() turns into a lost device.
+    return p[0].revents != 0;
+}
+
+void PosixSerialDevice::wake()
+{
+    if (wakeFd_ < 0)
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
 bool PosixSerialDevice::write(const char* data, std::size_t length)

@@ -16,7 +16,7 @@ public:
     static constexpr int kWriteLimitMs = 2000;
     static constexpr std::string_view kInUse = "port in use by another program";
 
-    PosixSerialDevice() = default;
+    PosixSerialDevice();
     ~PosixSerialDevice() override;
     PosixSerialDevice(const PosixSerialDevice&) = delete;
     PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
@@ -24,6 +24,8 @@ public:
     bool open(const std::string& path, int baud) override;
     int read(unsigned char* buffer, std::size_t capacity, int timeoutMs) override;
     bool write(const char* data, std::size_t length) override;
+    bool waitForInput(int timeoutMs) override;
+    void wake() override;
     void close() override;
     bool isOpen() const override { return fd_.load() >= 0; }
     std::string lastError() const override;
@@ -36,6 +38,8 @@ private:
     void setError(const std::string& what, int err);
 
     std::atomic<int> fd_{-1};
+    // Lives as long as the device, across opens, so a wake is never lost to a close.
+    int wakeFd_ = -1;
     int writeLimitMs_ = kWriteLimitMs;
     mutable std::mutex errorMutex_;
     std::string lastError_;

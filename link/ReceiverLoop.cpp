@@ -5,11 +5,28 @@
 
 #include <chrono>
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 namespace servotrim {
 
-ReceiverLoop::ReceiverLoop(SerialPort& port) : port_(port) {}
+ReceiverLoop::ReceiverLoop(SerialPort& port, Waits waits) : port_(port), waits_(waits)
+{
+    port_.receiverWake_ = [this] {
+        // Under the mutex, so the wake cannot fall between the loop's check and its wait.
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+        }
+        wake_.notify_all();
+    };
+}
 
-ReceiverLoop::~ReceiverLoop() { stop(); }
+ReceiverLoop::~ReceiverLoop()
+{
+    stop();
+    port_.receiverWake_ = nullptr;
+}
 
 void ReceiverLoop::start()
 {
@@ -29,6 +46,7 @@ void ReceiverLoop::stop()
         stopping_ = true;
     }
     wake_.notify_all();
+    port_.wakeReceiver();
     if (thread_.joinable())
         thread_.join();
 }
@@ -37,10 +55,17 @@ bool ReceiverLoop::runOnce() { return port_.receivePass(); }
 
 void ReceiverLoop::loop()
 {
+#if defined(__linux__)
+    // Named, so a per-thread CPU figure says whose it is.
+    pthread_setname_np(pthread_self(), "receiver");
+#endif
     for (;;) {
-        const bool active = runOnce();
+        const bool open = port_.receivePass(waits_.quietLineMs);
         std::unique_lock<std::mutex> lock(mutex_);
-        if (wake_.wait_for(lock, std::chrono::milliseconds(active ? 5 : 25), [this] { return stopping_; }))
+        // A closed port waits for the next open; a port that cannot wait in
+        // its device keeps the short pause between passes.
+        const auto pause = std::chrono::milliseconds(open ? kPassPauseMs : waits_.closedPortMs);
+        if (wake_.wait_for(lock, pause, [this, open] { return stopping_ || (!open && port_.isOpen()); }) && stopping_)
             return;
     }
 }

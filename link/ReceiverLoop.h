@@ -9,12 +9,23 @@ namespace servotrim {
 
 class SerialPort;
 
+// The receiver's longest sleeps: on a quiet line, and with no port open.
+// Wake-ups end both early; the limits only bound a wake-up that never came.
+struct ReceiverWaits {
+    int quietLineMs = 1000;
+    int closedPortMs = 1000;
+};
+
 // The background reader: fills the LineRing from the open port. runOnce() is
-// one burst (15 line reads); the thread loops it with 5 ms pauses, or 25 ms
-// while no port is open.
+// one burst (15 line reads). The thread waits in the device while the line is
+// quiet and pauses 5 ms between bursts; while no port is open it sleeps until
+// one opens.
 class ReceiverLoop {
 public:
-    explicit ReceiverLoop(SerialPort& port);
+    static constexpr int kPassPauseMs = 5;
+    using Waits = ReceiverWaits;
+
+    explicit ReceiverLoop(SerialPort& port, Waits waits = {});
     ~ReceiverLoop();
     ReceiverLoop(const ReceiverLoop&) = delete;
     ReceiverLoop& operator=(const ReceiverLoop&) = delete;
@@ -28,6 +39,7 @@ private:
     void loop();
 
     SerialPort& port_;
+    Waits waits_;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;

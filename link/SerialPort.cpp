@@ -15,9 +15,10 @@ namespace {
 // flush or close is not kept waiting behind a burst of reads.
 class WaiterLock {
 public:
-    WaiterLock(std::mutex& m, std::atomic<int>& waiters) : waiters_(waiters)
+    WaiterLock(std::mutex& m, std::atomic<int>& waiters, SerialDevice& device) : waiters_(waiters)
     {
         waiters_.fetch_add(1, std::memory_order_acq_rel);
+        device.wake(); // the receiver may be waiting for input, lock held
         lock_ = std::unique_lock<std::mutex>(m);
         waiters_.fetch_sub(1, std::memory_order_acq_rel);
     }
@@ -96,7 +97,7 @@ void SerialPort::open()
         return;
     }
     {
-        WaiterLock io(ioMutex_, ioWaiters_);
+        WaiterLock io(ioMutex_, ioWaiters_, device_);
         std::lock_guard<std::mutex> write(writeMutex_);
         if (!device_.open(portPath, baudRateForIndex(baudIndex))) {
             lastOpenError_ = device_.lastError();
@@ -108,6 +109,8 @@ void SerialPort::open()
         inPos_ = inEnd_ = 0;
     }
     isOpen_.store(true, std::memory_order_release);
+    if (receiverWake_)
+        receiverWake_();
     if (openedListener_)
         openedListener_(comNumber, baudIndex);
 }
@@ -115,7 +118,7 @@ void SerialPort::open()
 void SerialPort::close()
 {
     isOpen_.store(false, std::memory_order_release);
-    WaiterLock io(ioMutex_, ioWaiters_);
+    WaiterLock io(ioMutex_, ioWaiters_, device_);
     std::lock_guard<std::mutex> write(writeMutex_);
     device_.close();
     partialFill_ = 0;
@@ -142,16 +145,18 @@ bool SerialPort::sendText(std::string_view text)
         return true;
     // A write that cannot complete leaves a cut command on the line: the port
     // is as good as unplugged.
-    WaiterLock io(ioMutex_, ioWaiters_);
+    WaiterLock io(ioMutex_, ioWaiters_, device_);
     if (isOpen())
         markLost(device_.lastError());
     return false;
 }
 
+void SerialPort::wakeReceiver() { device_.wake(); }
+
 void SerialPort::flushInput()
 {
     {
-        WaiterLock io(ioMutex_, ioWaiters_);
+        WaiterLock io(ioMutex_, ioWaiters_, device_);
         ring_.clear();
         partialFill_ = 0;
         discarding_ = false;
@@ -251,7 +256,7 @@ int SerialPort::readLine()
     }
 }
 
-bool SerialPort::receivePass()
+bool SerialPort::receivePass(int idleWaitMs)
 {
     if (!isOpen())
         return false;
@@ -260,6 +265,11 @@ bool SerialPort::receivePass()
             break; // a flush or close is waiting: let it in during our pause
         std::lock_guard<std::mutex> io(ioMutex_);
         if (!isOpen())
+            break;
+        // Nothing buffered: sleep in the device until bytes come, rather than
+        // waking every few milliseconds on a quiet line. A flush, close or
+        // stop wakes it.
+        if (idleWaitMs > 0 && inPos_ == inEnd_ && !device_.waitForInput(idleWaitMs))
             break;
         const int length = readLine();
         if (length < 1)

@@ -66,8 +66,12 @@ public:
     bool isOpen() const { return isOpen_.load(std::memory_order_acquire); }
 
     // Receiver side: one pass of line assembly and storing. Returns false when
-    // the port is closed. Runs under ioMutex.
-    bool receivePass();
+    // the port is closed. Runs under ioMutex. With idleWaitMs > 0 a pass that
+    // finds nothing buffered first waits up to that long for input in the
+    // device, and ends when the wait ends without any.
+    bool receivePass(int idleWaitMs = 0);
+    // Ends the receiver's wait for input at once (stopping it).
+    void wakeReceiver();
 
     // Device loss seen by the receiver: a counter that grows per loss, and why.
     std::uint64_t lossCount() const { return lossCount_.load(std::memory_order_acquire); }
@@ -118,6 +122,8 @@ private:
     std::size_t inEnd_ = 0;
 
     std::atomic<TrafficTrace*> trace_{nullptr};
+    // The receiver loop's own wake-up, called after each open (set by ReceiverLoop).
+    std::function<void()> receiverWake_;
 
     std::atomic<std::uint64_t> lossCount_{0};
     std::atomic<std::uint64_t> overLong_{0};

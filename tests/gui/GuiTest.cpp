@@ -52,6 +52,8 @@ public:
             onWrite(std::string(data, length));
         return real_.write(data, length);
     }
+    bool waitForInput(int timeoutMs) override { return real_.waitForInput(timeoutMs); }
+    void wake() override { real_.wake(); }
     void close() override { real_.close(); }
     bool isOpen() const override { return real_.isOpen(); }
     std::string lastError() const override { return real_.lastError(); }

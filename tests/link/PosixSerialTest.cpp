@@ -114,6 +114,68 @@ TEST_F(PosixSerial, FlushDiscardsWhatIsPending)
     receiver.stop();
 }
 
+// At rest the receiver sleeps in the device; with waits this long, anything
+// that had to wait them out would hang the test instead of passing it.
+class QuietReceiver : public PosixSerial, public ::testing::WithParamInterface<const char*> {
+protected:
+    static constexpr int kHour = 3600 * 1000;
+    ReceiverLoop sleeper{port, {kHour, kHour}};
+};
+
+TEST_P(QuietReceiver, WakesForWhatTheWindowThreadDoes)
+{
+    const std::string action = GetParam();
+    openPort();
+    sleeper.start();
+    std::this_thread::sleep_for(50ms); // let it settle into its wait
+    if (action == "line") {
+        pty.send("ID.1=TQ8V2.10b #1\r");
+        EXPECT_EQ(waitForLines(1), std::vector<std::string>{"ID.1=TQ8V2.10b #1\r"});
+    } else if (action == "flush") {
+        port.flushInput();
+        pty.send("fresh\r");
+        EXPECT_EQ(waitForLines(1), std::vector<std::string>{"fresh\r"});
+    } else if (action == "reopen") {
+        port.close();
+        std::this_thread::sleep_for(50ms); // now asleep until a port opens
+        openPort();
+        pty.send("again\r");
+        EXPECT_EQ(waitForLines(1), std::vector<std::string>{"again\r"});
+    } else if (action == "hangup") {
+        pty.hangUp();
+        for (int i = 0; i < 600 && port.lossCount() == 0; ++i)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(port.lossCount(), 1u);
+    }
+    sleeper.stop(); // returns: the stop wakes it too
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, QuietReceiver, ::testing::Values("line", "flush", "reopen", "hangup", "stop"),
+                         [](const auto& tc) { return std::string(tc.param); });
+
+TEST(PosixSerialDevice, WaitForInputEndsOnInputHangUpOrWake)
+{
+    PtyPair pty;
+    PosixSerialDevice device;
+    ASSERT_TRUE(device.open(pty.slavePath(), 38400)) << device.lastError();
+    EXPECT_FALSE(device.waitForInput(0)) << "nothing there yet";
+    device.wake(); // kept for the next wait
+    EXPECT_FALSE(device.waitForInput(-1));
+    std::thread waker([&] {
+        std::this_thread::sleep_for(30ms);
+        device.wake();
+    });
+    EXPECT_FALSE(device.waitForInput(-1)) << "woken while waiting";
+    waker.join();
+    pty.send("x");
+    EXPECT_TRUE(device.waitForInput(-1));
+    unsigned char byte = 0;
+    EXPECT_EQ(device.read(&byte, 1, 0), 1);
+    pty.hangUp();
+    EXPECT_TRUE(device.waitForInput(-1)) << "a hang-up is for read() to report";
+    EXPECT_EQ(device.read(&byte, 1, 0), SerialDevice::kLost);
+}
+
 TEST(PosixSerialDevice, OpenFailsForMissingOrNonSerialPaths)
 {
     PosixSerialDevice device;
