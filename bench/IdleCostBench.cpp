@@ -1,0 +1,332 @@
+// SPDX-License-Identifier: Apache-2.0
+// What the tool costs at rest. The virtual motor (tq8sim) and the tool
+// (servotrim_idle_rig: the tool's own windows and timers, offscreen) run as
+// processes of their own; once the motor is identified, each case shows one
+// tab or window and measures the tool's CPU time over --idle_seconds (default
+// 20) from /proc, in total and per thread, and its resident memory.
+//
+//   idle_bench                          every case, 20 s each
+//   idle_bench --idle_seconds=5 --benchmark_filter=Tab
+//
+// Counters: cpu_pct (per cent of one core), the same per thread (window,
+// receiver, the rest), rss_mb. A table per thread is printed to stderr.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int idleSeconds = 20;
+constexpr int kSettleMs = 2000;
+
+bool readLine(int fd, std::string& line)
+{
+    line.clear();
+    char c = 0;
+    while (::read(fd, &c, 1) == 1) {
+        if (c == '\n')
+            return true;
+        line.push_back(c);
+    }
+    return false;
+}
+
+// A child process with its standard input and output on pipes.
+class Child {
+public:
+    bool start(const std::vector<std::string>& args)
+    {
+        int toChild[2];
+        int fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+            return false;
+        pid_ = ::fork();
+        if (pid_ < 0)
+            return false;
+        if (pid_ == 0) {
+            ::dup2(toChild[0], 0);
+            ::dup2(fromChild[1], 1);
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            std::vector<char*> argv;
+            for (const auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        in_ = toChild[1];
+        out_ = fromChild[0];
+        return true;
+    }
+
+    ~Child() { stop(); }
+
+    std::string ask(const std::string& command)
+    {
+        const std::string line = command + "\n";
+        if (::write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return {};
+        std::string answer;
+        readLine(out_, answer);
+        return answer;
+    }
+
+    std::string firstLine()
+    {
+        std::string line;
+        readLine(out_, line);
+        return line;
+    }
+
+    void stop()
+    {
+        if (pid_ <= 0)
+            return;
+        ::close(in_);
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        ::close(out_);
+        pid_ = -1;
+    }
+
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+};
+
+struct ThreadTime {
+    std::string name;
+    double cpuSeconds = 0;
+};
+
+// CPU time of each thread of pid, from schedstat (nanoseconds, not clock ticks).
+std::map<int, ThreadTime> threadTimes(pid_t pid)
+{
+    std::map<int, ThreadTime> times;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (dir == nullptr)
+        return times;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string base = tasks + "/" + entry->d_name;
+        std::ifstream sched(base + "/schedstat");
+        std::ifstream comm(base + "/comm");
+        double ns = 0;
+        ThreadTime t;
+        if (!(sched >> ns) || !std::getline(comm, t.name))
+            continue;
+        t.cpuSeconds = ns * 1e-9;
+        times[std::atoi(entry->d_name)] = t;
+    }
+    ::closedir(dir);
+    return times;
+}
+
+double residentMegabytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            double kb = 0;
+            status >> kb;
+            return kb / 1024.0;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// The window thread carries the process's own name; the receiver names itself.
+std::string threadGroup(int tid, pid_t pid, const std::string& name)
+{
+    if (tid == pid)
+        return "window";
+    if (name == "receiver")
+        return "receiver";
+    return "other";
+}
+
+// The motor, the tool on it, and a scratch data folder, for the whole run.
+class Rig {
+public:
+    static Rig& instance()
+    {
+        static Rig rig;
+        return rig;
+    }
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    pid_t toolPid() const { return tool_.pid(); }
+    std::string ask(const std::string& command) { return tool_.ask(command); }
+
+private:
+    Rig()
+    {
+        char pattern[] = "/tmp/servotrim-idle-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            error_ = "no scratch folder";
+            return;
+        }
+        data_ = pattern;
+        std::error_code ec;
+        fs::copy(SERVOTRIM_DATA_DIR, data_, fs::copy_options::recursive, ec);
+        if (!motor_.start({SERVOTRIM_TQ8SIM})) {
+            error_ = "tq8sim did not start";
+            return;
+        }
+        const std::string path = motor_.firstLine();
+        if (path.rfind("/dev/", 0) != 0) {
+            error_ = "tq8sim: " + path;
+            return;
+        }
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!tool_.start({SERVOTRIM_IDLE_RIG, path, data_.string()})) {
+            error_ = "the tool did not start";
+            return;
+        }
+        for (int i = 0; i < 300; ++i) {
+            if (tool_.ask("ready") == "yes")
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        error_ = "the motor was not identified within 30 s";
+    }
+
+    ~Rig()
+    {
+        tool_.ask("quit");
+        tool_.stop();
+        motor_.stop();
+        std::error_code ec;
+        fs::remove_all(data_, ec);
+    }
+
+    Child motor_;
+    Child tool_;
+    fs::path data_;
+    std::string error_;
+};
+
+// Shows the case's tab or window, lets it settle, then measures.
+void measureAtRest(benchmark::State& state, const std::string& name, const std::vector<std::string>& setup,
+                   const std::vector<std::string>& teardown)
+{
+    Rig& rig = Rig::instance();
+    if (!rig.ok()) {
+        state.SkipWithError(rig.error().c_str());
+        return;
+    }
+    for (const auto& command : setup) {
+        const std::string answer = rig.ask(command);
+        if (answer.empty() || answer == "unknown" || answer == "no such button") {
+            state.SkipWithError((command + ": " + answer).c_str());
+            return;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+    const pid_t pid = rig.toolPid();
+    for (auto _ : state) {
+        const auto before = threadTimes(pid);
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+        const auto after = threadTimes(pid);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(wall);
+
+        std::map<std::string, double> groups{{"window", 0}, {"receiver", 0}, {"other", 0}};
+        double total = 0;
+        std::fprintf(stderr, "%s: per thread over %.1f s\n", name.c_str(), wall);
+        for (const auto& [tid, t] : after) {
+            const auto was = before.find(tid);
+            const double used = t.cpuSeconds - (was != before.end() ? was->second.cpuSeconds : 0.0);
+            total += used;
+            groups[threadGroup(tid, pid, t.name)] += used;
+            if (used > 0)
+                std::fprintf(stderr, "  %-16s %6d %7.3f %%\n", t.name.c_str(), tid, 100.0 * used / wall);
+        }
+        state.counters["cpu_pct"] = 100.0 * total / wall;
+        for (const auto& [group, used] : groups)
+            state.counters[group + "_pct"] = 100.0 * used / wall;
+        state.counters["rss_mb"] = residentMegabytes(pid);
+    }
+    for (const auto& command : teardown)
+        rig.ask(command);
+}
+
+void registerCases()
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> setup;
+        std::vector<std::string> teardown;
+    };
+    const std::vector<Case> cases = {
+        {"Tab/Information", {"tab 0"}, {}},
+        {"Tab/Parameter", {"tab 1"}, {}},
+        {"Tab/MotionData", {"tab 2"}, {}},
+        {"Tab/Command", {"tab 3"}, {}},
+        {"Window/GraphOpenNotSampling", {"tab 3", "click graphButton"}, {"click closeButton"}},
+        {"Window/GainOpen", {"tab 3", "click gainButton"}, {"click cancelButton"}},
+        {"Window/GraphSamplingK89_5",
+         {"tab 3", "click graphButton", "sampling 5", "click plotSwitch"},
+         {"click plotSwitch", "click closeButton"}},
+    };
+    for (const auto& c : cases) {
+        benchmark::RegisterBenchmark(c.name,
+                                     [name = std::string(c.name), setup = c.setup, teardown = c.teardown](
+                                         benchmark::State& state) { measureAtRest(state, name, setup, teardown); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Our own flag first; Google Benchmark refuses flags it does not know.
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        constexpr const char* kFlag = "--idle_seconds=";
+        if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0) {
+            idleSeconds = std::max(1, std::atoi(argv[i] + std::strlen(kFlag)));
+            continue;
+        }
+        rest.push_back(argv[i]);
+    }
+    int restCount = static_cast<int>(rest.size());
+    registerCases();
+    benchmark::Initialize(&restCount, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
