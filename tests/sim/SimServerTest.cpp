@@ -109,10 +109,11 @@ TEST_F(OverPty, HangUpIsSeenByTheReceiver)
     const auto lossesBefore = port.lossCount();
     server.hangUp();
     const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (port.isOpen() && std::chrono::steady_clock::now() < deadline)
+    // The count is the last thing a loss sets: the port reads closed before it grows.
+    while (port.lossCount() == lossesBefore && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
-    EXPECT_FALSE(port.isOpen());
     EXPECT_GT(port.lossCount(), lossesBefore);
+    EXPECT_FALSE(port.isOpen());
 }
 
 TEST_F(OverPty, ServesTheNextProgramAfterTheFirstClosesThePort)
