@@ -119,6 +119,8 @@ void MainWindowLogic::runExitSequence()
     ctx_.port.sendText(tql::kLock);
 }
 
+bool MainWindowLogic::wantsTicks() const { return ctx_.coordination.exitRequested || ctx_.lines.waiting(); }
+
 bool MainWindowLogic::tick()
 {
     // Samples reach the graph whatever tab is shown, even when no page reads.

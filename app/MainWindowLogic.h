@@ -36,6 +36,9 @@ public:
     void onLanguageDialogClosed();
     // Every 10 ms; true when the window must close now.
     bool tick();
+    // False while a tick would change nothing: no exit under way and no line
+    // waiting for the drain. The window's timer sleeps meanwhile.
+    bool wantsTicks() const;
 
     int exitTicks() const { return exitTicks_; }
 

@@ -10,6 +10,7 @@
 #include "gui/connection/ConnectionView.h"
 #include "gui/dialogs/DataChangeDialog.h"
 #include "gui/graph/GraphWindow.h"
+#include "gui/graph/PlotPanel.h"
 #include "gui/motion/MotionView.h"
 #include "gui/parameters/GainTuningWindow.h"
 #include "gui/parameters/ParameterTabView.h"
@@ -40,6 +41,24 @@ std::optional<std::vector<PortEntry>> listSerialPorts()
     return ports;
 }
 
+// The operator's hand on the keyboard or mouse may give any page work.
+bool InputWake::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::Close: heartbeat_.wake(); break;
+    default: break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 namespace {
 
 std::optional<std::string> environment(const char* name)
@@ -61,6 +80,9 @@ void Application::showPendingDialogs() { qtUi_.showPending(); }
 
 Application::~Application()
 {
+    runtime_.port().setInputListener(nullptr);
+    inputWake_.reset();
+    heartbeat_.reset();
     window_.reset();
     runtime_.shutDown();
     if (motor_)
@@ -151,6 +173,7 @@ std::optional<int> Application::start()
     window_ = std::make_unique<MainWindow>(*dlg_, std::array<QWidget*, MainWindow::kTabCount>{
                                                       connectionView_, parameterTabView_, motionView_, commandView_});
     qtUi_.setParent(window_.get());
+    heartbeat_ = std::make_unique<PageHeartbeat>();
     // Any box or window takes the operator's hand off the jog buttons.
     ui_.setBeforeDialog([this] { motionPage_->letGoOfJog(); });
     if (&ui_ != &qtUi_)
@@ -167,16 +190,25 @@ std::optional<int> Application::start()
             LanguageSelectDialog dialog(state_, window_.get());
             dialog.exec();
             dlg_->onLanguageDialogClosed();
+            window_->wake();
         });
     });
     graph_->setOpenHook([this] {
-        if (graphWindow_ == nullptr)
+        if (graphWindow_ == nullptr) {
             graphWindow_ = new GraphWindow(*graph_, *plot_, window_.get());
+            heartbeat_->add(
+                graphWindow_, [window = graphWindow_] { window->tick(); },
+                [logic = graph_.get()] { return logic->wantsTicks(); });
+        }
         graphWindow_->refresh();
     });
     gain_->setOpenHook([this] {
-        if (gainWindow_ == nullptr)
+        if (gainWindow_ == nullptr) {
             gainWindow_ = new GainTuningWindow(*gain_, window_.get());
+            heartbeat_->add(
+                gainWindow_, [window = gainWindow_] { window->tick(); },
+                [logic = gain_.get()] { return logic->wantsTicks(); });
+        }
         gainWindow_->refresh();
     });
     // The wizard's pages, made once; the connection page runs one per step.
@@ -205,16 +237,45 @@ std::optional<int> Application::start()
     if (connectionPage_->onPageOpened() == ConnectionPage::OpenResult::NoPort)
         return -1;
     connectionView_->refresh();
-    connectionView_->startTimer();
-    // Every page's timer runs from the start: pages load their texts on
-    // their first ticks whatever tab is shown.
     parameterTabView_->refresh();
-    parameterTabView_->startTimers();
     motionView_->refresh();
-    motionView_->startTimer();
     commandView_->refresh();
-    commandView_->startTimer();
-    window_->startTimer();
+    // Every page ticks from the start, whatever tab is shown: pages load
+    // their texts on their first ticks. The gain and graph windows join when
+    // they are first opened.
+    heartbeat_->add(
+        connectionView_, [view = connectionView_] { view->tick(); },
+        [logic = connectionPage_.get()] { return logic->wantsTicks(); });
+    heartbeat_->add(
+        parameterTabView_, [view = parameterTabView_] { view->tick(); },
+        [logic = parameterTab_.get()] { return logic->wantsTicks(); });
+    heartbeat_->add(
+        parameterTabView_, [view = parameterTabView_] { view->tickList(); },
+        [logic = parameterTab_.get()] { return logic->list().wantsTicks(); });
+    heartbeat_->add(
+        motionView_, [view = motionView_] { view->tick(); },
+        [logic = motionPage_.get()] { return logic->wantsTicks(); });
+    heartbeat_->add(
+        commandView_, [view = commandView_] { view->tick(); },
+        [logic = command_.get()] { return logic->wantsTicks(); });
+    // The main window's and the plot's timers sleep while they have nothing
+    // to do; every beat wakes the one that has work again.
+    heartbeat_->setAfterBeat([this] {
+        window_->wake();
+        if (graphWindow_ != nullptr)
+            graphWindow_->plotPanel()->wake();
+    });
+    // What can give a sleeping page work wakes the heartbeat: the operator's
+    // input, a tab change, a dialog's answer, a line or a lost port.
+    inputWake_ = std::make_unique<InputWake>(*heartbeat_);
+    QCoreApplication::instance()->installEventFilter(inputWake_.get());
+    QObject::connect(window_.get(), &MainWindow::tabChanged, heartbeat_.get(), [this] { heartbeat_->wake(); });
+    ui_.setAfterDialog([this] { heartbeat_->wake(); });
+    if (&ui_ != &qtUi_)
+        qtUi_.setAfterDialog([this] { heartbeat_->wake(); });
+    runtime_.port().setInputListener([heartbeat = heartbeat_.get()] { heartbeat->wakeFromAnyThread(); });
+    heartbeat_->wake();
+    window_->wake();
     window_->show();
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 
 #include "app/MainWindowLogic.h"
 #include "app/Runtime.h"
+#include "gui/PageHeartbeat.h"
 #include "gui/QtUi.h"
 #include "link/PosixSerialDevice.h"
 #include "pages/connection/ConnectionPage.h"
@@ -36,6 +37,18 @@ class GraphWindow;
 class ConnectionView;
 class MainWindow;
 class VirtualMotor;
+
+// Wakes the page heartbeat on the operator's input.
+class InputWake : public QObject {
+public:
+    explicit InputWake(PageHeartbeat& heartbeat) : heartbeat_(heartbeat) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    PageHeartbeat& heartbeat_;
+};
 
 // Everything that lives for the whole run, wired together: state, port,
 // receiver thread, pages and windows.
@@ -96,6 +109,8 @@ private:
     std::unique_ptr<GraphWindowLogic> graph_;
     std::unique_ptr<MainWindowLogic> dlg_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<PageHeartbeat> heartbeat_; // ticks the views; stopped first
+    std::unique_ptr<InputWake> inputWake_;
     ConnectionView* connectionView_ = nullptr;
     ParameterTabView* parameterTabView_ = nullptr;
     MotionView* motionView_ = nullptr;

@@ -44,7 +44,10 @@ MainWindow::MainWindow(MainWindowLogic& logic, std::array<QWidget*, kTabCount> p
     exit_->setObjectName(QStringLiteral("exitButton"));
     exit_->setAutoDefault(false);
     exit_->setGeometry(790, 0, 50, 27);
-    connect(exit_, &QPushButton::clicked, this, [this] { logic_.onExitRequested(); });
+    connect(exit_, &QPushButton::clicked, this, [this] {
+        logic_.onExitRequested();
+        wake();
+    });
 
     setGeometry(10, 5, 860, 720);
     move(10, 5);
@@ -70,6 +73,13 @@ void MainWindow::onTabChanged(int index)
         const QSignalBlocker block(tabs_);
         tabs_->setCurrentIndex(shown);
     }
+    emit tabChanged();
+}
+
+void MainWindow::wake()
+{
+    if (!mayClose_ && !timer_.isActive() && logic_.wantsTicks())
+        timer_.start();
 }
 
 void MainWindow::onTick()
@@ -82,13 +92,18 @@ void MainWindow::onTick()
         timer_.stop();
         mayClose_ = true;
         close();
+    } else if (!logic_.wantsTicks()) {
+        timer_.stop(); // woken again by the page heartbeat or an exit request
     }
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
-    case Qt::Key_Escape: logic_.onExitRequested(); return;
+    case Qt::Key_Escape:
+        logic_.onExitRequested();
+        wake();
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter: return; // Enter never closes the window
     default: QWidget::keyPressEvent(event);
@@ -103,6 +118,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     // The close box asks for the exit sequence; the timer closes the window.
     logic_.onExitRequested();
+    wake();
     event->ignore();
 }
 

@@ -25,11 +25,15 @@ public:
     // One widget per tab; a null one stands for a page not built yet.
     MainWindow(MainWindowLogic& logic, std::array<QWidget*, kTabCount> pages);
 
-    void startTimer() { timer_.start(); }
+    // Starts the 10 ms timer when a tick has work; it stops itself once a
+    // tick has none (nothing to drain, no exit under way).
+    void wake();
 
 signals:
     void languageMenuChosen();
     void versionMenuChosen();
+    // A tab change: the pages have work again.
+    void tabChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -30,6 +30,7 @@ void QtUi::showPending()
         pending_.pop_front();
         beforeDialog();
         show();
+        afterDialog();
     }
     showing_ = false;
 }

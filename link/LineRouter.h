@@ -63,6 +63,11 @@ public:
     // to the history, the others kept for the next owner. Returns the samples stored.
     int drain();
 
+    // A line waits in the ring: a drain may have work.
+    bool waiting() const { return !ring_.empty(); }
+    // A line waits for whoever owns the stream (in the ring, or kept by a drain).
+    bool unread() const { return keptCount_ > 0 || !ring_.empty(); }
+
     // Lines the drain could not keep: the keeping place was full.
     std::uint64_t droppedLines() const { return dropped_; }
 

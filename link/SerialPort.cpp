@@ -153,6 +153,12 @@ bool SerialPort::sendText(std::string_view text)
 
 void SerialPort::wakeReceiver() { device_.wake(); }
 
+void SerialPort::setInputListener(std::function<void()> listener)
+{
+    WaiterLock io(ioMutex_, ioWaiters_, device_);
+    inputListener_ = std::move(listener);
+}
+
 void SerialPort::flushInput()
 {
     {
@@ -202,6 +208,8 @@ void SerialPort::markLost(const std::string& reason)
     discarding_ = false;
     inPos_ = inEnd_ = 0;
     lossCount_.fetch_add(1, std::memory_order_acq_rel);
+    if (inputListener_)
+        inputListener_();
 }
 
 int SerialPort::readLine()
@@ -277,6 +285,8 @@ bool SerialPort::receivePass(int idleWaitMs)
         const bool stored = ring_.store(partialLine_.data(), length);
         if (auto* trace = trace_.load(std::memory_order_acquire))
             trace->received({partialLine_.data(), static_cast<std::size_t>(length)}, stored);
+        if (inputListener_)
+            inputListener_();
     }
     return true;
 }

@@ -72,6 +72,10 @@ public:
     bool receivePass(int idleWaitMs = 0);
     // Ends the receiver's wait for input at once (stopping it).
     void wakeReceiver();
+    // Called after each line stored and each loss of the device, on the
+    // thread that saw it (mostly the receiver's), so a window that sleeps at
+    // rest can wake. Set or cleared while no pass runs.
+    void setInputListener(std::function<void()> listener);
 
     // Device loss seen by the receiver: a counter that grows per loss, and why.
     std::uint64_t lossCount() const { return lossCount_.load(std::memory_order_acquire); }
@@ -124,6 +128,7 @@ private:
     std::atomic<TrafficTrace*> trace_{nullptr};
     // The receiver loop's own wake-up, called after each open (set by ReceiverLoop).
     std::function<void()> receiverWake_;
+    std::function<void()> inputListener_; // under ioMutex
 
     std::atomic<std::uint64_t> lossCount_{0};
     std::atomic<std::uint64_t> overLong_{0};

@@ -165,13 +165,7 @@ ConnectionView::ConnectionView(ConnectionPage& logic, QWidget* parent) : QWidget
         logic_.onRestore();
         refresh();
     });
-
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(25);
-    connect(&timer_, &QTimer::timeout, this, &ConnectionView::onTick);
 }
-
-void ConnectionView::startTimer() { timer_.start(); }
 
 void ConnectionView::keyPressEvent(QKeyEvent* event)
 {
@@ -181,7 +175,7 @@ void ConnectionView::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void ConnectionView::onTick()
+void ConnectionView::tick()
 {
     if (tickGuard_.run([this] { logic_.tick(); }))
         refresh();

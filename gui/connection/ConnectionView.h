@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -25,18 +24,16 @@ class ConnectionView : public QWidget {
 public:
     ConnectionView(ConnectionPage& logic, QWidget* parent = nullptr);
 
-    // Starts the 25 ms timer (after the page was opened).
-    void startTimer();
+    // One tick of the page: its logic, then what changed into the widgets.
+    // The page heartbeat calls it every 25 ms.
+    void tick();
     void refresh();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void onTick();
-
     ConnectionPage& logic_;
-    QTimer timer_;
     TickGuard tickGuard_;
     int logoShown_ = -1;
     int backupShown_ = -1;

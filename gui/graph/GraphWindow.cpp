@@ -206,11 +206,6 @@ GraphWindow::GraphWindow(GraphWindowLogic& logic, PlotPanelLogic& panel, QWidget
         return false;
     });
 
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(GraphWindowLogic::kTickMs);
-    connect(&timer_, &QTimer::timeout, this, &GraphWindow::onTick);
-    timer_.start();
-
     refresh();
 }
 
@@ -227,7 +222,7 @@ void GraphWindow::act(Action action)
     refresh();
 }
 
-void GraphWindow::onTick()
+void GraphWindow::tick()
 {
     act([this] { logic_.tick(); });
 }

@@ -4,7 +4,6 @@
 #include "pages/graph/GraphWindowLogic.h"
 
 #include <QDialog>
-#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -36,6 +35,10 @@ public:
 
     PlotPanel* plotPanel() const { return plot_; }
 
+    // One tick of the window: the page heartbeat calls it every 25 ms from
+    // the window's creation on.
+    void tick();
+
 public slots:
     // Escape: the logic's Close.
     void reject() override;
@@ -46,10 +49,8 @@ protected:
 private:
     template <typename Action>
     void act(Action action);
-    void onTick();
 
     GraphWindowLogic& logic_;
-    QTimer timer_;
     bool busy_ = false;
 
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};

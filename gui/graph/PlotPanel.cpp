@@ -16,7 +16,13 @@ PlotPanel::PlotPanel(PlotPanelLogic& tool, QWidget* parent) : QFrame(parent), to
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(PlotPanelLogic::kTickMs);
     connect(&timer_, &QTimer::timeout, this, &PlotPanel::onTick);
-    timer_.start();
+    wake();
+}
+
+void PlotPanel::wake()
+{
+    if (!timer_.isActive() && tool_.wantsTicks())
+        timer_.start();
 }
 
 void PlotPanel::onTick()
@@ -26,6 +32,8 @@ void PlotPanel::onTick()
     inTick_ = true;
     tool_.tick();
     inTick_ = false;
+    if (!tool_.wantsTicks())
+        timer_.stop();
     if (repaintShown_ != tool_.repaintRevision()) {
         repaintShown_ = tool_.repaintRevision();
         update();

@@ -12,12 +12,16 @@
 namespace servotrim {
 
 // The plot panel: a thin border, a white client area, the picture PlotPanelLogic
-// computes. Its 30 ms timer ticks the PlotPanelLogic from creation on and repaints
+// computes. Its 30 ms timer ticks the PlotPanelLogic while sampling and repaints
 // whenever the PlotPanelLogic asks for it.
 class PlotPanel : public QFrame {
     Q_OBJECT
 public:
     explicit PlotPanel(PlotPanelLogic& tool, QWidget* parent = nullptr);
+
+    // Starts the 30 ms timer when a tick has work; it stops itself once a
+    // tick has none (not sampling).
+    void wake();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

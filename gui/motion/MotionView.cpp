@@ -230,9 +230,6 @@ MotionView::MotionView(MotionPage& logic, QWidget* parent) : QWidget(parent), lo
     layout->addStretch(1);
     layout->addWidget(message_);
 
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(25);
-    connect(&timer_, &QTimer::timeout, this, &MotionView::onTick);
     // Disconnected in the destructor: QWidget's own destructor moves the focus.
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
                           [page = this](QWidget*, QWidget* now) { page->onFocusChanged(now); });
@@ -387,7 +384,7 @@ void MotionView::act(Action action)
     refresh();
 }
 
-void MotionView::onTick()
+void MotionView::tick()
 {
     act([this] {
         logic_.onJogButton(true, plus_->isDown());

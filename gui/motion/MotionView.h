@@ -3,7 +3,6 @@
 
 #include "pages/motion/MotionPage.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -28,7 +27,9 @@ public:
     MotionView(const MotionView&) = delete;
     MotionView& operator=(const MotionView&) = delete;
 
-    void startTimer() { timer_.start(); }
+    // One tick of the page: its logic, then what changed into the widgets.
+    // The page heartbeat calls it every 25 ms.
+    void tick();
     // Copies the controls that changed into the widgets.
     void refresh();
 
@@ -37,7 +38,6 @@ private:
     void runAction(void (MotionPage::*action)());
     template <typename Action>
     void act(Action action);
-    void onTick();
     void onFocusChanged(QWidget* now);
     void showRow(int r, const MotionPage::RowControls& row);
     void showCaptions();
@@ -48,7 +48,6 @@ private:
     QLayout* buildManual();
 
     MotionPage& logic_;
-    QTimer timer_;
     // The logic is never entered twice. Dialogs show after the event or tick
     // has returned, so the timer never waits for one.
     bool busy_ = false;

@@ -18,8 +18,6 @@ namespace servotrim {
 
 namespace {
 
-constexpr int kTickMs = 25;
-
 QColor toQColor(Rgb c) { return QColor(c.red, c.green, c.blue); }
 
 GainTuning::KeyPress keyPressOf(const QKeyEvent* event)
@@ -108,11 +106,6 @@ GainTuningWindow::GainTuningWindow(GainTuning& logic, QWidget* parent) : QDialog
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
 
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(kTickMs);
-    connect(&timer_, &QTimer::timeout, this, &GainTuningWindow::onTick);
-    timer_.start();
-
     refresh();
 }
 
@@ -125,7 +118,7 @@ void GainTuningWindow::act(Action action)
         refresh();
 }
 
-void GainTuningWindow::onTick()
+void GainTuningWindow::tick()
 {
     act([this] { logic_.tick(); });
 }

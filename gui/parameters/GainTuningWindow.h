@@ -5,7 +5,6 @@
 #include "pages/parameters/GainTuning.h"
 
 #include <QDialog>
-#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -32,6 +31,10 @@ public:
 
     GainTuning& logic() { return logic_; }
 
+    // One tick of the window: the page heartbeat calls it every 25 ms from
+    // the window's creation on.
+    void tick();
+
 public slots:
     // Escape and the like never hide the window behind the logic's back.
     void reject() override {}
@@ -43,10 +46,8 @@ protected:
 private:
     template <typename Action>
     void act(Action action);
-    void onTick();
 
     GainTuning& logic_;
-    QTimer timer_;
     TickGuard guard_;
 
     static constexpr std::uint32_t kNever = ~std::uint32_t{0};

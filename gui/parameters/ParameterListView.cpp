@@ -21,8 +21,6 @@ namespace servotrim {
 
 namespace {
 
-constexpr int kTickMs = 25;
-
 QColor toQColor(Rgb c) { return QColor(c.red, c.green, c.blue); }
 
 void setTextColour(QWidget* widget, QPalette::ColorRole role, Rgb colour)
@@ -141,10 +139,6 @@ ParameterListView::ParameterListView(ParameterList& logic, QWidget* parent) : QW
             [logic = &logic_](const QString& text) { logic->onValueEdited(text.toStdString()); });
     connect(apply_, &QPushButton::clicked, this, [page = this] { page->run(&ParameterList::onApply); });
     connect(cancel_, &QPushButton::clicked, this, [page = this] { page->run(&ParameterList::onCancel); });
-
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(kTickMs);
-    connect(&timer_, &QTimer::timeout, this, [page = this] { page->run(&ParameterList::tick); });
 
     refresh();
 }

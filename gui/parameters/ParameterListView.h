@@ -3,7 +3,6 @@
 
 #include "pages/parameters/ParameterList.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -30,9 +29,9 @@ class ParameterListView : public QWidget {
 public:
     explicit ParameterListView(ParameterList& logic, QWidget* parent = nullptr);
 
-    // The 25 ms timer runs for the life of the program (the documents load
-    // one second after the start, whatever the tab).
-    void startTimer() { timer_.start(); }
+    // The page's tick, every 25 ms for the life of the program (the documents
+    // load one second after the start, whatever the tab).
+    void tick() { run(&ParameterList::tick); }
     // Copies the controls that changed into the widgets.
     void refresh();
 
@@ -42,7 +41,7 @@ protected:
 
 private:
     // Runs one logic event unless one is still running (a message box keeps
-    // the event loop and the timer going), then refreshes.
+    // the event loop and the heartbeat going), then refreshes.
     void run(void (ParameterList::*action)());
     void onFlagClicked(int box, bool checked);
     int itemIndex(const QTreeWidgetItem* item) const;
@@ -50,7 +49,6 @@ private:
     void rebuildTree();
 
     ParameterList& logic_;
-    QTimer timer_;
     bool busy_ = false;
     int pressedItem_ = -1;
 

@@ -14,22 +14,14 @@ ParameterTabView::ParameterTabView(ParameterTab& logic, QWidget* parent) : QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
-
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(25);
-    connect(&timer_, &QTimer::timeout, this, &ParameterTabView::onTick);
 }
 
-void ParameterTabView::startTimers()
-{
-    timer_.start();
-    list_->startTimer();
-}
+void ParameterTabView::tickList() { list_->tick(); }
 
-void ParameterTabView::onTick()
+void ParameterTabView::tick()
 {
     // The host's tick flushes and opens; it never waits on the operator, but
-    // a message box of another window keeps the timer firing all the same.
+    // a message box of another window keeps the heartbeat going all the same.
     if (busy_)
         return;
     busy_ = true;

@@ -3,7 +3,6 @@
 
 #include "pages/parameters/ParameterTab.h"
 
-#include <QTimer>
 #include <QWidget>
 
 namespace servotrim {
@@ -17,8 +16,10 @@ class ParameterTabView : public QWidget {
 public:
     explicit ParameterTabView(ParameterTab& logic, QWidget* parent = nullptr);
 
-    // Starts the host's and the list's 25 ms timers; both run for the life of the program.
-    void startTimers();
+    // The host's tick, and the list page's; the page heartbeat calls both
+    // every 25 ms for the life of the program.
+    void tick();
+    void tickList();
     // The main window's close of the list on a tab change.
     void closeList();
     void refresh();
@@ -26,11 +27,8 @@ public:
     ParameterListView* listPage() const { return list_; }
 
 private:
-    void onTick();
-
     ParameterTab& logic_;
     ParameterListView* list_;
-    QTimer timer_;
     bool busy_ = false;
 };
 

@@ -165,10 +165,6 @@ CommandView::CommandView(CommandPage& logic, QWidget* parent) : QWidget(parent),
             page->refresh();
         });
     }
-
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(25);
-    connect(&timer_, &QTimer::timeout, this, &CommandView::onTick);
 }
 
 bool CommandView::eventFilter(QObject* watched, QEvent* event)
@@ -184,7 +180,7 @@ bool CommandView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void CommandView::onTick()
+void CommandView::tick()
 {
     if (tickGuard_.run([this] { logic_.tick(); }))
         refresh();

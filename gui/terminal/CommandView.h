@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -24,19 +23,19 @@ class CommandView : public QWidget {
 public:
     explicit CommandView(CommandPage& logic, QWidget* parent = nullptr);
 
-    void startTimer() { timer_.start(); }
+    // One tick of the page: its logic, then what changed into the widgets.
+    // The page heartbeat calls it every 25 ms.
+    void tick();
     void refresh();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void onTick();
     // Shows a log, appending only what is new when the log merely grew.
     static void showLog(QPlainTextEdit* box, const std::string& log, std::string& shown);
 
     CommandPage& logic_;
-    QTimer timer_;
     TickGuard tickGuard_;
     bool settingEditor_ = false;
 

@@ -34,6 +34,9 @@ public:
     // Runs just before any box, chooser or window takes the operator's hand
     // off the page (so a held jog button can be let go).
     void setBeforeDialog(std::function<void()> hook) { beforeDialog_ = std::move(hook); }
+    // Runs after a box, chooser or window has closed and its answer was
+    // handed over (so pages that sleep at rest tick again).
+    void setAfterDialog(std::function<void()> hook) { afterDialog_ = std::move(hook); }
 
 protected:
     void beforeDialog()
@@ -41,9 +44,15 @@ protected:
         if (beforeDialog_)
             beforeDialog_();
     }
+    void afterDialog()
+    {
+        if (afterDialog_)
+            afterDialog_();
+    }
 
 private:
     std::function<void()> beforeDialog_;
+    std::function<void()> afterDialog_;
 };
 
 } // namespace servotrim

@@ -141,6 +141,20 @@ void ConnectionPage::onStartInitialSetting()
     ++ctx_.coordination.wizardRun;
 }
 
+bool ConnectionPage::wantsTicks() const
+{
+    if (!captionsLoaded_ || ctx_.port.lossCount() != lossSeen_)
+        return true;
+    if (ctx_.coordination.activePage != Tab::Information)
+        return ctx_.lines.owner() == lineConsumer_;
+    if (detectState_ == 4)
+        return ctx_.coordination.wizardStep != WizardStep::Off || ctx_.coordination.backupRunning ||
+               ctx_.coordination.restoreRunning || detectRequest_ == 1;
+    // Detecting (or a state 0 that still has a flag to clear).
+    return detectState_ != 0 || detectRequest_ == 1 || ctx_.connection.noMotorFound ||
+           ctx_.coordination.backupRunning || ctx_.coordination.restoreRunning;
+}
+
 void ConnectionPage::tick()
 {
     if (!captionsLoaded_) {

@@ -62,6 +62,8 @@ public:
     void onBackup() { backup_.onBackupButton(); }
     void onRestore() { backup_.onRestoreButton(); }
     void tick();
+    // False while a tick would change nothing, so the heartbeat may sleep.
+    bool wantsTicks() const;
 
     const Controls& controls() const { return controls_; }
     const BackupRestore::Controls& backupControls() const { return backup_.controls(); }

@@ -231,6 +231,13 @@ void GraphWindowLogic::requestRestart()
     restartTicks_ = 0;
 }
 
+bool GraphWindowLogic::wantsTicks() const
+{
+    return valueLabelsRequested_ || ctx_.settings.graphTimeScale != lastTimeScale_ || !statusShown_ ||
+           ctx_.connection.motorStatusWord != lastStatusShown_ || restartState_ != 0 ||
+           ctx_.coordination.graphPlotOnRequest || ctx_.coordination.graphStopRequest;
+}
+
 void GraphWindowLogic::tick()
 {
 

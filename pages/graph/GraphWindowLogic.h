@@ -133,6 +133,8 @@ public:
     void openGraphWindow();
 
     void tick();
+    // False while a tick would change nothing, so the heartbeat may sleep.
+    bool wantsTicks() const;
 
     void onPlotSwitch();
     void onKindChosen(int channel, int index);

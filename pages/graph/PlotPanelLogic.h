@@ -103,6 +103,9 @@ public:
     PlotPanelLogic(const SettingsValues& settings, const PageCoordination& coordination, SampleHistory& samples);
 
     void tick();
+    // False while a tick would change nothing: not sampling, and the start
+    // or stop already seen. The panel's timer sleeps meanwhile.
+    bool wantsTicks() const { return coordination_.graphSampling || coordination_.graphSampling != lastSampling_; }
     // The graph window's opening: the repaint rhythm starts over.
     void resetRepaintTicks() { repaintTicks_ = 0; }
     // Grows with each repaint the panel asks for; the view repaints when it changed.

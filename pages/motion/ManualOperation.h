@@ -61,6 +61,8 @@ public:
     // dialog, focus left the window, exit): a running jog stops at once, and
     // a button still seen held starts nothing until it has been let go.
     void letGoOfJog();
+    // No button held, no jog or inching latched: letting go would change nothing.
+    bool handOff() const { return !plusHeld_ && !minusHeld_ && jogLatch_ != 1 && inchLatch_ == 0; }
 
     // The tab was entered again: the motor's test speed and units are asked anew.
     void onPageEntered();

@@ -67,6 +67,15 @@ void MotionPage::loadLabels()
     ++model_.controls.captionsRevision;
 }
 
+bool MotionPage::wantsTicks() const
+{
+    const auto& coordination = model_.ctx.coordination;
+    const bool shown =
+        coordination.activePage == kPage && coordination.motionPageEntered <= 1 && !coordination.gainWindowOpen;
+    // Shown, the page polls the motor's status on every tick.
+    return !labelsLoaded_ || shown || !manual_.handOff();
+}
+
 void MotionPage::tick()
 {
     if (!labelsLoaded_)

@@ -33,6 +33,8 @@ public:
     void setGraphWindowOpener(WindowOpener opener) { manual_.setGraphWindowOpener(std::move(opener)); }
 
     void tick();
+    // False while a tick would change nothing, so the heartbeat may sleep.
+    bool wantsTicks() const;
 
     // Operator events, each handed to the part it belongs to.
     void onModeChanged(int row, int index) { table_.onModeChanged(row, index); }

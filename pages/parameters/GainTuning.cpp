@@ -40,6 +40,12 @@ bool GainTuning::reading() const
     return ctx_.coordination.gainWindowOpen && (read == GainReadState::Requested || read == GainReadState::Reading);
 }
 
+bool GainTuning::wantsTicks() const
+{
+    const Tab page = ctx_.coordination.activePage;
+    return ctx_.lines.owner() == lineConsumer_ || (page != Tab::Information && page != Tab::Exiting && reading());
+}
+
 void GainTuning::tick()
 {
     const Tab page = ctx_.coordination.activePage;

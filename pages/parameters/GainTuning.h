@@ -102,6 +102,8 @@ public:
     void openGainWindow();
 
     void tick();
+    // False while a tick would change nothing, so the heartbeat may sleep.
+    bool wantsTicks() const;
 
     void onPpiClicked();
     void onTuninglessClicked();

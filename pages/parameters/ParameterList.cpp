@@ -50,6 +50,17 @@ bool ParameterList::listOpen() const
     return ctx_.coordination.activePage == kPage && ctx_.coordination.parameterView == ParameterView::List;
 }
 
+bool ParameterList::wantsTicks() const
+{
+    if (!docsLoaded_ || verifyPending_)
+        return true;
+    if (!listOpen())
+        return false;
+    // A highlighted item is reacted to on every tick (a parameter's query included).
+    return highlight_ >= 0 || ctx_.coordination.graphSampling || ctx_.coordination.parameterListRebuild == -1 ||
+           ctx_.lines.owner() != lineConsumer_ || ctx_.lines.unread();
+}
+
 void ParameterList::tick()
 {
     watchHighlight();

@@ -101,6 +101,8 @@ public:
     explicit ParameterList(AppContext& ctx);
 
     void tick();
+    // False while a tick would change nothing, so the heartbeat may sleep.
+    bool wantsTicks() const;
     // The tree's highlighted item as an index into controls().tree, -1 for
     // none. The page reacts to it on every event while it lasts.
     void setHighlight(int item);

@@ -3,6 +3,13 @@
 
 namespace servotrim {
 
+bool ParameterTab::wantsTicks() const
+{
+    if (ctx_.coordination.activePage != kPage)
+        return entryTicks_ != 0 || lastSeenPage_ != ctx_.coordination.activePage;
+    return lastSeenPage_ != kPage; // counting to the list's opening
+}
+
 void ParameterTab::tick()
 {
     if (ctx_.coordination.activePage != kPage) {

@@ -18,6 +18,8 @@ public:
 
     // Every 25 ms, for the life of the program: the entry debounce.
     void tick();
+    // False while a tick would change nothing, so the heartbeat may sleep.
+    bool wantsTicks() const;
     // Flushes twice, marks the list open, asks for its rebuild and shows it.
     void openParameterList();
     // The main window's close of the list on a tab change (it has already set

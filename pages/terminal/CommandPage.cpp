@@ -202,6 +202,17 @@ void CommandPage::syncLossCounters()
     overLongSeen_ = ctx_.port.overLongLines();
 }
 
+bool CommandPage::wantsTicks() const
+{
+    if (!captionsLoaded_ || ctx_.port.ring().droppedLines() != droppedSeen_ ||
+        ctx_.port.overLongLines() != overLongSeen_)
+        return true;
+    if (ctx_.coordination.activePage != kPage || ctx_.coordination.gainWindowOpen)
+        return ctx_.lines.owner() == lineConsumer_;
+    return ctx_.coordination.graphSampling || ctx_.coordination.homingActive ||
+           controls_.homePicture == HomePicture::Orange || ctx_.lines.owner() != lineConsumer_ || ctx_.lines.unread();
+}
+
 void CommandPage::tick()
 {
     if (!captionsLoaded_) {

@@ -86,6 +86,8 @@ public:
     void onGraph();
     void onStop();
     void tick();
+    // False while a tick would change nothing, so the heartbeat may sleep.
+    bool wantsTicks() const;
 
     const Controls& controls() const { return controls_; }
 

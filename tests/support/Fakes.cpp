@@ -162,6 +162,7 @@ bool ScriptedUi::answerNext()
     auto question = std::move(pending_.front());
     pending_.pop_front();
     question();
+    afterDialog();
     return true;
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "gui/motion/MotionView.h"
+#include "gui/PageHeartbeat.h"
 #include "tests/gui/NamedChild.h"
 #include "tests/support/PageFixture.h"
 
@@ -76,6 +77,14 @@ protected:
 
     MotionPage page{ctx};
     std::unique_ptr<MotionView> view;
+    PageHeartbeat heartbeat; // the tool's 25 ms beat, ticking this page alone
+
+    void startTicking()
+    {
+        heartbeat.add(
+            view.get(), [v = view.get()] { v->tick(); }, [this] { return page.wantsTicks(); });
+        heartbeat.wake();
+    }
 };
 
 TEST_F(MotionPageFixture, ShowsTheReadGreyingRowsUntilTheyAreIn)
@@ -200,7 +209,7 @@ TEST_F(MotionPageTimer, WaitsWhileTheDataChangeDialogIsOpen)
     device.onWrite = nullptr; // the motor stops answering: a read asks on every tick
     QTest::mouseClick(child<QPushButton>("pageButton0"), Qt::LeftButton);
     QTest::keyClicks(cell("positionEdit", 1), "9");
-    view->startTimer();
+    startTicking();
     ASSERT_GT(eventsWhileOpen(), 0u);
 
     std::size_t duringDialog = 99;
@@ -263,7 +272,7 @@ TEST_F(MotionPageFixture, HeldPlusJogsUntilReleasedThroughTheTimer)
     enter();
     auto* plus = child<QPushButton>("plusButton");
     plus->setDown(true);
-    view->startTimer();
+    startTicking();
     QElapsedTimer waited;
     waited.start();
     auto wrote = [this](const std::string& text) {
@@ -285,7 +294,7 @@ TEST_F(MotionPageFixture, FocusGoingToAnotherWindowStopsAHeldJog)
     auto* plus = child<QPushButton>("plusButton");
     plus->setFocus();
     plus->setDown(true);
-    view->startTimer();
+    startTicking();
     QElapsedTimer waited;
     waited.start();
     while (!page.jogRunning() && waited.elapsed() < 5000)

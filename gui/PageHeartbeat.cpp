@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "gui/PageHeartbeat.h"
+
+namespace servotrim {
+
+PageHeartbeat::PageHeartbeat(QObject* parent) : QObject(parent)
+{
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(kPeriodMs);
+    connect(&timer_, &QTimer::timeout, this, &PageHeartbeat::beat);
+}
+
+void PageHeartbeat::add(QObject* owner, std::function<void()> tick, std::function<bool()> wantsTicks)
+{
+    entries_.push_back({owner, std::move(tick), std::move(wantsTicks)});
+}
+
+void PageHeartbeat::wake()
+{
+    sleeping_.store(false);
+    if (!timer_.isActive())
+        timer_.start();
+}
+
+void PageHeartbeat::wakeFromAnyThread()
+{
+    if (sleeping_.exchange(false))
+        QMetaObject::invokeMethod(this, &PageHeartbeat::wake, Qt::QueuedConnection);
+}
+
+void PageHeartbeat::stop()
+{
+    timer_.stop();
+    sleeping_.store(true);
+}
+
+bool PageHeartbeat::anyWantsTicks() const
+{
+    for (const Entry& entry : entries_) {
+        if (!entry.owner.isNull() && entry.wantsTicks())
+            return true;
+    }
+    return false;
+}
+
+void PageHeartbeat::beat()
+{
+    // By index: a tick may open a window that adds itself, or run a nested
+    // event loop in which the next beat comes (each view guards its own tick).
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        if (!entry.owner.isNull())
+            entry.tick();
+    }
+    if (afterBeat_)
+        afterBeat_();
+    // Asleep first, then look: a line the receiver stores meanwhile is either
+    // seen here or finds the heartbeat asleep and wakes it.
+    sleeping_.store(true);
+    if (anyWantsTicks())
+        sleeping_.store(false);
+    else
+        timer_.stop();
+}
+
+} // namespace servotrim
