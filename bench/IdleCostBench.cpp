@@ -246,7 +246,8 @@ void measureAtRest(benchmark::State& state, const std::string& name, const std::
     }
     for (const auto& command : setup) {
         const std::string answer = rig.ask(command);
-        if (answer.empty() || answer == "unknown" || answer == "no such button") {
+        const bool plotMissed = command.rfind("plot ", 0) == 0 && answer != command.substr(5);
+        if (answer.empty() || answer == "unknown" || answer == "no such button" || plotMissed) {
             state.SkipWithError((command + ": " + answer).c_str());
             return;
         }
@@ -293,11 +294,11 @@ void registerCases()
         {"Tab/Parameter", {"tab 1"}, {}},
         {"Tab/MotionData", {"tab 2"}, {}},
         {"Tab/Command", {"tab 3"}, {}},
-        {"Window/GraphOpenNotSampling", {"tab 3", "click graphButton"}, {"click closeButton"}},
+        {"Window/GraphOpenNotSampling", {"tab 3", "click graphButton", "plot off"}, {"click closeButton"}},
         {"Window/GainOpen", {"tab 3", "click gainButton"}, {"click cancelButton"}},
         {"Window/GraphSamplingK89_5",
-         {"tab 3", "click graphButton", "sampling 5", "click plotSwitch"},
-         {"click plotSwitch", "click closeButton"}},
+         {"tab 3", "sampling 5", "click graphButton", "plot off", "sampling 5", "plot on"},
+         {"plot off", "click closeButton"}},
     };
     for (const auto& c : cases) {
         benchmark::RegisterBenchmark(c.name,

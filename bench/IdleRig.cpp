@@ -8,6 +8,7 @@
 //   tab N            shows tab N (0 Information .. 3 Command), as a click would
 //   click NAME       clicks the visible push button of that object name
 //   sampling N       sets the graph's sampling setting (K89) to N
+//   plot on|off      clicks the graph window's Plot switch unless it is so already
 //   quit             leaves
 
 #include "gui/Application.h"
@@ -65,6 +66,16 @@ std::string run(Application& application, const std::string& line)
         // A real press and release, so the tool sees the operator's input.
         QTest::mouseClick(button, Qt::LeftButton);
         return "clicked";
+    }
+    if (verb == "plot") {
+        const bool wanted = rest == "on";
+        if (application.state().coordination.graphSampling != wanted) {
+            QAbstractButton* button = visibleButton(QStringLiteral("plotSwitch"));
+            if (button == nullptr)
+                return "no such button";
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        return application.state().coordination.graphSampling ? "on" : "off";
     }
     if (verb == "sampling") {
         application.state().settings.graphSamplingSetting = std::stoi(rest);
