@@ -103,11 +103,20 @@ int PosixSerialDevice::read(unsigned char* buffer, std::size_t capacity, int tim
         return kLost;
     if (capacity == 0)
         return 0;
+    // Read first: after a wait for input the bytes are there, and a poll
+    // would only cost another system call.
+    const ssize_t ready = ::read(fd, buffer, capacity);
+    if (ready > 0)
+        return static_cast<int>(ready);
+    if (ready < 0 && errno != EAGAIN && errno != EINTR) {
+        setError("read", errno);
+        return kLost;
+    }
     pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, timeoutMs);
-    if (ready < 0)
+    const int polled = ::poll(&p, 1, timeoutMs);
+    if (polled < 0)
         return errno == EINTR ? 0 : kLost;
-    if (ready == 0)
+    if (polled == 0)
         return 0;
     if (p.revents & POLLIN) {
         const ssize_t n = ::read(fd, buffer, capacity);

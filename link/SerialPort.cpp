@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <thread>
 
 namespace servotrim {
@@ -268,9 +269,14 @@ bool SerialPort::receivePass(int idleWaitMs)
 {
     if (!isOpen())
         return false;
+    bool midLine = false;
     for (int pass = 0; pass < 15; ++pass) {
         if (ioWaiters_.load(std::memory_order_acquire) > 0)
             break; // a flush or close is waiting: let it in during our pause
+        // A line that trickles in byte by byte would wake us for every byte:
+        // let the rest of it gather first (far less than a page's tick).
+        if (midLine)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kMidLineNapMs));
         std::lock_guard<std::mutex> io(ioMutex_);
         if (!isOpen())
             break;
@@ -280,6 +286,7 @@ bool SerialPort::receivePass(int idleWaitMs)
         if (idleWaitMs > 0 && inPos_ == inEnd_ && !device_.waitForInput(idleWaitMs))
             break;
         const int length = readLine();
+        midLine = idleWaitMs > 0 && partialFill_ > 0 && inPos_ == inEnd_;
         if (length < 1)
             continue;
         const bool stored = ring_.store(partialLine_.data(), length);

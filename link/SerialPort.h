@@ -40,6 +40,8 @@ std::int32_t portNumberFromPath(std::string_view path);
 class SerialPort {
 public:
     static constexpr int kMaxPorts = 100;
+    // How long the receiver lets the rest of a started line gather.
+    static constexpr int kMidLineNapMs = 4;
 
     SerialPort(SerialDevice& device, LineRing& ring);
 
@@ -68,7 +70,8 @@ public:
     // Receiver side: one pass of line assembly and storing. Returns false when
     // the port is closed. Runs under ioMutex. With idleWaitMs > 0 a pass that
     // finds nothing buffered first waits up to that long for input in the
-    // device, and ends when the wait ends without any.
+    // device, and ends when the wait ends without any; a line cut off in the
+    // middle waits kMidLineNapMs for its rest.
     bool receivePass(int idleWaitMs = 0);
     // Ends the receiver's wait for input at once (stopping it).
     void wakeReceiver();
