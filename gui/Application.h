@@ -84,6 +84,8 @@ public:
     MainWindow* window() const { return window_.get(); }
     AppState& state() { return runtime_.state; }
     SerialPort& port() { return runtime_.port(); }
+    // False while every page is at rest and the heartbeat sleeps.
+    bool pagesTicking() const { return heartbeat_ && heartbeat_->isActive(); }
 
 private:
     Options options_;

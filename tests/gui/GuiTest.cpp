@@ -138,6 +138,28 @@ TEST_F(Gui, ConnectsToTheVirtualMotorSwitchesTabsAndExitsWithEscape)
     EXPECT_EQ(settings.substr(settings.size() - 2), "0\n"); // English kept
 }
 
+// At rest the pages sleep; a tab change, the operator's keys and the motor's
+// answer each bring them back, and they sleep again when done.
+TEST_F(Gui, PagesSleepAtRestAndWakeForTheOperatorAndTheMotor)
+{
+    Application app(options("io"));
+    ASSERT_FALSE(app.start().has_value());
+    ASSERT_TRUE(connect(app, "IO Type")) << typeText(app);
+    ASSERT_TRUE(waitFor([&] { return !app.pagesTicking(); }, 5000));
+
+    tabs(app)->setCurrentIndex(3);
+    EXPECT_TRUE(app.pagesTicking());
+    ASSERT_TRUE(waitFor([&] { return !app.pagesTicking(); }, 5000));
+
+    auto* line = find<QLineEdit>(app, "commandLine");
+    QTest::keyClicks(line, "?85.1");
+    QTest::keyClick(line, Qt::Key_Return);
+    auto* received = find<QPlainTextEdit>(app, "receivedBox");
+    EXPECT_TRUE(waitFor([&] { return received->toPlainText().contains(QStringLiteral("ID.1=")); }, 5000))
+        << received->toPlainText().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !app.pagesTicking(); }, 5000));
+}
+
 TEST_F(Gui, PulseMotorRefusesTheMotionTab)
 {
     Application app(options("pulse"));
