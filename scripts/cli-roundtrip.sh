@@ -4,11 +4,11 @@
 # first, back it up, diff, restore the backup into the second and diff again;
 # the last diff must say "no differences".
 #
-#   scripts/cli-roundtrip.sh [BUILD_DIR]        (default build/headless)
+#   scripts/cli-roundtrip.sh [BUILD_DIR]        (default build/test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build="${1:-build/headless}"
+build="${1:-build/test}"
 cli="$build/cli/servotrim-cli"
 sim="$build/sim/tq8sim"
 work="$(mktemp -d)"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Sets up a fresh Debian 12 machine, then: every test with address and
-# undefined-behaviour sanitizers, the lint gate, the core and virtual motor
-# built and tested without Qt, the threaded parts under the thread sanitizer,
+# undefined-behaviour sanitizers, the lint gate, the command line's round
+# trip, the threaded parts under the thread sanitizer (a build without Qt),
 # the Debian package (lintian, a start from a scratch root), and the fuzz
 # targets for a short, bounded time each.
 set -euo pipefail
@@ -31,14 +31,9 @@ ctest --preset test
 stage "lint"
 bash scripts/lint.sh build/test
 
-stage "headless: no Qt"
-cmake --preset headless
-cmake --build --preset headless
-ctest --preset headless
-build/headless/sim/tq8sim --help > /dev/null
-
 stage "command line round trip on two virtual motors"
-bash scripts/cli-roundtrip.sh build/headless
+build/test/sim/tq8sim --help > /dev/null
+bash scripts/cli-roundtrip.sh build/test
 
 stage "thread sanitizer: link, virtual motor, integration"
 cmake --preset tsan
