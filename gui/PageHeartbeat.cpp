@@ -56,9 +56,11 @@ void PageHeartbeat::beat()
         afterBeat_();
     // Asleep first, then look: a line the receiver stores meanwhile is either
     // seen here or finds the heartbeat asleep and wakes it.
+    // A nested beat (a box's event loop inside a tick) may have stopped the
+    // timer meanwhile: wake() starts it again.
     sleeping_.store(true);
     if (anyWantsTicks())
-        sleeping_.store(false);
+        wake();
     else
         timer_.stop();
 }
