@@ -283,7 +283,8 @@ bool WinSerialDevice::write(const char* data, std::size_t length)
         if (::WriteFile(port, data + done, chunk, nullptr, &operation) ||
             (error = ::GetLastError()) == ERROR_IO_PENDING) {
             // The bytes' own time on the line plus the stall limit.
-            const auto limit = static_cast<DWORD>(writeLimitMs_ + transmissionMs(chunk, baud_.load()));
+            const DWORD limit =
+                static_cast<DWORD>(writeLimitMs_) + static_cast<DWORD>(transmissionMs(chunk, baud_.load()));
             result = complete(port, operation, limit, sent, error);
         }
         if (result == Completion::Done && sent == 0)

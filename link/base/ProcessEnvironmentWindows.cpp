@@ -47,6 +47,7 @@ std::vector<std::string> programArguments(int argc, char** argv)
         return {argv, argv + argc};
     }
     std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         arguments.push_back(utf8FromWide(wide[i]));
     ::LocalFree(wide);
