@@ -9,6 +9,7 @@
 #   scripts/windows.sh [LINUX_BUILD_DIR]       (default build/test)
 #
 # LINUX_BUILD_DIR holds the Linux tq8sim and servotrim-cli.
+# SERVOTRIM_BUILD_JOBS sets the compile jobs (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -66,7 +67,8 @@ mkdir -p "$WINEPREFIX"
 "$wine" wineboot --init > /dev/null 2>&1 &
 wineboot=$!
 cmake --preset windows
-cmake --build --preset windows
+# Both cores: in CI nothing else runs meanwhile.
+cmake --build --preset windows -j "${SERVOTRIM_BUILD_JOBS:-2}"
 wait "$wineboot"
 
 # Waits for a far end's link to its pseudo-terminal.
