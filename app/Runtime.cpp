@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/Runtime.h"
 
+#include "link/base/Utf8Path.h"
+
 namespace servotrim {
 
 Runtime::Runtime(SerialDevice& device, Clock& clock, Ui& ui, const DataFolder& data)
@@ -21,7 +23,7 @@ void Runtime::useDataFolder(const DataFolder& data)
 
 bool Runtime::traceTo(const std::string& path, std::string& error)
 {
-    auto trace = TrafficTrace::open(path, context_.clock, error);
+    auto trace = TrafficTrace::open(pathFromUtf8(path), context_.clock, error);
     if (!trace)
         return false;
     port_.setTrace(trace.get());

@@ -5,17 +5,16 @@
 #include "link/AccessCodes.h"
 #include "link/PortScan.h"
 #include "link/Tql.h"
+#include "link/base/ProcessEnvironment.h"
+#include "link/base/Utf8Path.h"
 #include "pages/connection/BackupRestore.h"
 #include "pages/connection/ListingFile.h"
 
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
-#include <unistd.h>
 
 namespace servotrim::cli {
 
@@ -26,20 +25,6 @@ namespace {
 constexpr int kTickMs = 25;
 constexpr int kTransferTicks = 1200;
 constexpr int kReadAttempts = 3;
-
-std::optional<std::string> environment(const char* name)
-{
-    if (const char* value = std::getenv(name))
-        return std::string(value);
-    return std::nullopt;
-}
-
-fs::path programDir()
-{
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path() : self.parent_path();
-}
 
 bool holdsSet(const fs::path& folder)
 {
@@ -61,10 +46,11 @@ std::vector<std::string> splitLines(const std::string& text)
 
 std::optional<std::string> readWhole(const std::string& path)
 {
+    const fs::path file = pathFromUtf8(path);
     std::error_code ec;
-    if (fs::is_directory(path, ec))
+    if (fs::is_directory(file, ec))
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -96,7 +82,7 @@ Station::~Station()
         motor_->stop();
     for (const auto& file : scratchFiles_) {
         std::error_code ec;
-        fs::remove(file, ec);
+        fs::remove(pathFromUtf8(file), ec);
     }
 }
 
@@ -119,16 +105,17 @@ int Station::prepare()
     // before the user's folder; --data-dir must name a folder that exists.
     fs::path folder;
     if (options_.dataDir) {
-        if (!holdsSet(*options_.dataDir) && !fs::is_directory(*options_.dataDir))
+        const fs::path given = pathFromUtf8(*options_.dataDir);
+        if (!holdsSet(given) && !fs::is_directory(given))
             return fail(kUsage, "--data-dir " + *options_.dataDir + ": no such folder");
-        folder = *options_.dataDir;
+        folder = given;
     } else if (holdsSet(fs::current_path())) {
         folder = fs::current_path();
-    } else if (holdsSet(programDir())) {
-        folder = programDir();
+    } else if (holdsSet(programFolder())) {
+        folder = programFolder();
     } else {
-        const auto home = resolveDataHome(std::nullopt, fs::current_path(), installedDefaults(programDir()),
-                                          environment("XDG_DATA_HOME"), environment("HOME"));
+        const auto home =
+            resolveDataHomeFromEnvironment(std::nullopt, fs::current_path(), installedDefaults(programFolder()));
         for (const auto& problem : home.problems)
             note("data folder: " + problem);
         folder = home.folder;
@@ -275,14 +262,14 @@ std::optional<std::string> Station::inputFile(const std::string& path)
 {
     if (path != "-")
         return path;
-    const fs::path file = fs::temp_directory_path() / ("servotrim-cli-" + std::to_string(::getpid()) + "-" +
+    const fs::path file = fs::temp_directory_path() / ("servotrim-cli-" + std::to_string(processId()) + "-" +
                                                        std::to_string(scratchFiles_.size()) + ".txt");
     std::ofstream out(file, std::ios::binary);
     out << std::cin.rdbuf();
-    scratchFiles_.push_back(file.string());
+    scratchFiles_.push_back(utf8FromPath(file));
     if (!out)
         return std::nullopt;
-    return file.string();
+    return utf8FromPath(file);
 }
 
 std::optional<int> Station::readParameter(int number)
@@ -528,8 +515,9 @@ int Station::savePoints(const std::string& path)
 {
     const bool toStdout = path == "-";
     const std::string file =
-        toStdout ? fs::temp_directory_path().string() + "/servotrim-cli-points-" + std::to_string(::getpid()) + ".txt"
-                 : path;
+        toStdout
+            ? utf8FromPath(fs::temp_directory_path() / ("servotrim-cli-points-" + std::to_string(processId()) + ".txt"))
+            : path;
     if (toStdout)
         scratchFiles_.push_back(file);
     if (!enterMotionTab()) {

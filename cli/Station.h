@@ -4,8 +4,8 @@
 #include "app/MainWindowLogic.h"
 #include "app/Runtime.h"
 #include "cli/CliUi.h"
-#include "link/PosixSerialDevice.h"
 #include "link/SampleHistory.h"
+#include "link/SystemSerialDevice.h"
 #include "pages/connection/ConnectionPage.h"
 #include "pages/connection/ListingFile.h"
 #include "pages/motion/MotionPage.h"
@@ -116,7 +116,7 @@ private:
 
     StationOptions options_;
     std::ostream& err_;
-    PosixSerialDevice device_;
+    SystemSerialDevice device_;
     SystemClock clock_;
     CliUi ui_;
     Runtime runtime_{device_, clock_, ui_};

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/MotorType.h"
+#include "cli/Console.h"
 #include "cli/Station.h"
 #include "link/base/NarrowText.h"
+#include "link/base/ProcessEnvironment.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace servotrim;
@@ -96,15 +96,6 @@ json listingValue(const std::string& text)
 
 void handleStopSignal(int signal) { stopSignal().store(signal); }
 
-void installSignalHandlers()
-{
-    struct sigaction action {};
-    action.sa_handler = handleStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
-}
-
 struct Output {
     bool asJson = false;
     bool quiet = false;
@@ -152,11 +143,12 @@ namespace {
 int runCommandLine(int argc, char** argv)
 {
     // The text conversions' diagnostic lines are the window tool's; here they would be noise.
-    if (std::FILE* nowhere = std::fopen("/dev/null", "w"))
+    if (std::FILE* nowhere = openNullStream())
         setNarrowTextDiagnostics(nowhere);
+    useUntranslatedStandardStreams();
 
     StationOptions options;
-    options.progress = ::isatty(STDERR_FILENO) == 1;
+    options.progress = standardErrorIsTerminal();
     Output out;
     std::string baud = "38400";
     std::string simulate;
@@ -286,7 +278,7 @@ int runCommandLine(int argc, char** argv)
         }
     }
 
-    installSignalHandlers();
+    catchStopRequests(handleStopSignal);
     Station station(options, std::cerr);
     if (const int code = station.prepare(); code != kOk)
         return out.error(code, station.lastError());
@@ -410,7 +402,13 @@ int runCommandLine(int argc, char** argv)
 int main(int argc, char** argv)
 {
     try {
-        return runCommandLine(argc, argv);
+        std::vector<std::string> arguments = programArguments(argc, argv);
+        std::vector<char*> pointers;
+        pointers.reserve(arguments.size() + 1);
+        for (auto& argument : arguments)
+            pointers.push_back(argument.data());
+        pointers.push_back(nullptr); // as argv ends
+        return runCommandLine(static_cast<int>(arguments.size()), pointers.data());
     } catch (const std::exception& e) {
         std::cerr << "servotrim-cli: " << e.what() << '\n';
         return kFailed;

@@ -19,13 +19,13 @@
 #include "gui/wizard/InputPulseTypeDialog.h"
 #include "gui/wizard/OriginSearchDialog.h"
 #include "gui/wizard/ResolutionDialog.h"
+#include "link/base/Utf8Path.h"
 #include "sim/VirtualMotor.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QSerialPortInfo>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace servotrim {
@@ -59,20 +59,9 @@ bool InputWake::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-namespace {
-
-std::optional<std::string> environment(const char* name)
-{
-    if (const char* value = std::getenv(name))
-        return std::string(value);
-    return std::nullopt;
-}
-
-} // namespace
-
 Application::Application(Options options)
     : options_(std::move(options)), ui_(options_.ui != nullptr ? *options_.ui : static_cast<Ui&>(qtUi_)),
-      runtime_(options_.device != nullptr ? *options_.device : static_cast<SerialDevice&>(posixDevice_), clock_, ui_)
+      runtime_(options_.device != nullptr ? *options_.device : static_cast<SerialDevice&>(systemDevice_), clock_, ui_)
 {
 }
 
@@ -101,9 +90,9 @@ std::optional<int> Application::start()
         return -9;
     }
 
-    const auto home = resolveDataHome(options_.dataDir, std::filesystem::current_path(),
-                                      installedDefaults(QCoreApplication::applicationDirPath().toStdString()),
-                                      environment("XDG_DATA_HOME"), environment("HOME"));
+    const auto home = resolveDataHomeFromEnvironment(
+        options_.dataDir, std::filesystem::current_path(),
+        installedDefaults(pathFromUtf8(QCoreApplication::applicationDirPath().toStdString())));
     for (const auto& problem : home.problems)
         ui_.showMessage("The data folder could not be set up fully: " + problem);
     runtime_.useDataFolder(DataFolder(home.folder));

@@ -5,7 +5,7 @@
 #include "app/Runtime.h"
 #include "gui/PageHeartbeat.h"
 #include "gui/QtUi.h"
-#include "link/PosixSerialDevice.h"
+#include "link/SystemSerialDevice.h"
 #include "pages/connection/ConnectionPage.h"
 #include "pages/graph/GraphWindowLogic.h"
 #include "pages/graph/PlotPanelLogic.h"
@@ -89,7 +89,7 @@ public:
 
 private:
     Options options_;
-    PosixSerialDevice posixDevice_;
+    SystemSerialDevice systemDevice_;
     SystemClock clock_;
     QtUi qtUi_;
     Ui& ui_;

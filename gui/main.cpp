@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "gui/Application.h"
+#include "link/base/ProcessEnvironment.h"
 #include "sim/VirtualMotor.h"
 
 #include <QApplication>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,8 +33,11 @@ Options:
 int main(int argc, char** argv)
 {
     servotrim::Application::Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    const std::vector<std::string> args = servotrim::programArguments(argc, argv);
+    const auto count = static_cast<int>(args.size());
+    for (int i = 1; i < count; ++i) {
+        const std::string& arg = args[static_cast<std::size_t>(i)];
+        const auto next = [&] { return args[static_cast<std::size_t>(++i)]; };
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -42,8 +46,8 @@ int main(int argc, char** argv)
             std::puts("servotrim 1.0.0 (SoftVersion :  Ver1.00)");
             return 0;
         }
-        if (arg == "--port" && i + 1 < argc) {
-            options.ports.emplace_back(argv[++i]);
+        if (arg == "--port" && i + 1 < count) {
+            options.ports.push_back(next());
         } else if (arg.rfind("--port=", 0) == 0) {
             options.ports.push_back(arg.substr(7));
         } else if (arg == "--simulate") {
@@ -54,16 +58,16 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "servotrim: unknown motor type '%s'\n%s", options.simulate->c_str(), kUsage);
                 return 2;
             }
-        } else if (arg == "--trace" && i + 1 < argc) {
-            options.traceFile = argv[++i];
+        } else if (arg == "--trace" && i + 1 < count) {
+            options.traceFile = next();
         } else if (arg.rfind("--trace=", 0) == 0) {
             options.traceFile = arg.substr(8);
-        } else if (arg == "--data-dir" && i + 1 < argc) {
-            options.dataDir = argv[++i];
+        } else if (arg == "--data-dir" && i + 1 < count) {
+            options.dataDir = next();
         } else if (arg.rfind("--data-dir=", 0) == 0) {
             options.dataDir = arg.substr(11);
-        } else if (std::strncmp(argv[i], "-", 1) == 0 && arg.rfind("-platform", 0) != 0) {
-            std::fprintf(stderr, "servotrim: unknown option '%s'\n%s", argv[i], kUsage);
+        } else if (arg.rfind('-', 0) == 0 && arg.rfind("-platform", 0) != 0) {
+            std::fprintf(stderr, "servotrim: unknown option '%s'\n%s", arg.c_str(), kUsage);
             return 2;
         }
     }

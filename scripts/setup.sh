@@ -12,6 +12,7 @@ packages=(
   fonts-noto-cjk fonts-dejavu-core
   libcli11-dev nlohmann-json3-dev ccache
   xvfb xauth imagemagick socat xdotool lintian
+  g++-mingw-w64-x86-64-posix wine64 groff-base
 )
 
 missing=()

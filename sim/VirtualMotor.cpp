@@ -33,11 +33,6 @@ std::optional<std::string> VirtualMotor::start(const std::string& type)
     return impl_->server.slavePath();
 }
 
-bool VirtualMotor::isKnownType(const std::string& type)
-{
-    return type == "pulse" || type == "io" || type == "direct" || type == "unknown" || type == "plus";
-}
-
 void VirtualMotor::stop() { impl_->server.stop(); }
 
 } // namespace servotrim

@@ -4,6 +4,7 @@
 #include "link/Tql.h"
 #include "link/base/FileWrite.h"
 #include "link/base/ParseNumber.h"
+#include "link/base/Utf8Path.h"
 #include "pages/connection/ListingFile.h"
 
 #include <algorithm>
@@ -22,9 +23,11 @@ constexpr int kAskAgainTicks = 40;
 // cannot be read. Read once, so the progress bar knows the count up front.
 std::optional<std::vector<std::string>> readLines(const std::string& path)
 {
-    if (std::filesystem::is_directory(path))
+    const std::filesystem::path file = pathFromUtf8(path);
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error))
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
     std::vector<std::string> lines;
@@ -192,7 +195,7 @@ void BackupRestore::finishBackup()
             finishCheck();
         return;
     }
-    switch (writeFileAtomically(backupPath_, backupText_).result) {
+    switch (writeFileAtomically(pathFromUtf8(backupPath_), backupText_).result) {
     case FileWriteResult::OpenFailed: ctx_.ui.showMessage(kBackupOpenError); break;
     case FileWriteResult::WriteFailed: setStatus_(kBackupWriteError); break;
     case FileWriteResult::Ok: setStatus_(""); break;

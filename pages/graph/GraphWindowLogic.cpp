@@ -4,6 +4,7 @@
 #include "app/CaptionFile.h"
 #include "link/Tql.h"
 #include "link/base/FileWrite.h"
+#include "link/base/Utf8Path.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -435,7 +436,7 @@ void GraphWindowLogic::onSaveCsv()
         return;
     }
     ctx_.ui.askSaveFile(kCsvFilter, ".csv", [this, text](std::optional<std::string> path) {
-        if (path && !writeFileAtomically(*path, text).ok())
+        if (path && !writeFileAtomically(pathFromUtf8(*path), text).ok())
             ctx_.ui.showMessage(kCsvWriteError);
     });
 }

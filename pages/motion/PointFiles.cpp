@@ -2,6 +2,7 @@
 #include "pages/motion/PointFiles.h"
 
 #include "link/base/FileWrite.h"
+#include "link/base/Utf8Path.h"
 
 #include <filesystem>
 #include <fstream>
@@ -21,10 +22,11 @@ constexpr std::size_t kPointFileReadBytes = 4100;
 // At most limit bytes from the head of a file; nullopt when it cannot be read.
 std::optional<std::string> readHead(const std::string& path, std::size_t limit)
 {
+    const std::filesystem::path file = pathFromUtf8(path);
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    if (std::filesystem::is_directory(file, error))
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
     std::string bytes(limit, '\0');
@@ -150,7 +152,7 @@ void PointFiles::finishDump()
     dumpText_.clear();
     endDump();
     // Written aside and renamed over: a failed write leaves the old file whole.
-    switch (writeFileAtomically(pointFilePath_, text).result) {
+    switch (writeFileAtomically(pathFromUtf8(pointFilePath_), text).result) {
     case FileWriteResult::OpenFailed: model_.ctx.ui.showMessage(kDumpOpenError); break;
     case FileWriteResult::WriteFailed: model_.controls.message = kDumpWriteError; break;
     case FileWriteResult::Ok: model_.controls.message = kRunStop; break;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/DataHome.h"
+#include "link/base/Utf8Path.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 
@@ -35,6 +36,8 @@ TEST_F(DataHomeTest, FindsTheInstalledDefaultsBesideTheProgramOrInIt)
     EXPECT_EQ(defaults(), fs::weakly_canonical(dir.path() / "usr/share/servotrim"));
     dir.write("build/set/SetFile.set", "x\n"); // a build tree: the data sits beside the program
     EXPECT_EQ(installedDefaults(dir.path() / "build"), dir.path() / "build");
+    dir.write("unzipped/data/set/SetFile.set", "x\n"); // the Windows zip: data\ beside the program
+    EXPECT_EQ(installedDefaults(dir.path() / "unzipped"), dir.path() / "unzipped/data");
     EXPECT_TRUE(installedDefaults(dir.path() / "home").empty());
 }
 
@@ -91,6 +94,49 @@ INSTANTIATE_TEST_SUITE_P(Table, DataHomeXdg,
                                            XdgCase{"HomeOnly", std::nullopt, true, "home/.local/share/servotrim"},
                                            XdgCase{"NoHomeAtAll", std::nullopt, false, "work"}),
                          rowName);
+
+struct AppDataCase {
+    const char* name;
+    std::optional<std::string> appData; // UTF-8, below the temp folder unless "relative"
+    const char* expected;               // below the temp folder
+};
+
+void PrintTo(const AppDataCase& c, std::ostream* os) { *os << c.name; }
+
+class DataHomeAppData : public DataHomeTest, public ::testing::WithParamInterface<AppDataCase> {};
+
+// Windows keeps the user's data in %APPDATA%\servotrim, seeded as on Linux;
+// a user name beyond ASCII must not lose the way there.
+TEST_P(DataHomeAppData, PicksAndSeedsTheDataHome)
+{
+    const auto& c = GetParam();
+    std::optional<std::string> appData;
+    if (c.appData)
+        appData = *c.appData == "relative" ? std::string("relative/path") : utf8FromPath(dir.path()) + "/" + *c.appData;
+    const auto r = resolveAppDataHome({}, work(), defaults(), appData);
+    const fs::path expected = pathFromUtf8(utf8FromPath(dir.path()) + "/" + c.expected);
+    EXPECT_EQ(r.folder, expected);
+    EXPECT_TRUE(r.problems.empty());
+    if (r.folder != work()) {
+        EXPECT_EQ(readFile(expected / "set/SetFile.set"), "shipped\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DataHomeAppData,
+                         ::testing::Values(AppDataCase{"AppData", std::string("Roaming"), "Roaming/servotrim"},
+                                           AppDataCase{"UserNameBeyondAscii",
+                                                       std::string("J\u00fcrgen \u5c71\u7530/Roaming"),
+                                                       "J\u00fcrgen \u5c71\u7530/Roaming/servotrim"},
+                                           AppDataCase{"RelativeIgnored", std::string("relative"), "work"},
+                                           AppDataCase{"NoAppData", std::nullopt, "work"}),
+                         rowName);
+
+TEST_F(DataHomeTest, AGivenFolderBeyondAsciiIsTakenAsItIs)
+{
+    const std::string given = utf8FromPath(dir.path()) + "/D\u00e9p\u00f4t";
+    EXPECT_EQ(resolveAppDataHome(given, work(), defaults(), {}).folder, pathFromUtf8(given));
+    EXPECT_EQ(resolveDataHome(given, work(), defaults(), {}, home()).folder, pathFromUtf8(given));
+}
 
 } // namespace
 } // namespace servotrim::testing

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/SettingsFile.h"
+#include "tests/app/SettingsFileFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TempDir.h"
@@ -7,13 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace servotrim::testing {
 namespace {
@@ -51,16 +49,6 @@ Values fields(SettingsValues s)
 
 const Values kDefaults = fields(SettingsValues{});
 
-std::string join(const std::vector<std::string>& lines, const std::string& end = "\n")
-{
-    std::string out;
-    for (const auto& line : lines)
-        out += line + end;
-    return out;
-}
-
-const std::vector<std::string> kFull = {"11", "12", "3", "4", "500", "3000", "30", "2",
-                                        "3",  "40", "1", "3", "5",   "7",    "0"};
 const Values kFullValues = {11, 12, 3, 4, 500, 3000, 30, 2, 3, 40, 1, 3, 5, 7, 0};
 
 std::vector<std::string> fullWith(std::size_t line, std::string text)
@@ -76,23 +64,6 @@ Values valuesWith(Values values, const std::vector<std::pair<std::size_t, std::i
         values[line - 1] = value;
     return values;
 }
-
-class SettingsFileTest : public ::testing::Test {
-protected:
-    TempDir dir;
-    DataFolder folder{dir.path()};
-    ScriptedUi ui;
-    SettingsValues settings;
-
-    // Everything in the settings folder, to spot temporary files left behind.
-    std::vector<std::string> setFolderEntries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "set"))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-};
 
 struct ReadCase {
     const char* name;
@@ -213,45 +184,6 @@ TEST_F(SettingsFileTest, WritesFifteenLinesThatReadBack)
     readSettings(settings, folder, ui);
     EXPECT_EQ(fields(settings), values);
     EXPECT_TRUE(ui.messages.empty());
-}
-
-// Makes every write beyond the given size fail, as a full disk does; applies
-// to root as well.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, saved_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*handler_)(int) = nullptr;
-};
-
-TEST_F(SettingsFileTest, FullDiskLeavesTheOldFileWhole)
-{
-    const std::string old = join(kFull);
-    dir.write(kSettingsFileName, old);
-    bool written = true;
-    {
-        FileSizeLimit full(0);
-        written = writeSettings(settings, folder, ui);
-    }
-    EXPECT_FALSE(written);
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"File Write Open Error"});
-    EXPECT_EQ(dir.read(kSettingsFileName), old);
-    EXPECT_EQ(setFolderEntries(), std::vector<std::string>{"SetFile.set"});
 }
 
 TEST_F(SettingsFileTest, FileThatIsAFolderIsReportedAndKept)

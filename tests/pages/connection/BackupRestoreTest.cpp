@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "link/base/FileWrite.h"
+#include "link/base/Utf8Path.h"
 #include "pages/connection/ConnectionPage.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PageFixture.h"
@@ -546,6 +548,33 @@ TEST_F(BackupRestoreTest, AnotherControlTypeIsRestoredOnlyWhenTheOperatorSaysSo)
         const std::vector<std::string> sent = {"@K91.1=0\r\n", "$.1\r\n"};
         EXPECT_EQ(transcript.writes(), yes ? sent : std::vector<std::string>());
     }
+}
+
+// A file dialog hands over UTF-8: a name beyond ASCII is written and read
+// where the operator chose it (Windows would take plain text as its code page).
+TEST_F(BackupRestoreTest, AFileNameBeyondAsciiIsBackedUpAndRestored)
+{
+    connect(MotorType::Direct);
+    const std::string folder = utf8FromPath(dir.path()) + "/Sicherung gr\u00f6\u00dfe";
+    std::filesystem::create_directories(pathFromUtf8(folder));
+    const std::string file = folder + "/\u30d0\u30c3\u30af\u30a2\u30c3\u30d7.txt";
+    ui.saveAnswers.push_back(file);
+    page.onBackup();
+    ASSERT_TRUE(coordination.backupRunning);
+    ticks(page, 5);
+    replyWhileTicking(listing(99, 32));
+    ticks(page, 5);
+    EXPECT_FALSE(coordination.backupRunning);
+    EXPECT_EQ(readFile(pathFromUtf8(file)), asFile(listing(99, 32)));
+
+    const std::string restore = folder + "/Wiederherstellung \u00e4.txt";
+    writeFileAtomically(pathFromUtf8(restore), "@K1.1=7\r\n");
+    ui.openAnswers.push_back(restore);
+    page.onRestore();
+    ASSERT_TRUE(coordination.restoreRunning) << (ui.messages.empty() ? "" : ui.messages.back());
+    const auto mark = transcript.size();
+    page.tick();
+    EXPECT_EQ(transcript.since(mark), std::vector<std::string>{"@K1.1=7\r\n"});
 }
 
 TEST_F(BackupRestoreTest, RestoreOfAMissingFile)
