@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # Sets up a fresh Debian 12 machine, then: every test with address and
 # undefined-behaviour sanitizers, the lint gate, the command line's round
-# trip, the threaded parts under the thread sanitizer (a build without Qt),
+# trip, the core, command line and tests as Windows programs under Wine,
+# the threaded parts under the thread sanitizer (a build without Qt),
 # the Debian package (lintian, a start from a scratch root), and the fuzz
 # targets for a short, bounded time each.
 set -euo pipefail
@@ -34,6 +35,9 @@ bash scripts/lint.sh build/test
 stage "command line round trip on two virtual motors"
 build/test/sim/tq8sim --help > /dev/null
 bash scripts/cli-roundtrip.sh build/test
+
+stage "Windows: cross build, tests under Wine, zip, command line end to end"
+bash scripts/windows.sh build/test
 
 stage "thread sanitizer: link, virtual motor, integration"
 cmake --preset tsan
