@@ -59,10 +59,11 @@ void PageHeartbeat::beat()
     // A nested beat (a box's event loop inside a tick) may have stopped the
     // timer meanwhile: wake() starts it again.
     sleeping_.store(true);
-    if (anyWantsTicks())
+    if (anyWantsTicks()) {
         wake();
-    else
+    } else {
         timer_.stop();
+    }
 }
 
 } // namespace servotrim

@@ -147,9 +147,10 @@ bool ConnectionPage::wantsTicks() const
         return true;
     if (ctx_.coordination.activePage != Tab::Information)
         return ctx_.lines.owner() == lineConsumer_;
-    if (detectState_ == 4)
+    if (detectState_ == 4) {
         return ctx_.coordination.wizardStep != WizardStep::Off || ctx_.coordination.backupRunning ||
                ctx_.coordination.restoreRunning || detectRequest_ == 1;
+    }
     // Detecting (or a state 0 that still has a flag to clear).
     return detectState_ != 0 || detectRequest_ == 1 || ctx_.connection.noMotorFound ||
            ctx_.coordination.backupRunning || ctx_.coordination.restoreRunning;
