@@ -215,11 +215,13 @@ void SerialPort::markLost(const std::string& reason)
 
 int SerialPort::readLine()
 {
-    bool readOnce = false;
+    // At most one device read per call, so a line-less stream of noise cannot
+    // hold the port lock for ever; and none when the call starts on buffered
+    // bytes, so a line cut at the buffer's end waits in the caller (which
+    // lets the rest gather) instead of in a read that wakes for one byte.
+    bool readOnce = inPos_ != inEnd_;
     for (;;) {
         if (inPos_ == inEnd_) {
-            // One device read per call, so a line-less stream of noise cannot
-            // hold the port lock for ever.
             if (readOnce)
                 return 0;
             readOnce = true;
