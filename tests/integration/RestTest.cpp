@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/MainWindowLogic.h"
-#include "link/Trace.h"
 #include "pages/connection/ConnectionPage.h"
 #include "pages/graph/GraphWindowLogic.h"
 #include "pages/graph/PlotPanelLogic.h"
@@ -15,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 namespace servotrim::testing {
@@ -31,12 +31,11 @@ public:
     Station() : VirtualStation(motorOfType(2), SERVOTRIM_DATA_DIR)
     {
         state.settings.language = 0;
+        // The runtime owns the trace: it stops the receiver before letting go of it.
         std::string error;
-        trace = TrafficTrace::open(traceFile.path() / "trace.txt", clock, error);
-        port.setTrace(trace.get());
+        if (!runtime.traceTo((traceFile.path() / "trace.txt").string(), error))
+            throw std::runtime_error(error);
     }
-
-    ~Station() { port.setTrace(nullptr); }
 
     void beat()
     {
@@ -85,7 +84,6 @@ public:
     }
 
     TempDir traceFile;
-    std::unique_ptr<TrafficTrace> trace;
     ConnectionPage connection{ctx, motorPort()};
     MotionPage points{ctx};
     CommandPage command{ctx};
