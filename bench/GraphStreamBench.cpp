@@ -21,6 +21,8 @@
 #include "sim/SimServer.h"
 #include "tests/support/Fakes.h"
 
+#include "bench/PipeLine.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -44,6 +46,8 @@
 
 namespace {
 
+using servotrim::bench::readPipeLine;
+
 using namespace servotrim;
 
 int streamSeconds = 60;
@@ -64,18 +68,6 @@ double processCpuSeconds()
 double wallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-bool readLine(int fd, std::string& line)
-{
-    line.clear();
-    char c = 0;
-    while (::read(fd, &c, 1) == 1) {
-        if (c == '\n')
-            return true;
-        line.push_back(c);
-    }
-    return false;
 }
 
 // The virtual motor in a process of its own: it reports its pty's path, serves
@@ -103,7 +95,7 @@ public:
         ::close(fromChild[1]);
         commandFd_ = toChild[1];
         replyFd_ = fromChild[0];
-        return readLine(replyFd_, path) && path.rfind("/dev/", 0) == 0;
+        return readPipeLine(replyFd_, path) && path.rfind("/dev/", 0) == 0;
     }
 
     // Stops the motor; samples it sent and samples it dropped itself.
@@ -115,7 +107,7 @@ public:
         std::string line;
         unsigned long s = 0;
         unsigned long d = 0;
-        const bool ok = readLine(replyFd_, line) && std::sscanf(line.c_str(), "%lu %lu", &s, &d) == 2;
+        const bool ok = readPipeLine(replyFd_, line) && std::sscanf(line.c_str(), "%lu %lu", &s, &d) == 2;
         if (sent != nullptr)
             *sent = s;
         if (dropped != nullptr)

@@ -11,6 +11,8 @@
 // Counters: cpu_pct (per cent of one core), the same per thread (window,
 // receiver, the rest), rss_mb. A table per thread is printed to stderr.
 
+#include "bench/PipeLine.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,22 +34,12 @@
 
 namespace {
 
+using servotrim::bench::readPipeLine;
+
 namespace fs = std::filesystem;
 
 int idleSeconds = 20;
 constexpr int kSettleMs = 2000;
-
-bool readLine(int fd, std::string& line)
-{
-    line.clear();
-    char c = 0;
-    while (::read(fd, &c, 1) == 1) {
-        if (c == '\n')
-            return true;
-        line.push_back(c);
-    }
-    return false;
-}
 
 // A child process with its standard input and output on pipes.
 class Child {
@@ -88,14 +80,14 @@ public:
         if (::write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
             return {};
         std::string answer;
-        readLine(out_, answer);
+        readPipeLine(out_, answer);
         return answer;
     }
 
     std::string firstLine()
     {
         std::string line;
-        readLine(out_, line);
+        readPipeLine(out_, line);
         return line;
     }
 

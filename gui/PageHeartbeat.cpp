@@ -28,12 +28,6 @@ void PageHeartbeat::wakeFromAnyThread()
         QMetaObject::invokeMethod(this, &PageHeartbeat::wake, Qt::QueuedConnection);
 }
 
-void PageHeartbeat::stop()
-{
-    timer_.stop();
-    sleeping_.store(true);
-}
-
 bool PageHeartbeat::anyWantsTicks() const
 {
     for (const Entry& entry : entries_) {

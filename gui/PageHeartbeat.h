@@ -34,7 +34,6 @@ public:
     void wake();
     // The same from any thread (the receiver's): queued to the window thread.
     void wakeFromAnyThread();
-    void stop();
     bool isActive() const { return timer_.isActive(); }
     // One beat now (tests).
     void beat();
