@@ -62,6 +62,12 @@ void ReceiverLoop::loop()
     for (;;) {
         const bool open = port_.receivePass(waits_.quietLineMs);
         std::unique_lock<std::mutex> lock(mutex_);
+        if (open && !port_.pauseAfterPass()) {
+            // The device's wait paces the next pass.
+            if (stopping_)
+                return;
+            continue;
+        }
         // A closed port waits for the next open; a port that cannot wait in
         // its device keeps the short pause between passes.
         const auto pause = std::chrono::milliseconds(open ? kPassPauseMs : waits_.closedPortMs);

@@ -18,7 +18,8 @@ struct ReceiverWaits {
 
 // The background reader: fills the LineRing from the open port. runOnce() is
 // one burst (15 line reads). The thread waits in the device while the line is
-// quiet and pauses 5 ms between bursts; while no port is open it sleeps until
+// quiet; with a device that cannot wait, or after making way for a flush or
+// close, it pauses 5 ms between bursts. While no port is open it sleeps until
 // one opens.
 class ReceiverLoop {
 public:

@@ -29,6 +29,8 @@ public:
         (void)timeoutMs;
         return true;
     }
+    // True when waitForInput() really waits, so a reader needs no pause of its own.
+    virtual bool waitsForInput() const { return false; }
     // Ends the waitForInput() in progress, or else the next one, at once.
     // Any thread may call it.
     virtual void wake() {}

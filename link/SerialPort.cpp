@@ -105,6 +105,7 @@ void SerialPort::open()
             return;
         }
         lastOpenError_.clear();
+        napMs_.store(napMsForBaud(baudRateForIndex(baudIndex)), std::memory_order_relaxed);
         partialFill_ = 0;
         discarding_ = false;
         inPos_ = inEnd_ = 0;
@@ -267,28 +268,49 @@ int SerialPort::readLine()
     }
 }
 
+int SerialPort::napMsForBaud(int baud)
+{
+    if (baud <= 0)
+        return kMaxNapMs;
+    const int ms = (kNapBytes * 10 * 1000 + baud - 1) / baud; // 10 bits a byte
+    return std::clamp(ms, kMinNapMs, kMaxNapMs);
+}
+
 bool SerialPort::receivePass(int idleWaitMs)
 {
     if (!isOpen())
         return false;
-    bool midLine = false;
+    bool nap = false;
+    passYielded_ = false;
     for (int pass = 0; pass < 15; ++pass) {
-        if (ioWaiters_.load(std::memory_order_acquire) > 0)
+        if (ioWaiters_.load(std::memory_order_acquire) > 0) {
+            passYielded_ = true;
             break; // a flush or close is waiting: let it in during our pause
-        // A line that trickles in byte by byte would wake us for every byte:
-        // let the rest of it gather first (far less than a page's tick).
-        if (midLine)
-            std::this_thread::sleep_for(std::chrono::milliseconds(kMidLineNapMs));
+        }
+        // A reply trickles in a few bytes at a time and would wake us for
+        // each: let the rest of it gather first (far less than a page's tick).
+        const bool napped = nap;
+        if (nap)
+            std::this_thread::sleep_for(std::chrono::milliseconds(napMs_.load(std::memory_order_relaxed)));
         std::lock_guard<std::mutex> io(ioMutex_);
         if (!isOpen())
             break;
         // Nothing buffered: sleep in the device until bytes come, rather than
         // waking every few milliseconds on a quiet line. A flush, close or
         // stop wakes it.
-        if (idleWaitMs > 0 && inPos_ == inEnd_ && !device_.waitForInput(idleWaitMs))
-            break;
+        bool burstBegins = false;
+        if (idleWaitMs > 0 && inPos_ == inEnd_) {
+            const auto waitFrom = std::chrono::steady_clock::now();
+            if (!device_.waitForInput(idleWaitMs))
+                break;
+            // Input that was there after a nap is the rest of a burst; input
+            // we had to wait for begins one.
+            burstBegins = !napped || std::chrono::steady_clock::now() - waitFrom >= std::chrono::milliseconds(1);
+        }
         const int length = readLine();
-        midLine = idleWaitMs > 0 && partialFill_ > 0 && inPos_ == inEnd_;
+        // The first bytes of a burst are seldom all of it; later, only a line
+        // cut in the middle is worth another nap.
+        nap = idleWaitMs > 0 && inPos_ == inEnd_ && (partialFill_ > 0 || burstBegins);
         if (length < 1)
             continue;
         const bool stored = ring_.store(partialLine_.data(), length);

@@ -40,8 +40,12 @@ std::int32_t portNumberFromPath(std::string_view path);
 class SerialPort {
 public:
     static constexpr int kMaxPorts = 100;
-    // How long the receiver lets the rest of a started line gather.
-    static constexpr int kMidLineNapMs = 4;
+    // How long the receiver lets the rest of a reply gather: the time of
+    // kNapBytes on the line, within these bounds.
+    static constexpr int kNapBytes = 32;
+    static constexpr int kMinNapMs = 4;
+    static constexpr int kMaxNapMs = 8;
+    static int napMsForBaud(int baud);
 
     SerialPort(SerialDevice& device, LineRing& ring);
 
@@ -70,9 +74,14 @@ public:
     // Receiver side: one pass of line assembly and storing. Returns false when
     // the port is closed. Runs under ioMutex. With idleWaitMs > 0 a pass that
     // finds nothing buffered first waits up to that long for input in the
-    // device, and ends when the wait ends without any; a line cut off in the
-    // middle waits kMidLineNapMs for its rest.
+    // device, and ends when the wait ends without any. Input that woke the
+    // wait, and a line cut off in the middle, let the rest gather for a nap
+    // (napMsForBaud) before the next look.
     bool receivePass(int idleWaitMs = 0);
+    // After a pass: whether the receiver should pause before the next one. It
+    // need not when the device waits for input itself, unless the pass made
+    // way for a flush or close (which needs the lock meanwhile).
+    bool pauseAfterPass() const { return passYielded_ || !device_.waitsForInput(); }
     // Ends the receiver's wait for input at once (stopping it).
     void wakeReceiver();
     // Called after each line stored and each loss of the device, on the
@@ -119,11 +128,13 @@ private:
     std::mutex ioMutex_;    // a read+store pass, FlushInput and close exclude each other
     std::mutex writeMutex_; // a write and a release of the device exclude each other
     std::atomic<int> ioWaiters_{0};
+    std::atomic<int> napMs_{kMinNapMs}; // set at each open, from its baud
 
     // Line assembly, owned by the receiver (and reset by FlushInput).
     std::array<char, LineRing::kSlotBytes> partialLine_{};
     int partialFill_ = 0;
     bool discarding_ = false; // the current line grew past a slot
+    bool passYielded_ = false;
     std::array<unsigned char, 256> inBuffer_{};
     std::size_t inPos_ = 0;
     std::size_t inEnd_ = 0;

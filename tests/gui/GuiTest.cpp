@@ -53,6 +53,7 @@ public:
         return real_.write(data, length);
     }
     bool waitForInput(int timeoutMs) override { return real_.waitForInput(timeoutMs); }
+    bool waitsForInput() const override { return real_.waitsForInput(); }
     void wake() override { real_.wake(); }
     void close() override { real_.close(); }
     bool isOpen() const override { return real_.isOpen(); }
