@@ -121,6 +121,16 @@ void MainWindowLogic::runExitSequence()
 
 bool MainWindowLogic::wantsTicks() const { return ctx_.coordination.exitRequested || ctx_.lines.waiting(); }
 
+bool MainWindowLogic::wantsTicksAfterBeat(bool pagesGoOn)
+{
+    const std::uint64_t asks = ctx_.lines.ownerAsks();
+    const bool ownerReading = asks != ownerAsksAtLastBeat_;
+    ownerAsksAtLastBeat_ = asks;
+    if (pagesGoOn && ownerReading && !ctx_.coordination.exitRequested)
+        return false;
+    return wantsTicks();
+}
+
 bool MainWindowLogic::tick()
 {
     // Samples reach the graph whatever tab is shown, even when no page reads.

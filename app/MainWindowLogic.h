@@ -3,6 +3,7 @@
 
 #include "app/AppContext.h"
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -39,6 +40,10 @@ public:
     // False while a tick would change nothing: no exit under way and no line
     // waiting for the drain. The window's timer sleeps meanwhile.
     bool wantsTicks() const;
+    // The same, asked after each page beat (pagesGoOn: the beats go on).
+    // Lines that the stream's owner took from in this beat wait for its next
+    // beat instead: the drain would leave them alone for kIdleDrains ticks.
+    bool wantsTicksAfterBeat(bool pagesGoOn);
 
     int exitTicks() const { return exitTicks_; }
 
@@ -53,6 +58,7 @@ private:
     AppContext& ctx_;
     Hooks hooks_;
     int exitTicks_ = 0;
+    std::uint64_t ownerAsksAtLastBeat_ = 0;
 };
 
 } // namespace servotrim

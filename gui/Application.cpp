@@ -249,8 +249,8 @@ std::optional<int> Application::start()
         [logic = command_.get()] { return logic->wantsTicks(); });
     // The main window's and the plot's timers sleep while they have nothing
     // to do; every beat wakes the one that has work again.
-    heartbeat_->setAfterBeat([this] {
-        window_->wake();
+    heartbeat_->setAfterBeat([this](bool pagesGoOn) {
+        window_->wakeAfterBeat(pagesGoOn);
         if (graphWindow_ != nullptr)
             graphWindow_->plotPanel()->wake();
     });

@@ -82,6 +82,14 @@ void MainWindow::wake()
         timer_.start();
 }
 
+void MainWindow::wakeAfterBeat(bool pagesGoOn)
+{
+    // Asked on every beat, so the logic sees each beat's reading.
+    const bool wants = logic_.wantsTicksAfterBeat(pagesGoOn);
+    if (!mayClose_ && !timer_.isActive() && wants)
+        timer_.start();
+}
+
 void MainWindow::onTick()
 {
     // A failed settings write opens a box from the tick: a nested tick would

@@ -28,6 +28,8 @@ public:
     // Starts the 10 ms timer when a tick has work; it stops itself once a
     // tick has none (nothing to drain, no exit under way).
     void wake();
+    // The same after a page beat; pagesGoOn: the beats go on.
+    void wakeAfterBeat(bool pagesGoOn);
 
 signals:
     void languageMenuChosen();

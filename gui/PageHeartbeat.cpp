@@ -46,18 +46,19 @@ void PageHeartbeat::beat()
         if (!entry.owner.isNull())
             entry.tick();
     }
-    if (afterBeat_)
-        afterBeat_();
     // Asleep first, then look: a line the receiver stores meanwhile is either
     // seen here or finds the heartbeat asleep and wakes it.
     // A nested beat (a box's event loop inside a tick) may have stopped the
     // timer meanwhile: wake() starts it again.
     sleeping_.store(true);
-    if (anyWantsTicks()) {
+    const bool goOn = anyWantsTicks();
+    if (goOn) {
         wake();
     } else {
         timer_.stop();
     }
+    if (afterBeat_)
+        afterBeat_(goOn);
 }
 
 } // namespace servotrim

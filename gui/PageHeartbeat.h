@@ -27,8 +27,9 @@ public:
     // tick runs on every beat while owner lives; wantsTicks says whether a
     // tick now could change anything.
     void add(QObject* owner, std::function<void()> tick, std::function<bool()> wantsTicks);
-    // Runs after every beat: the place to wake timers that sleep while idle.
-    void setAfterBeat(std::function<void()> after) { afterBeat_ = std::move(after); }
+    // Runs after every beat, told whether the beats go on: the place to wake
+    // timers that sleep while idle.
+    void setAfterBeat(std::function<void(bool beatsGoOn)> after) { afterBeat_ = std::move(after); }
 
     // Beats again from now on (the next beat decides whether to go on).
     void wake();
@@ -49,7 +50,7 @@ private:
 
     QTimer timer_;
     std::deque<Entry> entries_; // a deque: adding keeps references to the others valid
-    std::function<void()> afterBeat_;
+    std::function<void(bool)> afterBeat_;
     std::atomic<bool> sleeping_{true};
 };
 

@@ -41,6 +41,7 @@ bool LineRouter::take(Consumer who, RingLine& line)
     if (who == kNobody || who != owner_)
         return false;
     idleDrains_ = 0;
+    ++ownerAsks_;
     forgetFlushedLines();
     if (keptCount_ > 0) {
         line = kept_[static_cast<std::size_t>(keptFirst_)];

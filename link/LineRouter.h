@@ -67,6 +67,9 @@ public:
     bool waiting() const { return !ring_.empty(); }
     // A line waits for whoever owns the stream (in the ring, or kept by a drain).
     bool unread() const { return keptCount_ > 0 || !ring_.empty(); }
+    // How often the owner has asked for a line so far: a caller that sees it
+    // grow knows the owner is still reading.
+    std::uint64_t ownerAsks() const { return ownerAsks_; }
 
     // Lines the drain could not keep: the keeping place was full.
     std::uint64_t droppedLines() const { return dropped_; }
@@ -81,6 +84,7 @@ private:
     Consumer consumers_ = kNobody;
     Consumer owner_ = kNobody;
     int idleDrains_ = 0;
+    std::uint64_t ownerAsks_ = 0;
     std::uint64_t clearsSeen_ = 0;
     std::uint64_t dropped_ = 0;
     // Kept lines, oldest at keptFirst_.

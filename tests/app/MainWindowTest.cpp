@@ -238,6 +238,51 @@ TEST_F(MainWindow, NoTabChangeGoesOutWhileExiting)
     EXPECT_TRUE(transcript.events().empty());
 }
 
+// After each page beat the window's timer runs only for lines nobody reads:
+// lines the stream's owner reads every beat wait for its next beat.
+TEST_F(MainWindow, TicksAfterABeatOnlyForLinesTheOwnerLeaves)
+{
+    LineRouter& lines = ctx.lines;
+    const auto owner = lines.addConsumer();
+    RingLine line;
+    auto ownerReads = [&] { return lines.claim(owner, 1).next(line); };
+
+    EXPECT_FALSE(dlg.wantsTicksAfterBeat(true)) << "nothing waits";
+    reply("Ux.1=8\r");
+    EXPECT_TRUE(dlg.wantsTicksAfterBeat(true)) << "nobody read in this beat";
+
+    ASSERT_TRUE(ownerReads());
+    reply("Px.1=0\r");
+    EXPECT_FALSE(dlg.wantsTicksAfterBeat(true)) << "the owner reads on: its next beat takes it";
+    EXPECT_TRUE(dlg.wantsTicksAfterBeat(true)) << "a beat without the owner reading";
+
+    ASSERT_TRUE(ownerReads());
+    reply("Sx.1=0\r");
+    EXPECT_TRUE(dlg.wantsTicksAfterBeat(false)) << "the beats stop: no next beat would take it";
+
+    ASSERT_TRUE(ownerReads());
+    dlg.onExitRequested();
+    EXPECT_TRUE(dlg.wantsTicksAfterBeat(true)) << "an exit always ticks";
+}
+
+// Samples the owner leaves still reach the history once the window's timer
+// runs: the drain takes them after the owner's idle ticks.
+TEST_F(MainWindow, SamplesAnOwnerStopsReadingReachTheHistory)
+{
+    LineRouter& lines = ctx.lines;
+    const auto owner = lines.addConsumer();
+    RingLine line;
+    ASSERT_FALSE(lines.claim(owner, 1).next(line));
+    EXPECT_FALSE(dlg.wantsTicksAfterBeat(true));
+    reply("01,4000,0,0,0\r");
+    ASSERT_TRUE(dlg.wantsTicksAfterBeat(true));
+    const auto before = samples.storedCount();
+    for (int i = 0; i <= LineRouter::kIdleDrains && dlg.wantsTicks(); ++i)
+        dlg.tick();
+    EXPECT_EQ(samples.storedCount(), before + 1);
+    EXPECT_FALSE(dlg.wantsTicks());
+}
+
 TEST_F(MainWindow, LanguageChangeRequestsExit)
 {
     dlg.onLanguageDialogClosed();
