@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace servotrim {
 
@@ -98,8 +99,14 @@ void PlotPanelLogic::tick()
     }
     if (coordination_.graphSampling && ++repaintTicks_ >= kRepaintTicks) {
         repaintTicks_ = 0;
-        if (!paused_)
-            requestRepaint();
+        if (!paused_) {
+            computePicture(nextPicture_);
+            if (!lastPictureKnown_ || !(nextPicture_ == lastPicture_)) {
+                std::swap(nextPicture_, lastPicture_);
+                ++repaintRevision_;
+                lastPictureKnown_ = true;
+            }
+        }
     }
 }
 

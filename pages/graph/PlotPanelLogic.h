@@ -57,11 +57,13 @@ public:
     struct Curve {
         int channel = 0;
         std::vector<Point> points;
+        friend bool operator==(const Curve&, const Curve&) = default;
     };
     // Curves in drawing order (CH0 first, later ones over earlier ones);
     // hidden channels and channels without samples have none.
     struct Picture {
         std::vector<Curve> curves;
+        friend bool operator==(const Picture&, const Picture&) = default;
     };
 
     // The two axes (2-pixel pen) and the dotted grid, drawn in that order
@@ -108,9 +110,16 @@ public:
     bool wantsTicks() const { return coordination_.graphSampling || coordination_.graphSampling != lastSampling_; }
     // The graph window's opening: the repaint rhythm starts over.
     void resetRepaintTicks() { repaintTicks_ = 0; }
-    // Grows with each repaint the panel asks for; the view repaints when it changed.
+    // Grows with each repaint the panel asks for; the view repaints when it
+    // changed. While sampling, a new picture every kRepaintTicks ticks, but
+    // only when it differs from the last one asked for (a stalled stream
+    // draws nothing new).
     std::uint64_t repaintRevision() const { return repaintRevision_; }
-    void requestRepaint() { ++repaintRevision_; }
+    void requestRepaint()
+    {
+        ++repaintRevision_;
+        lastPictureKnown_ = false;
+    }
 
     void setChannelHidden(int channel, bool hidden);
     bool channelHidden(int channel) const;
@@ -141,6 +150,10 @@ private:
     bool lastSampling_ = false;
     int repaintTicks_ = 0;
     std::uint64_t repaintRevision_ = 0;
+    // The picture the sampling rhythm last asked for, and a scratch one.
+    Picture lastPicture_;
+    Picture nextPicture_;
+    bool lastPictureKnown_ = false;
     std::array<bool, kChannels> hidden_{};
     bool paused_ = false;
     SampleHistory frozen_;

@@ -156,10 +156,14 @@ TEST_F(Panel, HiddenChannelLosesItsCurveOthersStayInOrder)
 
 TEST_F(Panel, RepaintsEveryTenTicksWhileSampling)
 {
+    // A sample comes in on every tick, as the stream brings them.
+    std::int32_t value = 0;
     auto requestsOver = [&](int ticks) {
         const auto before = tool.repaintRevision();
-        for (int i = 0; i < ticks; ++i)
+        for (int i = 0; i < ticks; ++i) {
+            samples.push({++value, 0, 0, 0});
             tool.tick();
+        }
         return tool.repaintRevision() - before;
     };
     EXPECT_EQ(requestsOver(30), 0u); // stopped: no new picture
@@ -173,6 +177,35 @@ TEST_F(Panel, RepaintsEveryTenTicksWhileSampling)
     tool.resetRepaintTicks();
     EXPECT_EQ(requestsOver(9), 0u);
     EXPECT_EQ(requestsOver(1), 1u);
+}
+
+// The rhythm asks for a picture only when it would differ from the last one.
+TEST_F(Panel, AStalledStreamDrawsNothingNewUntilThePictureChanges)
+{
+    auto requestsOver = [&](int ticks) {
+        const auto before = tool.repaintRevision();
+        for (int i = 0; i < ticks; ++i)
+            tool.tick();
+        return tool.repaintRevision() - before;
+    };
+    coordination.graphSampling = true;
+    tool.tick(); // the start empties the history
+    samples.push({10, 0, 0, 0});
+    EXPECT_EQ(requestsOver(10), 1u);
+    EXPECT_EQ(requestsOver(50), 0u) << "no sample came in";
+
+    settings.graphPositionScale = 1; // the same samples drawn anew
+    EXPECT_EQ(requestsOver(10), 1u);
+    EXPECT_EQ(requestsOver(10), 0u);
+
+    samples.push({10, 0, 0, 0}); // the same value, one place further along
+    EXPECT_EQ(requestsOver(10), 1u);
+
+    // A repaint asked for from outside leaves the rhythm unsure of what is
+    // shown: its next turn draws again.
+    tool.requestRepaint();
+    EXPECT_EQ(requestsOver(10), 1u);
+    EXPECT_EQ(requestsOver(10), 0u);
 }
 
 TEST_F(Panel, HistoryEmptiesWheneverSamplingStartsOrStops)
