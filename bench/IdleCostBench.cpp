@@ -9,7 +9,10 @@
 //   idle_bench --idle_seconds=5 --benchmark_filter=Tab
 //
 // Counters: cpu_pct (per cent of one core), the same per thread (window,
-// receiver, the rest), rss_mb. A table per thread is printed to stderr.
+// receiver, the rest), window_runs_per_s and receiver_runs_per_s (how often
+// the thread was put on a CPU: its wake-ups, which cost very different
+// amounts on different machines), rss_mb. A table per thread is printed to
+// stderr.
 
 #include "bench/PipeLine.h"
 
@@ -113,9 +116,11 @@ private:
 struct ThreadTime {
     std::string name;
     double cpuSeconds = 0;
+    double runs = 0; // times the thread was put on a CPU: its wake-ups, near enough
 };
 
-// CPU time of each thread of pid, from schedstat (nanoseconds, not clock ticks).
+// CPU time and runs of each thread of pid, from schedstat (nanoseconds, not
+// clock ticks).
 std::map<int, ThreadTime> threadTimes(pid_t pid)
 {
     std::map<int, ThreadTime> times;
@@ -130,8 +135,9 @@ std::map<int, ThreadTime> threadTimes(pid_t pid)
         std::ifstream sched(base + "/schedstat");
         std::ifstream comm(base + "/comm");
         double ns = 0;
+        double waited = 0;
         ThreadTime t;
-        if (!(sched >> ns) || !std::getline(comm, t.name))
+        if (!(sched >> ns >> waited >> t.runs) || !std::getline(comm, t.name))
             continue;
         t.cpuSeconds = ns * 1e-9;
         times[std::atoi(entry->d_name)] = t;
@@ -255,19 +261,29 @@ void measureAtRest(benchmark::State& state, const std::string& name, const std::
         state.SetIterationTime(wall);
 
         std::map<std::string, double> groups{{"window", 0}, {"receiver", 0}, {"other", 0}};
+        std::map<std::string, double> groupRuns{{"window", 0}, {"receiver", 0}};
         double total = 0;
         std::fprintf(stderr, "%s: per thread over %.1f s\n", name.c_str(), wall);
         for (const auto& [tid, t] : after) {
             const auto was = before.find(tid);
-            const double used = t.cpuSeconds - (was != before.end() ? was->second.cpuSeconds : 0.0);
+            const bool seen = was != before.end();
+            const double used = t.cpuSeconds - (seen ? was->second.cpuSeconds : 0.0);
+            const double runs = t.runs - (seen ? was->second.runs : 0.0);
             total += used;
-            groups[threadGroup(tid, pid, t.name)] += used;
+            const std::string group = threadGroup(tid, pid, t.name);
+            groups[group] += used;
+            if (group != "other")
+                groupRuns[group] += runs;
             if (used > 0)
-                std::fprintf(stderr, "  %-16s %6d %7.3f %%\n", t.name.c_str(), tid, 100.0 * used / wall);
+                std::fprintf(stderr, "  %-16s %6d %7.3f %%  %7.1f runs/s\n", t.name.c_str(), tid, 100.0 * used / wall,
+                             runs / wall);
         }
         state.counters["cpu_pct"] = 100.0 * total / wall;
         for (const auto& [group, used] : groups)
             state.counters[group + "_pct"] = 100.0 * used / wall;
+        // Machine-independent: what a wake-up costs differs a lot between machines.
+        for (const auto& [group, runs] : groupRuns)
+            state.counters[group + "_runs_per_s"] = runs / wall;
         state.counters["rss_mb"] = residentMegabytes(pid);
     }
     for (const auto& command : teardown)
