@@ -185,18 +185,14 @@ std::optional<int> Application::start()
     graph_->setOpenHook([this] {
         if (graphWindow_ == nullptr) {
             graphWindow_ = new GraphWindow(*graph_, *plot_, window_.get());
-            heartbeat_->add(
-                graphWindow_, [window = graphWindow_] { window->tick(); },
-                [logic = graph_.get()] { return logic->wantsTicks(); });
+            heartbeat_->addView(graphWindow_, graph_.get());
         }
         graphWindow_->refresh();
     });
     gain_->setOpenHook([this] {
         if (gainWindow_ == nullptr) {
             gainWindow_ = new GainTuningWindow(*gain_, window_.get());
-            heartbeat_->add(
-                gainWindow_, [window = gainWindow_] { window->tick(); },
-                [logic = gain_.get()] { return logic->wantsTicks(); });
+            heartbeat_->addView(gainWindow_, gain_.get());
         }
         gainWindow_->refresh();
     });
@@ -232,21 +228,13 @@ std::optional<int> Application::start()
     // Every page ticks from the start, whatever tab is shown: pages load
     // their texts on their first ticks. The gain and graph windows join when
     // they are first opened.
-    heartbeat_->add(
-        connectionView_, [view = connectionView_] { view->tick(); },
-        [logic = connectionPage_.get()] { return logic->wantsTicks(); });
-    heartbeat_->add(
-        parameterTabView_, [view = parameterTabView_] { view->tick(); },
-        [logic = parameterTab_.get()] { return logic->wantsTicks(); });
+    heartbeat_->addView(connectionView_, connectionPage_.get());
+    heartbeat_->addView(parameterTabView_, parameterTab_.get());
     heartbeat_->add(
         parameterTabView_, [view = parameterTabView_] { view->tickList(); },
         [logic = parameterTab_.get()] { return logic->list().wantsTicks(); });
-    heartbeat_->add(
-        motionView_, [view = motionView_] { view->tick(); },
-        [logic = motionPage_.get()] { return logic->wantsTicks(); });
-    heartbeat_->add(
-        commandView_, [view = commandView_] { view->tick(); },
-        [logic = command_.get()] { return logic->wantsTicks(); });
+    heartbeat_->addView(motionView_, motionPage_.get());
+    heartbeat_->addView(commandView_, command_.get());
     // The main window's and the plot's timers sleep while they have nothing
     // to do; every beat wakes the one that has work again.
     heartbeat_->setAfterBeat([this](bool pagesGoOn) {

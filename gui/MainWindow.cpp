@@ -76,17 +76,17 @@ void MainWindow::onTabChanged(int index)
     emit tabChanged();
 }
 
-void MainWindow::wake()
-{
-    if (!mayClose_ && !timer_.isActive() && logic_.wantsTicks())
-        timer_.start();
-}
+void MainWindow::wake() { startTimerIf(logic_.wantsTicks()); }
 
 void MainWindow::wakeAfterBeat(bool pagesGoOn)
 {
     // Asked on every beat, so the logic sees each beat's reading.
-    const bool wants = logic_.wantsTicksAfterBeat(pagesGoOn);
-    if (!mayClose_ && !timer_.isActive() && wants)
+    startTimerIf(logic_.wantsTicksAfterBeat(pagesGoOn));
+}
+
+void MainWindow::startTimerIf(bool wanted)
+{
+    if (wanted && !mayClose_ && !timer_.isActive())
         timer_.start();
 }
 

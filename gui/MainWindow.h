@@ -45,6 +45,7 @@ protected:
 private:
     void onTabChanged(int index);
     void onTick();
+    void startTimerIf(bool wanted);
 
     MainWindowLogic& logic_;
     QTabWidget* tabs_;

@@ -27,6 +27,13 @@ public:
     // tick runs on every beat while owner lives; wantsTicks says whether a
     // tick now could change anything.
     void add(QObject* owner, std::function<void()> tick, std::function<bool()> wantsTicks);
+    // The usual pair: the view ticks, its page's logic says whether to.
+    template <class View, class Logic>
+    void addView(View* view, const Logic* logic)
+    {
+        add(
+            view, [view] { view->tick(); }, [logic] { return logic->wantsTicks(); });
+    }
     // Runs after every beat, told whether the beats go on: the place to wake
     // timers that sleep while idle.
     void setAfterBeat(std::function<void(bool beatsGoOn)> after) { afterBeat_ = std::move(after); }
