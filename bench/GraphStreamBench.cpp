@@ -46,6 +46,7 @@
 
 namespace {
 
+using servotrim::bench::forkWithPipes;
 using servotrim::bench::readPipeLine;
 
 using namespace servotrim;
@@ -79,22 +80,9 @@ public:
     // Forks before the tool starts any thread of its own.
     bool start(std::string& path)
     {
-        int toChild[2];
-        int fromChild[2];
-        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
-            return false;
-        pid_ = ::fork();
+        pid_ = forkWithPipes(commandFd_, replyFd_, [](int commands, int replies) { serve(commands, replies); });
         if (pid_ < 0)
             return false;
-        if (pid_ == 0) {
-            ::close(toChild[1]);
-            ::close(fromChild[0]);
-            serve(toChild[0], fromChild[1]);
-        }
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        commandFd_ = toChild[1];
-        replyFd_ = fromChild[0];
         return readPipeLine(replyFd_, path) && path.rfind("/dev/", 0) == 0;
     }
 

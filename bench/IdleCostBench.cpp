@@ -37,6 +37,7 @@
 
 namespace {
 
+using servotrim::bench::forkWithPipes;
 using servotrim::bench::readPipeLine;
 
 namespace fs = std::filesystem;
@@ -49,30 +50,16 @@ class Child {
 public:
     bool start(const std::vector<std::string>& args)
     {
-        int toChild[2];
-        int fromChild[2];
-        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
-            return false;
-        pid_ = ::fork();
-        if (pid_ < 0)
-            return false;
-        if (pid_ == 0) {
-            ::dup2(toChild[0], 0);
-            ::dup2(fromChild[1], 1);
-            ::close(toChild[1]);
-            ::close(fromChild[0]);
+        pid_ = forkWithPipes(in_, out_, [&args](int commands, int replies) {
+            ::dup2(commands, 0);
+            ::dup2(replies, 1);
             std::vector<char*> argv;
             for (const auto& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        in_ = toChild[1];
-        out_ = fromChild[0];
-        return true;
+        });
+        return pid_ > 0;
     }
 
     ~Child() { stop(); }
