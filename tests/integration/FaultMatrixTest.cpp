@@ -6,6 +6,7 @@
 #include "pages/terminal/CommandPage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualStation.h"
+#include "tests/support/WindowHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -138,13 +139,7 @@ public:
     MotionPage points{ctx};
     CommandPage command{ctx};
     ParameterTab parameters{ctx};
-    MainWindowLogic window{ctx, [this] {
-                               MainWindowLogic::Hooks h;
-                               h.stopPoints = [this] { points.stopRun(); };
-                               h.letGoOfJog = [this] { points.letGoOfJog(); };
-                               h.closeList = [this] { parameters.closeParameterList(); };
-                               return h;
-                           }()};
+    MainWindowLogic window{ctx, windowHooks(points, parameters)};
 };
 
 class FaultMatrix : public ::testing::TestWithParam<Cell> {

@@ -9,6 +9,7 @@
 #include "pages/terminal/CommandPage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualStation.h"
+#include "tests/support/WindowHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -91,13 +92,7 @@ public:
     GainTuning gain{ctx};
     PlotPanelLogic plot{state.settings, state.coordination, samples};
     GraphWindowLogic graph{ctx, plot};
-    MainWindowLogic window{ctx, [this] {
-                               MainWindowLogic::Hooks h;
-                               h.stopPoints = [this] { points.stopRun(); };
-                               h.letGoOfJog = [this] { points.letGoOfJog(); };
-                               h.closeList = [this] { parameters.closeParameterList(); };
-                               return h;
-                           }()};
+    MainWindowLogic window{ctx, windowHooks(points, parameters)};
 };
 
 class AtRest : public ::testing::TestWithParam<Tab> {};
