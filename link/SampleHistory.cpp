@@ -11,6 +11,7 @@ void SampleHistory::clear()
     for (auto& channel : values_)
         channel.fill(kEmpty);
     newest_ = 0;
+    ++revision_;
 }
 
 std::int32_t SampleHistory::at(int channel, int index) const
@@ -25,6 +26,7 @@ void SampleHistory::push(const std::array<std::int32_t, kChannels>& values)
 {
     newest_ = newest_ == 0 ? kDepth - 1 : newest_ - 1; // the oldest place becomes the newest
     ++stored_;
+    ++revision_;
     for (int c = 0; c < kChannels; ++c)
         values_[static_cast<std::size_t>(c)][static_cast<std::size_t>(newest_)] = values[static_cast<std::size_t>(c)];
 }

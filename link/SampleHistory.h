@@ -23,12 +23,15 @@ public:
     void push(const std::array<std::int32_t, kChannels>& values);
     // Samples stored since the start; clearing does not reset it.
     std::uint64_t storedCount() const { return stored_; }
+    // Grows with every push and clear: equal revisions, equal contents.
+    std::uint64_t revision() const { return revision_; }
 
 private:
     // A ring per channel instead of moving 1100 values on every sample.
     std::array<std::array<std::int32_t, kDepth>, kChannels> values_{};
     int newest_ = 0;
     std::uint64_t stored_ = 0;
+    std::uint64_t revision_ = 0;
 };
 
 // Stores the four values of a complete "01," sample line; anything else

@@ -48,8 +48,14 @@ void PlotPanel::paintEvent(QPaintEvent*)
     painter.save();
     painter.setClipRect(client);
     painter.translate(client.topLeft());
-    tool_.computePicture(picture_);
-    paintPlot(painter, picture_);
+    // Mostly the picture the rhythm has just computed; an exposure after
+    // anything changed computes its own.
+    const PlotPanelLogic::Picture* picture = tool_.currentPicture();
+    if (picture == nullptr) {
+        tool_.computePicture(picture_);
+        picture = &picture_;
+    }
+    paintPlot(painter, *picture);
     painter.restore();
     drawFrame(&painter);
 }

@@ -99,13 +99,16 @@ void PlotPanelLogic::tick()
     }
     if (coordination_.graphSampling && ++repaintTicks_ >= kRepaintTicks) {
         repaintTicks_ = 0;
-        if (!paused_) {
+        // Unchanged inputs give the same picture: no need to compute it.
+        const PictureInputs inputs = pictureInputs();
+        if (!paused_ && !(lastPictureKnown_ && inputs == lastPictureInputs_)) {
             computePicture(nextPicture_);
             if (!lastPictureKnown_ || !(nextPicture_ == lastPicture_)) {
                 std::swap(nextPicture_, lastPicture_);
                 ++repaintRevision_;
                 lastPictureKnown_ = true;
             }
+            lastPictureInputs_ = inputs;
         }
     }
 }
@@ -130,6 +133,7 @@ void PlotPanelLogic::setPaused(bool paused)
         return;
     paused_ = paused;
     if (paused) {
+        ++pauses_;
         frozen_ = samples_;
     } else {
         requestRepaint(); // back to the live samples at once
@@ -175,6 +179,24 @@ void PlotPanelLogic::computePicture(Picture& out) const
             ++used;
     }
     out.curves.resize(used);
+}
+
+PlotPanelLogic::PictureInputs PlotPanelLogic::pictureInputs() const
+{
+    PictureInputs inputs;
+    inputs.samplesRevision = samples_.revision();
+    inputs.pauses = pauses_;
+    inputs.paused = paused_;
+    inputs.timeScale = settings_.graphTimeScale;
+    for (int channel = 0; channel < kChannels; ++channel)
+        inputs.scales[static_cast<std::size_t>(channel)] = scaleOf(channel);
+    inputs.hidden = hidden_;
+    return inputs;
+}
+
+const PlotPanelLogic::Picture* PlotPanelLogic::currentPicture() const
+{
+    return lastPictureKnown_ && pictureInputs() == lastPictureInputs_ ? &lastPicture_ : nullptr;
 }
 
 PlotPanelLogic::Picture PlotPanelLogic::picture() const

@@ -138,11 +138,26 @@ public:
     // The curves for the present samples and settings; out's storage is reused.
     void computePicture(Picture& out) const;
     Picture picture() const;
+    // The picture the sampling rhythm last computed, while nothing it was
+    // drawn from has changed since; null otherwise (compute it then).
+    const Picture* currentPicture() const;
 
     int repaintTicks() const { return repaintTicks_; }
 
 private:
+    // Everything a picture is computed from.
+    struct PictureInputs {
+        std::uint64_t samplesRevision = 0;
+        std::uint64_t pauses = 0;
+        bool paused = false;
+        int timeScale = 0;
+        std::array<int, kChannels> scales{};
+        std::array<bool, kChannels> hidden{};
+        friend bool operator==(const PictureInputs&, const PictureInputs&) = default;
+    };
+
     int scaleOf(int channel) const;
+    PictureInputs pictureInputs() const;
 
     const SettingsValues& settings_;
     const PageCoordination& coordination_;
@@ -154,8 +169,10 @@ private:
     Picture lastPicture_;
     Picture nextPicture_;
     bool lastPictureKnown_ = false;
+    PictureInputs lastPictureInputs_; // what lastPicture_ was computed from
     std::array<bool, kChannels> hidden_{};
     bool paused_ = false;
+    std::uint64_t pauses_ = 0; // each pause freezes other samples
     SampleHistory frozen_;
     LabelTable labelTable_ = kDefaultLabelTable;
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,71 @@ TEST_F(Panel, AStalledStreamDrawsNothingNewUntilThePictureChanges)
     EXPECT_EQ(requestsOver(10), 1u);
     EXPECT_EQ(requestsOver(10), 0u);
 }
+
+// The panel paints the rhythm's last picture instead of computing it again
+// only while nothing it was drawn from has changed: after any change, what
+// is painted is the present picture.
+struct PictureChange {
+    std::string name;
+    std::function<void(SettingsValues&, SampleHistory&, PlotPanelLogic&)> change;
+    friend void PrintTo(const PictureChange& c, std::ostream* os) { *os << c.name; }
+};
+
+class PanelPainted : public Panel, public ::testing::WithParamInterface<PictureChange> {
+protected:
+    PlotPanelLogic::Picture painted()
+    {
+        const auto* current = tool.currentPicture();
+        return current != nullptr ? *current : tool.picture();
+    }
+};
+
+TEST_P(PanelPainted, IsThePresentPictureAfterAChange)
+{
+    coordination.graphSampling = true;
+    tool.tick(); // the start empties the history
+    for (std::int32_t v = 1; v <= 40; ++v)
+        samples.push({v * 100, -v * 50, v * 30, 7 - v});
+    for (int i = 0; i < PlotPanelLogic::kRepaintTicks; ++i)
+        tool.tick();
+    ASSERT_NE(tool.currentPicture(), nullptr) << "the rhythm computed one";
+    ASSERT_EQ(*tool.currentPicture(), tool.picture());
+    const auto before = tool.picture();
+
+    GetParam().change(settings, samples, tool);
+    EXPECT_NE(tool.picture(), before) << "the case must change the picture";
+    EXPECT_EQ(painted(), tool.picture());
+}
+
+const PictureChange kPictureChanges[] = {
+    {"ASampleComesIn",
+     [](SettingsValues&, SampleHistory& s, PlotPanelLogic&) {
+         s.push({5, 5, 5, 5});
+     }},
+    {"TheHistoryIsCleared", [](SettingsValues&, SampleHistory& s, PlotPanelLogic&) { s.clear(); }},
+    {"PositionScale", [](SettingsValues& v, SampleHistory&, PlotPanelLogic&) { v.graphPositionScale += 3; }},
+    {"SpeedScale", [](SettingsValues& v, SampleHistory&, PlotPanelLogic&) { v.graphSpeedScale += 3; }},
+    {"TorqueScale", [](SettingsValues& v, SampleHistory&, PlotPanelLogic&) { v.graphTorqueScale += 3; }},
+    {"VoltageScale", [](SettingsValues& v, SampleHistory&, PlotPanelLogic&) { v.graphVoltageScale += 3; }},
+    {"TimeScale", [](SettingsValues& v, SampleHistory&, PlotPanelLogic&) { v.graphTimeScale = 10; }},
+    {"AChannelIsHidden", [](SettingsValues&, SampleHistory&, PlotPanelLogic& t) { t.setChannelHidden(1, true); }},
+    {"PausedThenASampleAndResumed",
+     [](SettingsValues&, SampleHistory& s, PlotPanelLogic& t) {
+         t.setPaused(true);
+         s.push({9, 9, 9, 9});
+         t.setPaused(false);
+     }},
+    {"PausedAgainOnNewerSamples",
+     [](SettingsValues&, SampleHistory& s, PlotPanelLogic& t) {
+         t.setPaused(true);
+         t.setPaused(false);
+         s.push({9, 9, 9, 9});
+         t.setPaused(true);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, PanelPainted, ::testing::ValuesIn(kPictureChanges),
+                         [](const ::testing::TestParamInfo<PictureChange>& row) { return row.param.name; });
 
 TEST_F(Panel, HistoryEmptiesWheneverSamplingStartsOrStops)
 {
