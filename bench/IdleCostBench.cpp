@@ -13,6 +13,10 @@
 // the thread was put on a CPU: its wake-ups, which cost very different
 // amounts on different machines), rss_mb. A table per thread is printed to
 // stderr.
+//
+// The Motion Data case also measures, over the same seconds, a bare client
+// doing nothing but that tab's status poll on a motor of its own (floor_*):
+// what the poll costs on this machine in its present state, whoever sends it.
 
 #include "bench/PipeLine.h"
 
@@ -25,13 +29,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <poll.h>
+#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,7 +59,7 @@ class Child {
 public:
     bool start(const std::vector<std::string>& args)
     {
-        pid_ = forkWithPipes(in_, out_, [&args](int commands, int replies) {
+        return startWith([&args](int commands, int replies) {
             ::dup2(commands, 0);
             ::dup2(replies, 1);
             std::vector<char*> argv;
@@ -59,6 +68,13 @@ public:
             argv.push_back(nullptr);
             ::execv(argv[0], argv.data());
         });
+    }
+
+    // body(commands, replies) runs in the child and must not return.
+    template <class Body>
+    bool startWith(Body body)
+    {
+        pid_ = forkWithPipes(in_, out_, body);
         return pid_ > 0;
     }
 
@@ -220,9 +236,137 @@ private:
     std::string error_;
 };
 
+// pid's CPU time between two snapshots, per thread group, as counters named
+// prefix + "cpu_pct", prefix + "window_pct" and so on; a table per thread
+// goes to stderr.
+void reportUsage(benchmark::State& state, const std::string& title, const std::string& prefix, pid_t pid,
+                 const std::map<int, ThreadTime>& before, const std::map<int, ThreadTime>& after, double wall)
+{
+    std::map<std::string, double> groups{{"window", 0}, {"receiver", 0}, {"other", 0}};
+    std::map<std::string, double> groupRuns{{"window", 0}, {"receiver", 0}};
+    double total = 0;
+    std::fprintf(stderr, "%s: per thread over %.1f s\n", title.c_str(), wall);
+    for (const auto& [tid, t] : after) {
+        const auto was = before.find(tid);
+        const bool seen = was != before.end();
+        const double used = t.cpuSeconds - (seen ? was->second.cpuSeconds : 0.0);
+        const double runs = t.runs - (seen ? was->second.runs : 0.0);
+        total += used;
+        const std::string group = threadGroup(tid, pid, t.name);
+        groups[group] += used;
+        if (group != "other")
+            groupRuns[group] += runs;
+        if (used > 0)
+            std::fprintf(stderr, "  %-16s %6d %7.3f %%  %7.1f runs/s\n", t.name.c_str(), tid, 100.0 * used / wall,
+                         runs / wall);
+    }
+    state.counters[prefix + "cpu_pct"] = 100.0 * total / wall;
+    for (const auto& [group, used] : groups)
+        state.counters[prefix + group + "_pct"] = 100.0 * used / wall;
+    // Machine-independent: what a wake-up costs differs a lot between machines.
+    for (const auto& [group, runs] : groupRuns)
+        state.counters[prefix + group + "_runs_per_s"] = runs / wall;
+    state.counters[prefix + "rss_mb"] = residentMegabytes(pid);
+}
+
+// Measures the tool over --idle_seconds and, when floorPid is a process, the
+// floor over the same seconds, so both meet the same state of the machine.
+void measureProcess(benchmark::State& state, const std::string& name, pid_t pid, pid_t floorPid)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+    for (auto _ : state) {
+        const auto before = threadTimes(pid);
+        const auto floorBefore = floorPid > 0 ? threadTimes(floorPid) : std::map<int, ThreadTime>{};
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+        const auto after = threadTimes(pid);
+        const auto floorAfter = floorPid > 0 ? threadTimes(floorPid) : std::map<int, ThreadTime>{};
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(wall);
+        reportUsage(state, name, "", pid, before, after, wall);
+        if (floorPid > 0)
+            reportUsage(state, name + ", the bare client beside it", "floor_", floorPid, floorBefore, floorAfter, wall);
+    }
+}
+
+// The least any tool pays for the Motion Data tab's status poll on this
+// machine: a bare client that writes the poll every 25 ms from its main
+// thread and reads the replies on a thread that sleeps in poll() and, after
+// the first bytes of a reply, lets the rest gather for 8 ms (a wake-up per
+// chunk costs more), and does nothing else. Its figure is the floor under
+// the tool's.
+[[noreturn]] void bareStatusPoll(const std::string& path, int replies)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    termios tio{};
+    if (fd < 0 || ::tcgetattr(fd, &tio) != 0)
+        ::_exit(1);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    std::thread reader([fd] {
+        ::pthread_setname_np(::pthread_self(), "receiver");
+        char buffer[256];
+        pollfd input{fd, POLLIN, 0};
+        bool napped = false;
+        for (;;) {
+            const auto from = std::chrono::steady_clock::now();
+            if (::poll(&input, 1, -1) < 1)
+                continue;
+            const bool replyBegins = !napped || std::chrono::steady_clock::now() - from >= std::chrono::milliseconds(1);
+            if (::read(fd, buffer, sizeof buffer) <= 0)
+                ::_exit(0);
+            napped = replyBegins;
+            if (replyBegins)
+                std::this_thread::sleep_for(std::chrono::milliseconds(8));
+        }
+    });
+    reader.detach();
+    // Echo off, as the tool sets it once it has found the motor.
+    static constexpr char kEchoOff[] = "K66.1=9\r\n";
+    if (::write(fd, kEchoOff, sizeof kEchoOff - 1) < 0 || ::write(replies, "ready\n", 6) != 6)
+        ::_exit(1);
+    static constexpr char kPoll[] = "?99.1,?96.1,?97.1,?98.1\r\n";
+    timespec next{};
+    ::clock_gettime(CLOCK_MONOTONIC, &next);
+    for (;;) {
+        next.tv_nsec += 25'000'000;
+        if (next.tv_nsec >= 1'000'000'000) {
+            next.tv_nsec -= 1'000'000'000;
+            ++next.tv_sec;
+        }
+        ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        if (::write(fd, kPoll, sizeof kPoll - 1) < 0)
+            ::_exit(0);
+    }
+}
+
+// The bare client on a motor of its own.
+class BareClient {
+public:
+    // Empty when it runs, else what went wrong.
+    std::string start()
+    {
+        if (!motor_.start({SERVOTRIM_TQ8SIM}))
+            return "tq8sim did not start";
+        const std::string path = motor_.firstLine();
+        if (path.rfind("/dev/", 0) != 0)
+            return "tq8sim: " + path;
+        if (!client_.startWith([&path](int, int replies) { bareStatusPoll(path, replies); }) ||
+            client_.firstLine() != "ready")
+            return "the bare client did not start";
+        return {};
+    }
+
+    pid_t pid() const { return client_.pid(); }
+
+private:
+    Child motor_; // declared first: the client stops before its motor
+    Child client_;
+};
+
 // Shows the case's tab or window, lets it settle, then measures.
 void measureAtRest(benchmark::State& state, const std::string& name, const std::vector<std::string>& setup,
-                   const std::vector<std::string>& teardown)
+                   const std::vector<std::string>& teardown, bool withFloor)
 {
     Rig& rig = Rig::instance();
     if (!rig.ok()) {
@@ -237,42 +381,14 @@ void measureAtRest(benchmark::State& state, const std::string& name, const std::
             return;
         }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
-    const pid_t pid = rig.toolPid();
-    for (auto _ : state) {
-        const auto before = threadTimes(pid);
-        const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-        const auto after = threadTimes(pid);
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(wall);
-
-        std::map<std::string, double> groups{{"window", 0}, {"receiver", 0}, {"other", 0}};
-        std::map<std::string, double> groupRuns{{"window", 0}, {"receiver", 0}};
-        double total = 0;
-        std::fprintf(stderr, "%s: per thread over %.1f s\n", name.c_str(), wall);
-        for (const auto& [tid, t] : after) {
-            const auto was = before.find(tid);
-            const bool seen = was != before.end();
-            const double used = t.cpuSeconds - (seen ? was->second.cpuSeconds : 0.0);
-            const double runs = t.runs - (seen ? was->second.runs : 0.0);
-            total += used;
-            const std::string group = threadGroup(tid, pid, t.name);
-            groups[group] += used;
-            if (group != "other")
-                groupRuns[group] += runs;
-            if (used > 0)
-                std::fprintf(stderr, "  %-16s %6d %7.3f %%  %7.1f runs/s\n", t.name.c_str(), tid, 100.0 * used / wall,
-                             runs / wall);
+    BareClient floor;
+    if (withFloor) {
+        if (const std::string error = floor.start(); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
         }
-        state.counters["cpu_pct"] = 100.0 * total / wall;
-        for (const auto& [group, used] : groups)
-            state.counters[group + "_pct"] = 100.0 * used / wall;
-        // Machine-independent: what a wake-up costs differs a lot between machines.
-        for (const auto& [group, runs] : groupRuns)
-            state.counters[group + "_runs_per_s"] = runs / wall;
-        state.counters["rss_mb"] = residentMegabytes(pid);
     }
+    measureProcess(state, name, rig.toolPid(), withFloor ? floor.pid() : -1);
     for (const auto& command : teardown)
         rig.ask(command);
 }
@@ -283,11 +399,12 @@ void registerCases()
         const char* name;
         std::vector<std::string> setup;
         std::vector<std::string> teardown;
+        bool withFloor = false; // the bare status-poll client beside it
     };
     const std::vector<Case> cases = {
         {"Tab/Information", {"tab 0"}, {}},
         {"Tab/Parameter", {"tab 1"}, {}},
-        {"Tab/MotionData", {"tab 2"}, {}},
+        {"Tab/MotionData", {"tab 2"}, {}, true},
         {"Tab/Command", {"tab 3"}, {}},
         {"Window/GraphOpenNotSampling", {"tab 3", "click graphButton", "plot off"}, {"click closeButton"}},
         {"Window/GainOpen", {"tab 3", "click gainButton"}, {"click cancelButton"}},
@@ -296,9 +413,9 @@ void registerCases()
          {"plot off", "click closeButton"}},
     };
     for (const auto& c : cases) {
-        benchmark::RegisterBenchmark(c.name,
-                                     [name = std::string(c.name), setup = c.setup, teardown = c.teardown](
-                                         benchmark::State& state) { measureAtRest(state, name, setup, teardown); })
+        benchmark::RegisterBenchmark(
+            c.name, [name = std::string(c.name), setup = c.setup, teardown = c.teardown, withFloor = c.withFloor](
+                        benchmark::State& state) { measureAtRest(state, name, setup, teardown, withFloor); })
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
