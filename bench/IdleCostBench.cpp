@@ -19,6 +19,7 @@
 // what the poll costs on this machine in its present state, whoever sends it.
 
 #include "bench/PipeLine.h"
+#include "link/Tql.h"
 
 #include <benchmark/benchmark.h>
 
@@ -325,7 +326,7 @@ void measureProcess(benchmark::State& state, const std::string& name, pid_t pid,
     static constexpr char kEchoOff[] = "K66.1=9\r\n";
     if (::write(fd, kEchoOff, sizeof kEchoOff - 1) < 0 || ::write(replies, "ready\n", 6) != 6)
         ::_exit(1);
-    static constexpr char kPoll[] = "?99.1,?96.1,?97.1,?98.1\r\n";
+    constexpr std::string_view kPoll = servotrim::tql::kAskStatusAll; // the tab's poll, byte for byte
     timespec next{};
     ::clock_gettime(CLOCK_MONOTONIC, &next);
     for (;;) {
@@ -335,7 +336,7 @@ void measureProcess(benchmark::State& state, const std::string& name, pid_t pid,
             ++next.tv_sec;
         }
         ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-        if (::write(fd, kPoll, sizeof kPoll - 1) < 0)
+        if (::write(fd, kPoll.data(), kPoll.size()) < 0)
             ::_exit(0);
     }
 }
