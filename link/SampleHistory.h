@@ -23,7 +23,8 @@ public:
     void push(const std::array<std::int32_t, kChannels>& values);
     // Samples stored since the start; clearing does not reset it.
     std::uint64_t storedCount() const { return stored_; }
-    // Grows with every push and clear: equal revisions, equal contents.
+    // Grows with every push and clear: the history, or a copy of it, holds
+    // the same samples whenever it shows the same revision.
     std::uint64_t revision() const { return revision_; }
 
 private:

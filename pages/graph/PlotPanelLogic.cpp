@@ -101,12 +101,11 @@ void PlotPanelLogic::tick()
         repaintTicks_ = 0;
         // Unchanged inputs give the same picture: no need to compute it.
         const PictureInputs inputs = pictureInputs();
-        if (!paused_ && !(lastPictureKnown_ && inputs == lastPictureInputs_)) {
+        if (!paused_ && lastPictureInputs_ != inputs) {
             computePicture(nextPicture_);
-            if (!lastPictureKnown_ || !(nextPicture_ == lastPicture_)) {
+            if (!lastPictureInputs_ || !(nextPicture_ == lastPicture_)) {
                 std::swap(nextPicture_, lastPicture_);
                 ++repaintRevision_;
-                lastPictureKnown_ = true;
             }
             lastPictureInputs_ = inputs;
         }
@@ -133,7 +132,6 @@ void PlotPanelLogic::setPaused(bool paused)
         return;
     paused_ = paused;
     if (paused) {
-        ++pauses_;
         frozen_ = samples_;
     } else {
         requestRepaint(); // back to the live samples at once
@@ -184,9 +182,7 @@ void PlotPanelLogic::computePicture(Picture& out) const
 PlotPanelLogic::PictureInputs PlotPanelLogic::pictureInputs() const
 {
     PictureInputs inputs;
-    inputs.samplesRevision = samples_.revision();
-    inputs.pauses = pauses_;
-    inputs.paused = paused_;
+    inputs.samplesRevision = (paused_ ? frozen_ : samples_).revision();
     inputs.timeScale = settings_.graphTimeScale;
     for (int channel = 0; channel < kChannels; ++channel)
         inputs.scales[static_cast<std::size_t>(channel)] = scaleOf(channel);
@@ -196,7 +192,7 @@ PlotPanelLogic::PictureInputs PlotPanelLogic::pictureInputs() const
 
 const PlotPanelLogic::Picture* PlotPanelLogic::currentPicture() const
 {
-    return lastPictureKnown_ && pictureInputs() == lastPictureInputs_ ? &lastPicture_ : nullptr;
+    return lastPictureInputs_ == pictureInputs() ? &lastPicture_ : nullptr;
 }
 
 PlotPanelLogic::Picture PlotPanelLogic::picture() const

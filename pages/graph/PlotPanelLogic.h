@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,7 +119,7 @@ public:
     void requestRepaint()
     {
         ++repaintRevision_;
-        lastPictureKnown_ = false;
+        lastPictureInputs_.reset();
     }
 
     void setChannelHidden(int channel, bool hidden);
@@ -145,11 +146,11 @@ public:
     int repaintTicks() const { return repaintTicks_; }
 
 private:
-    // Everything a picture is computed from.
+    // Everything a picture is computed from. The frozen copy keeps the
+    // revision it was taken at, so the revision of the samples drawn tells
+    // live and frozen contents apart as well.
     struct PictureInputs {
         std::uint64_t samplesRevision = 0;
-        std::uint64_t pauses = 0;
-        bool paused = false;
         int timeScale = 0;
         std::array<int, kChannels> scales{};
         std::array<bool, kChannels> hidden{};
@@ -168,11 +169,10 @@ private:
     // The picture the sampling rhythm last asked for, and a scratch one.
     Picture lastPicture_;
     Picture nextPicture_;
-    bool lastPictureKnown_ = false;
-    PictureInputs lastPictureInputs_; // what lastPicture_ was computed from
+    // What lastPicture_ was computed from; none while what is shown is unsure.
+    std::optional<PictureInputs> lastPictureInputs_;
     std::array<bool, kChannels> hidden_{};
     bool paused_ = false;
-    std::uint64_t pauses_ = 0; // each pause freezes other samples
     SampleHistory frozen_;
     LabelTable labelTable_ = kDefaultLabelTable;
 };
