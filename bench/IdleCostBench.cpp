@@ -175,6 +175,22 @@ std::string threadGroup(int tid, pid_t pid, const std::string& name)
     return "other";
 }
 
+// Starts tq8sim in motor; its terminal's path, or empty with error set.
+std::string startMotor(Child& motor, std::string& error)
+{
+    if (!motor.start({SERVOTRIM_TQ8SIM})) {
+        error = "tq8sim did not start";
+        return {};
+    }
+    std::string path = motor.firstLine();
+    if (path.rfind("/dev/", 0) != 0) {
+        error = "tq8sim: ";
+        error += path; // not "a" + b: GCC 12 warns falsely (-Wrestrict) on that here
+        return {};
+    }
+    return path;
+}
+
 // The motor, the tool on it, and a scratch data folder, for the whole run.
 class Rig {
 public:
@@ -200,15 +216,9 @@ private:
         data_ = pattern;
         std::error_code ec;
         fs::copy(SERVOTRIM_DATA_DIR, data_, fs::copy_options::recursive, ec);
-        if (!motor_.start({SERVOTRIM_TQ8SIM})) {
-            error_ = "tq8sim did not start";
+        const std::string path = startMotor(motor_, error_);
+        if (path.empty())
             return;
-        }
-        const std::string path = motor_.firstLine();
-        if (path.rfind("/dev/", 0) != 0) {
-            error_ = "tq8sim: " + path;
-            return;
-        }
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         if (!tool_.start({SERVOTRIM_IDLE_RIG, path, data_.string()})) {
             error_ = "the tool did not start";
@@ -347,11 +357,10 @@ public:
     // Empty when it runs, else what went wrong.
     std::string start()
     {
-        if (!motor_.start({SERVOTRIM_TQ8SIM}))
-            return "tq8sim did not start";
-        const std::string path = motor_.firstLine();
-        if (path.rfind("/dev/", 0) != 0)
-            return "tq8sim: " + path;
+        std::string error;
+        const std::string path = startMotor(motor_, error);
+        if (path.empty())
+            return error;
         if (!client_.startWith([&path](int, int replies) { bareStatusPoll(path, replies); }) ||
             client_.firstLine() != "ready")
             return "the bare client did not start";
