@@ -245,6 +245,9 @@ void GraphWindow::closeEvent(QCloseEvent* event)
 void GraphWindow::refresh()
 {
     const auto& c = logic_.controls();
+    // Hiding a channel, a scale or the pause change the picture also while
+    // the panel's timer sleeps.
+    plotPanel()->showChanges();
 
     if (captionsShown_ != c.captionsRevision) {
         captionsShown_ = c.captionsRevision;

@@ -34,6 +34,11 @@ void PlotPanel::onTick()
     inTick_ = false;
     if (!tool_.wantsTicks())
         timer_.stop();
+    showChanges();
+}
+
+void PlotPanel::showChanges()
+{
     if (repaintShown_ != tool_.repaintRevision()) {
         repaintShown_ = tool_.repaintRevision();
         update();

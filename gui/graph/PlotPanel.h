@@ -22,6 +22,8 @@ public:
     // Starts the 30 ms timer when a tick has work; it stops itself once a
     // tick has none (not sampling).
     void wake();
+    // Repaints when the picture changed, whether the timer runs or not.
+    void showChanges();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -340,8 +340,7 @@ void GraphWindowLogic::onTimeScaleEdited(std::string_view text)
         setField(controls_.timeScale, value);
     }
     ctx_.settings.graphTimeScale = value;
-    if (panel_.paused())
-        panel_.requestRepaint();
+    panel_.requestRepaint(); // the picture changes whether the stream runs or not
 }
 
 void GraphWindowLogic::onScaleEdited(int channel, std::string_view text)
@@ -360,8 +359,7 @@ void GraphWindowLogic::onScaleEdited(int channel, std::string_view text)
     if (channel == 0)
         panel_.setLabelTable(PlotPanelLogic::kDefaultLabelTable);
     valueLabelsRequested_ = true;
-    if (panel_.paused())
-        panel_.requestRepaint();
+    panel_.requestRepaint();
 }
 
 void GraphWindowLogic::onStop()

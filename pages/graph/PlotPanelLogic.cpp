@@ -117,8 +117,8 @@ void PlotPanelLogic::setChannelHidden(int channel, bool hidden)
     if (channel < 0 || channel >= kChannels)
         return;
     hidden_[static_cast<std::size_t>(channel)] = hidden;
-    if (paused_)
-        requestRepaint(); // nothing else redraws a frozen picture
+    // Without a stream (or paused) nothing else would redraw the picture.
+    requestRepaint();
 }
 
 bool PlotPanelLogic::channelHidden(int channel) const
@@ -134,7 +134,7 @@ void PlotPanelLogic::setPaused(bool paused)
     if (paused) {
         frozen_ = samples_;
     } else {
-        requestRepaint(); // back to the live samples at once
+        requestRepaint(); // back to the live samples at once, stream or not
     }
 }
 

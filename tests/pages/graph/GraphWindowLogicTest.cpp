@@ -456,6 +456,44 @@ TEST_F(Graph, PauseFreezesThePlotUntilPressedAgainOrClosed)
     EXPECT_FALSE(tool.paused());
 }
 
+// With the stream off the panel's rhythm sleeps: each change of what the
+// picture shows asks for a repaint itself, paused or not.
+struct PictureChange {
+    std::string name;
+    bool paused;
+    std::function<void(GraphWindowLogic&)> change;
+};
+
+void PrintTo(const PictureChange& c, std::ostream* os) { *os << c.name; }
+
+class PlotOffRepaint : public Graph, public ::testing::WithParamInterface<PictureChange> {};
+
+TEST_P(PlotOffRepaint, EveryChangeOfThePictureAsksForARepaint)
+{
+    openRunning();
+    ASSERT_TRUE(parseSampleLine(samples, "01,1000,2,3,4\r"));
+    if (GetParam().paused)
+        graph.onPause();
+    graph.onPlotSwitch(); // off
+    ticks(graph, 5);
+    ASSERT_FALSE(coordination.graphSampling);
+    ASSERT_FALSE(tool.wantsTicks());
+    const auto before = tool.repaintRevision();
+    GetParam().change(graph);
+    EXPECT_GT(tool.repaintRevision(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PlotOffRepaint,
+    ::testing::Values(PictureChange{"HideChannel", false, [](GraphWindowLogic& g) { g.onChannelButton(1); }},
+                      PictureChange{"HideChannelPaused", true, [](GraphWindowLogic& g) { g.onChannelButton(1); }},
+                      PictureChange{"ScalePaused", true, [](GraphWindowLogic& g) { g.onScaleEdited(0, "50"); }},
+                      PictureChange{"Scale", false, [](GraphWindowLogic& g) { g.onScaleEdited(0, "50"); }},
+                      PictureChange{"TimeScale", false, [](GraphWindowLogic& g) { g.onTimeScaleEdited("20"); }},
+                      PictureChange{"TimeScalePaused", true, [](GraphWindowLogic& g) { g.onTimeScaleEdited("20"); }},
+                      PictureChange{"Unpause", true, [](GraphWindowLogic& g) { g.onPause(); }}),
+    rowName);
+
 TEST_F(Graph, SaveCsvWritesTheHeldSamplesNewestLastHeadedByKind)
 {
     openRunning();
