@@ -137,10 +137,12 @@ bool MainWindowLogic::tick()
     ctx_.lines.drain();
     if (!ctx_.coordination.exitRequested)
         return false;
-    ++exitTicks_;
+    if (exitTicks_ < kCloseTick)
+        ++exitTicks_;
     if (exitTicks_ == 2)
         runExitSequence();
-    return exitTicks_ == 20;
+    // A box up now would close with the window before anyone read it.
+    return exitTicks_ == kCloseTick && ctx_.ui.dialogsUp() == 0;
 }
 
 } // namespace servotrim

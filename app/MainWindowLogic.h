@@ -18,6 +18,8 @@ public:
     static constexpr std::string_view kNoType = "TQ8 Type No Find. Error";
     static constexpr std::string_view kPulseNoPoints = "TQ8 Direct Type or I/O Type  Run at point (Error)";
     static constexpr std::string_view kAlreadyRunning = "The program is already in the start-up!";
+    // The exit's tick that closes the window, about 200 ms after the request.
+    static constexpr int kCloseTick = 20;
 
     // What the other pages do on a tab change; each may be left empty.
     struct Hooks {
@@ -35,7 +37,8 @@ public:
     void onExitRequested();
     // After the language dialog closed.
     void onLanguageDialogClosed();
-    // Every 10 ms; true when the window must close now.
+    // Every 10 ms; true when the window must close now. The close waits for
+    // the operator to close the boxes still up (the exit's own among them).
     bool tick();
     // False while a tick would change nothing: no exit under way and no line
     // waiting for the drain. The window's timer sleeps meanwhile.

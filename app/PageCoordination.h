@@ -59,10 +59,6 @@ struct PageCoordination {
     bool homeBlinkOn = false;
     std::int32_t runRow = 0;
     std::int32_t motionPageEntered = 0;
-
-    // Data-change question
-    std::string dataChangeMessage;
-    std::int32_t dataChangeChoice = 0;
 };
 
 } // namespace servotrim

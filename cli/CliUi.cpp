@@ -13,10 +13,12 @@ std::string oneLine(std::string_view text)
     return line;
 }
 
-void CliUi::showMessage(std::string_view text)
+void CliUi::showMessage(std::string_view text, std::function<void()> closed)
 {
     messages.emplace_back(oneLine(text));
     err_ << "servotrim-cli: " << messages.back() << '\n';
+    if (closed)
+        closed();
 }
 
 void CliUi::askYesNo(std::string_view question, std::function<void(bool)> answer)
@@ -48,11 +50,10 @@ void CliUi::askOpenFile(std::string_view filter, std::string_view defaultExt, Fi
     askSaveFile(filter, defaultExt, std::move(answer));
 }
 
-// No windows here: a question that would need one is closed unanswered.
-void CliUi::runModal(std::string_view, std::function<void()> closed)
+// No windows here: the question is not shown, and nobody chose anything.
+void CliUi::askDataChange(std::string_view, std::function<void(DataChangeChoice)> answer)
 {
-    if (closed)
-        closed();
+    answer(DataChangeChoice::None);
 }
 
 } // namespace servotrim::cli

@@ -17,11 +17,14 @@ class CliUi final : public Ui {
 public:
     explicit CliUi(std::ostream& err) : err_(err) {}
 
-    void showMessage(std::string_view text) override;
+    using Ui::showMessage;
+    void showMessage(std::string_view text, std::function<void()> closed) override;
     void askYesNo(std::string_view question, std::function<void(bool)> answer) override;
     void askSaveFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
-    void runModal(std::string_view window, std::function<void()> closed) override;
+    void askDataChange(std::string_view message, std::function<void(DataChangeChoice)> answer) override;
+    // Everything is answered inside the call.
+    std::size_t dialogsUp() const override { return 0; }
 
     std::deque<std::string> files; // answers for the next file choosers
     std::vector<std::string> messages;

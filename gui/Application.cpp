@@ -8,7 +8,6 @@
 #include "gui/MainWindow.h"
 #include "gui/VersionDialog.h"
 #include "gui/connection/ConnectionView.h"
-#include "gui/dialogs/DataChangeDialog.h"
 #include "gui/graph/GraphWindow.h"
 #include "gui/graph/PlotPanel.h"
 #include "gui/motion/MotionView.h"
@@ -19,6 +18,7 @@
 #include "gui/wizard/InputPulseTypeDialog.h"
 #include "gui/wizard/OriginSearchDialog.h"
 #include "gui/wizard/ResolutionDialog.h"
+#include "gui/wizard/WizardDialog.h"
 #include "link/base/Utf8Path.h"
 #include "sim/VirtualMotor.h"
 
@@ -60,12 +60,12 @@ bool InputWake::eventFilter(QObject* watched, QEvent* event)
 }
 
 Application::Application(Options options)
-    : options_(std::move(options)), ui_(options_.ui != nullptr ? *options_.ui : static_cast<Ui&>(qtUi_)),
+    : options_(std::move(options)),
       runtime_(options_.device != nullptr ? *options_.device : static_cast<SerialDevice&>(systemDevice_), clock_, ui_)
 {
 }
 
-void Application::showPendingDialogs() { qtUi_.showPending(); }
+void Application::showPendingDialogs() { ui_.showPending(); }
 
 Application::~Application()
 {
@@ -161,22 +161,20 @@ std::optional<int> Application::start()
     commandView_ = new CommandView(*command_);
     window_ = std::make_unique<MainWindow>(*dlg_, std::array<QWidget*, MainWindow::kTabCount>{
                                                       connectionView_, parameterTabView_, motionView_, commandView_});
-    qtUi_.setParent(window_.get());
+    ui_.setParent(window_.get());
     heartbeat_ = std::make_unique<PageHeartbeat>();
     // Any box or window takes the operator's hand off the jog buttons.
     ui_.setBeforeDialog([this] { motionPage_->letGoOfJog(); });
-    if (&ui_ != &qtUi_)
-        qtUi_.setBeforeDialog([this] { motionPage_->letGoOfJog(); });
 
     QObject::connect(window_.get(), &MainWindow::versionMenuChosen, window_.get(), [this] {
-        qtUi_.showLater([this] {
-            VersionDialog dialog(window_.get());
+        ui_.showLater([](QWidget* over) {
+            VersionDialog dialog(over);
             dialog.exec();
         });
     });
     QObject::connect(window_.get(), &MainWindow::languageMenuChosen, window_.get(), [this] {
-        qtUi_.showLater([this] {
-            LanguageSelectDialog dialog(state_, window_.get());
+        ui_.showLater([this](QWidget* over) {
+            LanguageSelectDialog dialog(state_, over);
             dialog.exec();
             dlg_->onLanguageDialogClosed();
             window_->wake();
@@ -201,6 +199,8 @@ std::optional<int> Application::start()
                     new ResolutionDialog(*resolutionPage_, window_.get()),
                     new InputPulseTypeDialog(*inputPulseTypePage_, window_.get()),
                     new OriginSearchDialog(*originSearchPage_, window_.get())};
+    for (WizardDialog* page : wizardPages_)
+        page->setUi(&ui_);
     connectionPage_->setWizardPageRunner([this](WizardStep step) {
         static constexpr std::array<WizardStep, 4> kSteps = {WizardStep::ControlType, WizardStep::Resolution,
                                                              WizardStep::InputPulseType, WizardStep::OriginSearch};
@@ -208,15 +208,11 @@ std::optional<int> Application::start()
             if (kSteps[i] == step) {
                 // Shown after the connection page's tick; the page's logic
                 // closes it and the connection page sees the step's status.
-                qtUi_.showLater([page = wizardPages_[i]] { page->exec(); });
+                ui_.showLater([page = wizardPages_[i]](QWidget*) { page->exec(); });
                 return true;
             }
         }
         return false;
-    });
-    qtUi_.registerModal("SaveInfo", [this] {
-        DataChangeDialog dialog(state_.coordination, window_.get());
-        dialog.exec();
     });
 
     if (connectionPage_->onPageOpened() == ConnectionPage::OpenResult::NoPort)
@@ -248,8 +244,6 @@ std::optional<int> Application::start()
     QCoreApplication::instance()->installEventFilter(inputWake_.get());
     QObject::connect(window_.get(), &MainWindow::tabChanged, heartbeat_.get(), [this] { heartbeat_->wake(); });
     ui_.setAfterDialog([this] { heartbeat_->wake(); });
-    if (&ui_ != &qtUi_)
-        qtUi_.setAfterDialog([this] { heartbeat_->wake(); });
     runtime_.port().setInputListener([heartbeat = heartbeat_.get()] { heartbeat->wakeFromAnyThread(); });
     heartbeat_->wake();
     window_->wake();

@@ -37,6 +37,7 @@ class GraphWindow;
 class ConnectionView;
 class MainWindow;
 class VirtualMotor;
+class WizardDialog;
 
 // Wakes the page heartbeat on the operator's input.
 class InputWake : public QObject {
@@ -62,8 +63,6 @@ public:
         std::optional<std::string> dataDir;
         std::string lockDir;     // where the single-instance lock lives
         bool systemPorts = true; // list the machine's own serial ports too
-        // Answers message boxes and file choosers; nullptr for the real dialogs.
-        Ui* ui = nullptr;
         // The serial device under the port; nullptr for the real one.
         SerialDevice* device = nullptr;
         // Every line sent and received goes to this file (--trace).
@@ -91,8 +90,7 @@ private:
     Options options_;
     SystemSerialDevice systemDevice_;
     SystemClock clock_;
-    QtUi qtUi_;
-    Ui& ui_;
+    QtUi ui_;
     Runtime runtime_;
     AppState& state_ = runtime_.state;
     AppContext* ctx_ = &runtime_.context();
@@ -117,9 +115,9 @@ private:
     ParameterTabView* parameterTabView_ = nullptr;
     MotionView* motionView_ = nullptr;
     CommandView* commandView_ = nullptr;
-    GainTuningWindow* gainWindow_ = nullptr; // made on first use
-    GraphWindow* graphWindow_ = nullptr;     // made on first use
-    std::array<QDialog*, 4> wizardPages_{};  // steps 1, 3, 4, 5
+    GainTuningWindow* gainWindow_ = nullptr;     // made on first use
+    GraphWindow* graphWindow_ = nullptr;         // made on first use
+    std::array<WizardDialog*, 4> wizardPages_{}; // steps 1, 3, 4, 5
 };
 
 // The machine's serial ports, as Qt sees them.

@@ -92,8 +92,8 @@ void MainWindow::startTimerIf(bool wanted)
 
 void MainWindow::onTick()
 {
-    // A failed settings write opens a box from the tick: a nested tick would
-    // close the window under it.
+    // Boxes show after the tick has returned, so ticks never nest; the guard
+    // only keeps it so if a tick ever waits.
     bool closeNow = false;
     tickGuard_.run([this, &closeNow] { closeNow = logic_.tick(); });
     if (closeNow) {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "gui/QtUi.h"
 
+#include "gui/dialogs/DataChangeDialog.h"
+
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -9,49 +12,105 @@ namespace servotrim {
 
 QString toQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-void QtUi::showLater(std::function<void()> show)
+QtUi::QtUi() { main_.over = nullptr; }
+
+QtUi::~QtUi() = default;
+
+QtUi::Queue& QtUi::queueFor(QWidget* dialog)
 {
-    pending_.push_back(std::move(show));
-    if (scheduled_ || showing_)
-        return; // the running queue shows it after the one that is up
-    scheduled_ = true;
-    // Tied to this object: a queue that is gone shows nothing.
-    QTimer::singleShot(0, &lifetime_, [this] { showPending(); });
+    if (dialog == nullptr)
+        return main_;
+    for (Queue& q : onTop_) {
+        if (q.over == dialog)
+            return q;
+    }
+    Queue& q = onTop_.emplace_back();
+    q.over = dialog;
+    return q;
 }
 
-void QtUi::showPending()
+QWidget* QtUi::ownerOf(const Queue& queue) const
 {
-    scheduled_ = false;
-    if (showing_)
+    if (&queue != &main_)
+        return queue.over != nullptr ? queue.over.data() : parent_.data();
+    // A window the operator works in (the graph window's choosers) keeps its
+    // boxes in front of it.
+    QWidget* active = QApplication::activeWindow();
+    return active != nullptr && active->isVisible() ? active : parent_.data();
+}
+
+void QtUi::showLater(std::function<void(QWidget*)> show)
+{
+    Queue& queue = queueFor(askingDialog_);
+    queue.pending.push_back(std::move(show));
+    schedule(queue);
+}
+
+void QtUi::schedule(Queue& queue)
+{
+    if (queue.scheduled || queue.showing)
+        return; // the running queue shows it after the one that is up
+    queue.scheduled = true;
+    // Tied to this object: a queue that is gone shows nothing.
+    QTimer::singleShot(0, &lifetime_, [this, q = &queue] { showQueued(*q); });
+}
+
+void QtUi::showPending() { showQueued(main_); }
+
+void QtUi::showQueued(Queue& queue)
+{
+    queue.scheduled = false;
+    if (queue.showing)
         return;
-    showing_ = true;
-    while (!pending_.empty()) {
-        auto show = std::move(pending_.front());
-        pending_.pop_front();
+    queue.showing = true;
+    while (!queue.pending.empty()) {
+        auto show = std::move(queue.pending.front());
+        queue.pending.pop_front();
         beforeDialog();
-        show();
+        show(ownerOf(queue));
         afterDialog();
     }
-    showing_ = false;
+    queue.showing = false;
+    if (&queue != &main_ && !queue.scheduled)
+        onTop_.remove_if([&queue](const Queue& q) { return &q == &queue; });
 }
 
-void QtUi::showMessage(std::string_view text)
+std::size_t QtUi::dialogsUp() const
+{
+    std::size_t up = main_.pending.size() + (main_.showing ? 1 : 0);
+    for (const Queue& q : onTop_)
+        up += q.pending.size() + (q.showing ? 1 : 0);
+    return up;
+}
+
+namespace {
+
+QString lines(std::string_view text)
 {
     QString message = toQt(text);
-    message.replace("\r\n", "\n");
-    showLater([this, message] {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ServotrimV1"), message, QMessageBox::Ok, parent_);
+    message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return message;
+}
+
+} // namespace
+
+void QtUi::showMessage(std::string_view text, std::function<void()> closed)
+{
+    showLater([message = lines(text), closed = std::move(closed)](QWidget* over) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ServotrimV1"), message, QMessageBox::Ok, over);
+        box.setObjectName(QStringLiteral("messageBox"));
         box.exec();
+        if (closed)
+            closed();
     });
 }
 
 void QtUi::askYesNo(std::string_view question, std::function<void(bool)> answer)
 {
-    QString text = toQt(question);
-    text.replace("\r\n", "\n");
-    showLater([this, text, answer = std::move(answer)] {
+    showLater([text = lines(question), answer = std::move(answer)](QWidget* over) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("ServotrimV1"), text, QMessageBox::Yes | QMessageBox::No,
-                        parent_);
+                        over);
+        box.setObjectName(QStringLiteral("questionBox"));
         box.setDefaultButton(QMessageBox::No);
         answer(box.exec() == QMessageBox::Yes);
     });
@@ -69,20 +128,10 @@ QString qtFilter(std::string_view filter)
     return f;
 }
 
-std::optional<std::string> chosen(const QString& path)
+std::optional<std::string> askFile(QWidget* over, std::string_view filter, std::string_view defaultExt, bool save)
 {
-    if (path.isEmpty())
-        return std::nullopt;
-    return path.toStdString();
-}
-
-} // namespace
-
-namespace {
-
-std::optional<std::string> askFile(QWidget* parent, std::string_view filter, std::string_view defaultExt, bool save)
-{
-    QFileDialog dialog(parent, QString(), QString(), qtFilter(filter));
+    QFileDialog dialog(over, QString(), QString(), qtFilter(filter));
+    dialog.setObjectName(save ? QStringLiteral("saveFileChooser") : QStringLiteral("openFileChooser"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (!save)
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -92,33 +141,34 @@ std::optional<std::string> askFile(QWidget* parent, std::string_view filter, std
     dialog.setDefaultSuffix(ext);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return chosen(dialog.selectedFiles().constFirst());
+    const QString path = dialog.selectedFiles().constFirst();
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
 }
 
 } // namespace
 
 void QtUi::askSaveFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer)
 {
-    showLater([this, f = std::string(filter), ext = std::string(defaultExt), answer = std::move(answer)] {
-        answer(askFile(parent_, f, ext, true));
+    showLater([f = std::string(filter), ext = std::string(defaultExt), answer = std::move(answer)](QWidget* over) {
+        answer(askFile(over, f, ext, true));
     });
 }
 
 void QtUi::askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer)
 {
-    showLater([this, f = std::string(filter), ext = std::string(defaultExt), answer = std::move(answer)] {
-        answer(askFile(parent_, f, ext, false));
+    showLater([f = std::string(filter), ext = std::string(defaultExt), answer = std::move(answer)](QWidget* over) {
+        answer(askFile(over, f, ext, false));
     });
 }
 
-void QtUi::runModal(std::string_view window, std::function<void()> closed)
+void QtUi::askDataChange(std::string_view message, std::function<void(DataChangeChoice)> answer)
 {
-    showLater([this, name = std::string(window), closed = std::move(closed)] {
-        const auto it = modals_.find(name);
-        if (it != modals_.end() && it->second)
-            it->second();
-        if (closed)
-            closed();
+    showLater([text = std::string(message), answer = std::move(answer)](QWidget* over) {
+        DataChangeDialog dialog(text, over);
+        dialog.exec();
+        answer(dialog.choice());
     });
 }
 

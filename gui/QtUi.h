@@ -9,7 +9,7 @@
 
 #include <deque>
 #include <functional>
-#include <map>
+#include <list>
 #include <string>
 
 namespace servotrim {
@@ -18,30 +18,65 @@ namespace servotrim {
 // shown from the event loop after the caller (a tick or an event handler)
 // has returned, one at a time in the order asked; the answer is handed over
 // when it closes. So every timer keeps running and no tick nests.
+//
+// A dialog that is up may ask for its own boxes (a wizard page's errors):
+// what it asks for inside an OnTopOf scope shows on top of it as soon as the
+// caller returns, instead of waiting behind it.
 class QtUi final : public Ui {
 public:
+    QtUi();
+    ~QtUi() override;
+    QtUi(const QtUi&) = delete;
+    QtUi& operator=(const QtUi&) = delete;
+
     void setParent(QWidget* parent) { parent_ = parent; }
-    void showMessage(std::string_view text) override;
+    using Ui::showMessage;
+    void showMessage(std::string_view text, std::function<void()> closed) override;
     void askYesNo(std::string_view question, std::function<void(bool)> answer) override;
     void askSaveFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
-    void runModal(std::string_view window, std::function<void()> closed) override;
+    void askDataChange(std::string_view message, std::function<void(DataChangeChoice)> answer) override;
+    std::size_t dialogsUp() const override;
 
-    // Modal windows by name; the application registers them as they exist.
-    void registerModal(const std::string& name, std::function<void()> run) { modals_[name] = std::move(run); }
-    // Shows a dialog of the application itself (menus) through the same queue.
-    void showLater(std::function<void()> show);
+    // Shows a dialog of the application itself (menus, wizard pages) through
+    // the same queue; show gets the widget to open it over.
+    void showLater(std::function<void(QWidget* over)> show);
     // Shows what waits now, one after another; for the start-up's messages
     // when the program ends before its event loop runs.
     void showPending();
 
+    // While alive, what is asked for comes from dialog, which is up.
+    class OnTopOf {
+    public:
+        OnTopOf(QtUi& ui, QWidget* dialog) : ui_(ui), outer_(ui.askingDialog_) { ui_.askingDialog_ = dialog; }
+        ~OnTopOf() { ui_.askingDialog_ = outer_; }
+        OnTopOf(const OnTopOf&) = delete;
+        OnTopOf& operator=(const OnTopOf&) = delete;
+
+    private:
+        QtUi& ui_;
+        QWidget* outer_;
+    };
+
 private:
+    // Dialogs waiting to show over one window, one at a time.
+    struct Queue {
+        QPointer<QWidget> over; // null: the program's own queue
+        std::deque<std::function<void(QWidget*)>> pending;
+        bool scheduled = false;
+        bool showing = false;
+    };
+
+    Queue& queueFor(QWidget* dialog);
+    void schedule(Queue& queue);
+    void showQueued(Queue& queue);
+    QWidget* ownerOf(const Queue& queue) const;
+
     QPointer<QWidget> parent_;
-    std::map<std::string, std::function<void()>> modals_;
-    std::deque<std::function<void()>> pending_;
+    Queue main_;
+    std::list<Queue> onTop_;
+    QWidget* askingDialog_ = nullptr;
     QObject lifetime_;
-    bool scheduled_ = false;
-    bool showing_ = false;
 };
 
 QString toQt(std::string_view text);

@@ -12,20 +12,20 @@
 
 namespace servotrim {
 
-DataChangeDialog::DataChangeDialog(PageCoordination& coordination, QWidget* parent)
-    : QDialog(parent), logic_(coordination)
+DataChangeDialog::DataChangeDialog(std::string_view message, QWidget* parent) : QDialog(parent)
 {
-    logic_.onOpened();
+    setObjectName(QStringLiteral("dataChangeDialog"));
+    logic_.onOpened(message);
     setWindowTitle(toQt(DataChangeQuestion::kTitle));
     setWindowOpacity(DataChangeQuestion::kOpacity / 255.0);
 
     // The callers' messages break their lines with CR LF.
     QString text = toQt(logic_.message());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    auto* message = new QLabel(text, this);
-    message->setObjectName(QStringLiteral("dataChangeMessage"));
-    message->setTextFormat(Qt::PlainText);
-    message->setStyleSheet(colourStyle(DataChangeQuestion::kMessageColour));
+    auto* shown = new QLabel(text, this);
+    shown->setObjectName(QStringLiteral("dataChangeMessage"));
+    shown->setTextFormat(Qt::PlainText);
+    shown->setStyleSheet(colourStyle(DataChangeQuestion::kMessageColour));
     QFont heavy = font();
     heavy.setPixelSize(DataChangeQuestion::kButtonFontPixels);
     heavy.setWeight(QFont::Black);
@@ -48,7 +48,7 @@ DataChangeDialog::DataChangeDialog(PageCoordination& coordination, QWidget* pare
     row->addWidget(save);
     row->addWidget(discard);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(message);
+    layout->addWidget(shown);
     layout->addLayout(row);
 }
 

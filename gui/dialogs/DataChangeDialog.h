@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "app/PageCoordination.h"
 #include "pages/dialogs/DataChangeQuestion.h"
 
 #include <QDialog>
@@ -13,7 +12,10 @@ namespace servotrim {
 class DataChangeDialog : public QDialog {
     Q_OBJECT
 public:
-    DataChangeDialog(PageCoordination& coordination, QWidget* parent = nullptr);
+    explicit DataChangeDialog(std::string_view message, QWidget* parent = nullptr);
+
+    // The operator's answer once the dialog has closed.
+    DataChangeChoice choice() const { return logic_.choice(); }
 
 public slots:
     // Only the buttons and the close box end the question.

@@ -19,9 +19,7 @@ void WizardDialog::showEvent(QShowEvent* event)
     // A window system show (a restore) is no new opening.
     if (event->spontaneous())
         return;
-    busy_ = true;
-    openLogic();
-    busy_ = false;
+    act([this] { openLogic(); });
     refresh(true);
     timer_.start();
 }

@@ -8,20 +8,24 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <optional>
 #include <string_view>
 
 namespace servotrim {
 
 // What the four wizard pages' views share: a modal dialog that opens its page
-// logic when shown, ticks it on a precise timer, never enters the logic twice
-// (a message box from the logic keeps the timer and the events going), and
-// closes when the logic says so. Esc and the close box go to the logic, which
-// decides whether the page may close. The application runs each page with
-// exec() from the connection page's wizard runner.
+// logic when shown, ticks it on a precise timer and closes when the logic
+// says so. Esc and the close box go to the logic, which decides whether the
+// page may close. The application runs each page with exec() from the
+// connection page's wizard runner. What the logic asks of the Ui while the
+// page is up (its error boxes) shows on top of the page at once.
 class WizardDialog : public QDialog {
     Q_OBJECT
 public:
     WizardDialog(int tickMs, QWidget* parent);
+
+    // Boxes the page's logic asks for show over the page, not behind it.
+    void setUi(QtUi* ui) { ui_ = ui; }
 
 public slots:
     void reject() override;
@@ -35,14 +39,19 @@ protected:
     // Copies the controls into the widgets: all of them, or what changed.
     virtual void refresh(bool all) = 0;
 
-    // Runs an operator event; ignored while the logic is busy.
+    // Runs an operator event or a tick; never enters the logic twice.
     template <typename Action>
     void act(Action action)
     {
         if (busy_)
             return;
         busy_ = true;
-        action();
+        {
+            std::optional<QtUi::OnTopOf> onTop;
+            if (ui_ != nullptr)
+                onTop.emplace(*ui_, this);
+            action();
+        }
         busy_ = false;
         afterAction();
     }
@@ -56,6 +65,7 @@ private:
     void afterAction();
 
     QTimer timer_;
+    QtUi* ui_ = nullptr;
     bool busy_ = false;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,8 +9,14 @@
 
 namespace servotrim {
 
+// The answers of the "Data Change " question: back to the edits, save them
+// first, or discard them. None when the question could not be shown.
+enum class DataChangeChoice { None, Return, DataSave, Cancel };
+
 // Everything that needs the operator's answer goes through here, so logic can
 // be driven by a script in tests and by real dialogs in the application.
+// Each dialog is asked for by a typed call, so a view that is missing is a
+// compile error, not a question answered by nobody.
 //
 // A tick never waits for the operator: a real Ui shows its box or chooser
 // after the caller has returned and hands the answer over later, so every
@@ -20,16 +27,20 @@ public:
     using FileAnswer = std::function<void(std::optional<std::string>)>;
 
     virtual ~Ui() = default;
-    // A message box with an OK button.
-    virtual void showMessage(std::string_view text) = 0;
+    // A message box with an OK button; closed runs once the operator closed it.
+    virtual void showMessage(std::string_view text, std::function<void()> closed) = 0;
+    void showMessage(std::string_view text) { showMessage(text, {}); }
     // A question with Yes and No; answer gets true for Yes.
     virtual void askYesNo(std::string_view question, std::function<void(bool)> answer) = 0;
     // Standard file choosers; the answer is nullopt when cancelled. filter is
     // like "Text File (*.txt)".
     virtual void askSaveFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) = 0;
     virtual void askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) = 0;
-    // Shows a named modal window of the application; closed runs once it has closed.
-    virtual void runModal(std::string_view window, std::function<void()> closed) = 0;
+    // The "Data Change " window with the caller's message.
+    virtual void askDataChange(std::string_view message, std::function<void(DataChangeChoice)> answer) = 0;
+    // Boxes, choosers and windows asked for and not closed yet (showing or
+    // waiting to show).
+    virtual std::size_t dialogsUp() const = 0;
 
     // Runs just before any box, chooser or window takes the operator's hand
     // off the page (so a held jog button can be let go).

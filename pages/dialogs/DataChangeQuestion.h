@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "app/PageCoordination.h"
 #include "app/Rgb.h"
+#include "link/base/Ui.h"
 
 #include <string>
 #include <string_view>
 
 namespace servotrim {
 
-// Logic of the "Data Change " dialog: the caller puts its question into
-// PageCoordination::dataChangeMessage, runs the dialog modally and reads
-// PageCoordination::dataChangeChoice afterwards (1 return, 2 save, 3 discard).
+// Logic of the "Data Change " dialog: it shows the caller's message and
+// keeps the operator's choice, which the Ui hands back to the caller.
 class DataChangeQuestion {
 public:
     using Colour = Rgb;
@@ -27,16 +26,10 @@ public:
     static constexpr int kButtonFontWeight = 900;
     static constexpr int kOpacity = 252; // of 255
 
-    static constexpr int kChoiceReturn = 1;
-    static constexpr int kChoiceDataSave = 2;
-    static constexpr int kChoiceCancel = 3;
-
-    explicit DataChangeQuestion(PageCoordination& coordination) : coordination_(coordination) {}
-
-    void onOpened();
-    Action onReturn();
-    Action onDataSave();
-    Action onCancel();
+    void onOpened(std::string_view message) { message_ = message; }
+    Action onReturn() { return choose(DataChangeChoice::Return); }
+    Action onDataSave() { return choose(DataChangeChoice::DataSave); }
+    Action onCancel() { return choose(DataChangeChoice::Cancel); }
     // The window's close box: back to the table with the edits, as "Return ".
     Action onCloseBox() { return onReturn(); }
     // The operator must pick one of the three buttons; the keys do nothing.
@@ -44,12 +37,17 @@ public:
     Action onEscape() { return Action::StayOpen; }
 
     const std::string& message() const { return message_; }
+    DataChangeChoice choice() const { return choice_; }
 
 private:
-    Action choose(int choice);
+    Action choose(DataChangeChoice choice)
+    {
+        choice_ = choice;
+        return Action::Close;
+    }
 
-    PageCoordination& coordination_;
     std::string message_{kPlaceholderMessage};
+    DataChangeChoice choice_ = DataChangeChoice::None;
 };
 
 } // namespace servotrim

@@ -88,21 +88,17 @@ void PointTable::selectPage(int page)
         showPage(page);
         return;
     }
-    ctx.coordination.dataChangeMessage = kDataChangeQuestion;
-    ctx.coordination.dataChangeChoice = 0; // an old answer must not decide this question
     questionOpen_ = true;
     // The page keeps ticking while the question is up; the answer decides later.
-    ctx.ui.runModal(kDataChangeWindow, [this, page] {
+    ctx.ui.askDataChange(kDataChangeQuestion, [this, page](DataChangeChoice choice) {
         questionOpen_ = false;
-        const int choice = model_.ctx.coordination.dataChangeChoice;
-        model_.ctx.coordination.dataChangeChoice = 0;
-        if (choice == 2) {
+        if (choice == DataChangeChoice::DataSave) {
             // Edits the motor did not take stay on the page, marked.
             if (!links_.writePage())
                 return;
             model_.clearMarks();
-        } else if (choice != 3) {
-            return; // "Return ", or closed without an answer
+        } else if (choice != DataChangeChoice::Cancel) {
+            return; // "Return ", or the question could not be asked
         }
         showPage(page);
         links_.publish();

@@ -20,7 +20,6 @@ public:
     static constexpr std::string_view kRowZeroRunCaption = " 0";
     static constexpr std::string_view kDataChangeQuestion =
         "There is Point data change \r\nSelect next button function";
-    static constexpr std::string_view kDataChangeWindow = "DataChange";
 
     // What the table asks of the other parts.
     struct Links {

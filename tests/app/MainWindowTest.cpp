@@ -218,6 +218,29 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"NeverReadIsLeftAlone", 0, 0, 0, {kStopAndSave, "wait 25", "write settings", kLock}}),
     rowName);
 
+// A box the exit raised (the settings file not written) keeps the window
+// until the operator has closed it; the motor's lines have gone out first.
+TEST_F(MainWindow, ExitWaitsForItsOwnBoxBeforeClosing)
+{
+    connection.motorType = MotorType::Direct;
+    MainWindowLogic::Hooks h = hooks();
+    h.writeSettings = [this] { ui.showMessage("File Write Open Error"); };
+    MainWindowLogic window(ctx, h);
+    window.onExitRequested();
+    for (int t = 1; t < MainWindowLogic::kCloseTick; ++t) {
+        EXPECT_FALSE(window.tick()) << t;
+        ui.step();
+    }
+    ASSERT_NE(ui.shownNow(), nullptr);
+    for (int t = 0; t < 100; ++t)
+        EXPECT_FALSE(window.tick()) << "closed under its box";
+    const auto sent = transcript.writes();
+    ASSERT_TRUE(ui.answerNext());
+    EXPECT_TRUE(window.tick());
+    EXPECT_EQ(transcript.writes(), sent); // nothing more went out meanwhile
+    EXPECT_TRUE(window.wantsTicks());
+}
+
 TEST_F(MainWindow, ExitWithoutAPortStillSavesSettings)
 {
     port.close();

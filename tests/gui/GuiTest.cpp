@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "gui/Application.h"
 #include "gui/MainWindow.h"
-#include "link/PosixSerialDevice.h"
-#include "tests/gui/NamedChild.h"
-#include "tests/support/Fakes.h"
-#include "tests/support/TempDir.h"
+#include "tests/gui/AppFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -24,88 +21,7 @@
 namespace servotrim::testing {
 namespace {
 
-// Runs the event loop until done() or the time is up.
-bool waitFor(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-// The real device, with every write also handed to a test's observer.
-class ObservedDevice final : public SerialDevice {
-public:
-    bool open(const std::string& path, int baud) override { return real_.open(path, baud); }
-    int read(unsigned char* buffer, std::size_t capacity, int timeoutMs) override
-    {
-        return real_.read(buffer, capacity, timeoutMs);
-    }
-    bool write(const char* data, std::size_t length) override
-    {
-        if (onWrite)
-            onWrite(std::string(data, length));
-        return real_.write(data, length);
-    }
-    bool waitForInput(int timeoutMs) override { return real_.waitForInput(timeoutMs); }
-    bool waitsForInput() const override { return real_.waitsForInput(); }
-    void wake() override { real_.wake(); }
-    void close() override { real_.close(); }
-    bool isOpen() const override { return real_.isOpen(); }
-    std::string lastError() const override { return real_.lastError(); }
-
-    std::function<void(const std::string&)> onWrite; // window thread only
-
-private:
-    PosixSerialDevice real_;
-};
-
-// The real application, offscreen, in a data folder of its own, with a
-// scripted Ui that answers message boxes and file choosers in advance.
-class Gui : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::filesystem::copy(std::filesystem::path(SERVOTRIM_SOURCE_DIR) / "data", dir.path(),
-                              std::filesystem::copy_options::recursive);
-    }
-
-    Application::Options options(const std::string& simulate)
-    {
-        Application::Options o;
-        o.simulate = simulate;
-        o.dataDir = dir.path().string();
-        o.lockDir = dir.path().string();
-        o.systemPorts = false;
-        o.ui = &ui;
-        return o;
-    }
-
-    template <class W>
-    static W* find(Application& app, const char* name)
-    {
-        return namedChild<W>(*app.window(), name);
-    }
-    static QTabWidget* tabs(Application& app) { return find<QTabWidget>(app, "tabs"); }
-    static std::string typeText(Application& app)
-    {
-        return find<QLineEdit>(app, "controlTypeField")->text().toStdString();
-    }
-    static std::string statusText(Application& app) { return find<QLabel>(app, "statusLine")->text().toStdString(); }
-
-    bool connect(Application& app, const std::string& type)
-    {
-        return waitFor([&] { return typeText(app) == type; });
-    }
-
-    TempDir dir;
-    ScriptedUi ui;
-};
+using Gui = AppFixture;
 
 TEST_F(Gui, ConnectsToTheVirtualMotorSwitchesTabsAndExitsWithEscape)
 {
@@ -126,7 +42,7 @@ TEST_F(Gui, ConnectsToTheVirtualMotorSwitchesTabsAndExitsWithEscape)
         EXPECT_EQ(app.state().coordination.activePage, tabAt(tab));
         EXPECT_EQ(tabs(app)->currentIndex(), tab);
     }
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(dialogs.seen.empty());
 
     // Enter does nothing; Escape runs the exit sequence and closes the window.
     QTest::keyClick(window, Qt::Key_Return);
@@ -167,8 +83,10 @@ TEST_F(Gui, PulseMotorRefusesTheMotionTab)
     ASSERT_FALSE(app.start().has_value());
     ASSERT_TRUE(connect(app, "Pulse Type")) << typeText(app);
     tabs(app)->setCurrentIndex(3);
+    dialogs.thenOk();
     tabs(app)->setCurrentIndex(2);
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"TQ8 Direct Type or I/O Type  Run at point (Error)"});
+    ASSERT_TRUE(waitFor([&] { return dialogs.scripted() == 0 && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(dialogs.seen, std::vector<std::string>{"messageBox: TQ8 Direct Type or I/O Type  Run at point (Error)"});
     EXPECT_EQ(tabs(app)->currentIndex(), 3);
     EXPECT_EQ(app.state().coordination.activePage, Tab::Command);
 }
@@ -177,9 +95,11 @@ TEST_F(Gui, TabsNeedAnIdentifiedMotorAndExitButtonLeaves)
 {
     Application app(options("direct"));
     ASSERT_FALSE(app.start().has_value());
+    dialogs.thenOk();
     tabs(app)->setCurrentIndex(1); // before identification
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"TQ8 Type No Find. Error"});
     EXPECT_EQ(tabs(app)->currentIndex(), 0);
+    ASSERT_TRUE(waitFor([&] { return dialogs.scripted() == 0 && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(dialogs.seen, std::vector<std::string>{"messageBox: TQ8 Type No Find. Error"});
     QTest::mouseClick(find<QPushButton>(app, "exitButton"), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return !app.window()->isVisible(); }, 5000));
 }
@@ -191,9 +111,10 @@ TEST_F(Gui, BacksUpAndRestoresThroughTheButtonsAndFileChooser)
     ASSERT_TRUE(connect(app, "IO Type")) << typeText(app);
 
     const std::string file = (dir.path() / "motor backup.txt").string();
-    ui.saveAnswers.push_back(file);
+    dialogs.thenChoose("saveFileChooser", file);
     QTest::mouseClick(find<QPushButton>(app, "backupButton"), Qt::LeftButton);
-    EXPECT_TRUE(app.state().coordination.backupRunning);
+    EXPECT_FALSE(app.state().coordination.backupRunning); // not before the chooser closed
+    ASSERT_TRUE(waitFor([&] { return app.state().coordination.backupRunning; }));
     ASSERT_TRUE(waitFor([&] { return !app.state().coordination.backupRunning; }, 20000)) << statusText(app);
     EXPECT_EQ(statusText(app), "");
     const std::string saved = readFile(file);
@@ -201,19 +122,17 @@ TEST_F(Gui, BacksUpAndRestoresThroughTheButtonsAndFileChooser)
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 99 + 16);
     EXPECT_NE(saved.find("ZL7.1="), std::string::npos);
 
-    ui.openAnswers.push_back(file);
+    dialogs.thenChoose("openFileChooser", file);
     QTest::mouseClick(find<QPushButton>(app, "restoreButton"), Qt::LeftButton);
-    EXPECT_TRUE(app.state().coordination.restoreRunning);
+    ASSERT_TRUE(waitFor([&] { return app.state().coordination.restoreRunning; }));
     ASSERT_TRUE(waitFor([&] { return !app.state().coordination.restoreRunning; }, 20000)) << statusText(app);
     EXPECT_EQ(statusText(app), "");
-    EXPECT_EQ(ui.fileFilters, (std::vector<std::string>{"Text File (*.txt)", "(*.txt)"}));
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"saveFileChooser", "openFileChooser"}));
 }
 
-// A message box opened by the exit sequence (settings not written) runs an
-// event loop while the timer keeps firing: the window must not close under
-// it, and the echo option and the lock still go out before it closes.
-TEST_F(Gui, FailedSettingsWriteAtExitStillRestoresAndLocksBeforeClosing)
+// The exit's own box (settings not written) is shown after the exit lines
+// went out, and the window stays until the operator has closed it.
+TEST_F(Gui, FailedSettingsWriteAtExitWaitsForItsBoxAfterRestoringAndLocking)
 {
     std::filesystem::remove(dir.path() / "set/SetFile.set");
     std::filesystem::create_directory(dir.path() / "set/SetFile.set"); // cannot be replaced by a file
@@ -221,29 +140,29 @@ TEST_F(Gui, FailedSettingsWriteAtExitStillRestoresAndLocksBeforeClosing)
     ObservedDevice device;
     auto o = options("direct");
     o.device = &device;
+    dialogs.thenOk(); // the settings cannot be read either
     Application app(o);
     ASSERT_FALSE(app.start().has_value());
     ASSERT_TRUE(connect(app, "Direct Type")) << typeText(app);
-    ui.messages.clear();
+    ASSERT_TRUE(waitFor([&] { return dialogs.scripted() == 0; }));
+    dialogs.seen.clear();
 
     std::vector<std::string> events;
     device.onWrite = [&](const std::string& text) {
         events.push_back(text + (app.window()->isVisible() ? "" : " (after close)"));
     };
-    ui.onMessage = [&](std::string_view text) {
-        events.push_back("message: " + std::string(text));
-        QElapsedTimer open;
-        open.start();
-        while (open.elapsed() < 400) // as long as 40 timer periods
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        events.push_back("message closed");
-    };
+    dialogs.holdMs = 1500; // far beyond the exit's 200 ms
+    dialogs.then("messageBox", [&](QWidget* box) {
+        events.push_back(std::string("closing the box") + (app.window()->isVisible() ? "" : " (after close)"));
+        QTest::mouseClick(qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok), Qt::LeftButton);
+    });
 
     QTest::keyClick(app.window(), Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] { return !app.window()->isVisible(); }, 5000));
-    ASSERT_EQ(ui.messages.size(), 1u);
-    const std::vector<std::string> expected = {"W.1=6049,K90.1=0\r\n$.1\r\n", "message: " + ui.messages[0],
-                                               "message closed", "K66.1=1\r\n$.1\r\n", "W.1=0\r\n"};
+    ASSERT_TRUE(waitFor([&] { return !app.window()->isVisible(); }, 8000));
+    ASSERT_EQ(dialogs.seen.size(), 1u);
+    EXPECT_EQ(dialogs.seen[0].rfind("messageBox: File Write Open Error", 0), 0u) << dialogs.seen[0];
+    const std::vector<std::string> expected = {"W.1=6049,K90.1=0\r\n$.1\r\n", "K66.1=1\r\n$.1\r\n", "W.1=0\r\n",
+                                               "closing the box"};
     EXPECT_EQ(events, expected);
 }
 
@@ -278,7 +197,7 @@ TEST_F(Gui, CommandTabSendsTypedLinesShowsRepliesAndTracesTheTraffic)
     EXPECT_NE(trace.find(" < K20.1="), std::string::npos) << trace;
     EXPECT_NE(trace.find("W.1=****"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("6049"), std::string::npos) << trace;
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(dialogs.seen.empty());
 }
 
 TEST_F(Gui, NoSerialPortEndsWithMinusOne)
@@ -287,7 +206,9 @@ TEST_F(Gui, NoSerialPortEndsWithMinusOne)
     o.simulate.reset();
     Application app(o);
     EXPECT_EQ(app.start(), -1);
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"COM Port Not Find!\r\nSoft EXIT."});
+    dialogs.thenOk();
+    app.showPendingDialogs(); // as main() does before it ends
+    EXPECT_EQ(dialogs.seen, std::vector<std::string>{"messageBox: COM Port Not Find!\nSoft EXIT."});
 }
 
 TEST_F(Gui, SecondInstanceIsRefused)
@@ -296,7 +217,9 @@ TEST_F(Gui, SecondInstanceIsRefused)
     ASSERT_FALSE(first.start().has_value());
     Application second(options("direct"));
     EXPECT_EQ(second.start(), -9);
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"The program is already in the start-up!"});
+    dialogs.thenOk();
+    second.showPendingDialogs();
+    EXPECT_EQ(dialogs.seen, std::vector<std::string>{"messageBox: The program is already in the start-up!"});
 }
 
 } // namespace

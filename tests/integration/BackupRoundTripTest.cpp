@@ -39,6 +39,7 @@ public:
     {
         ui.saveAnswers.push_back(path);
         page.onBackup();
+        ui.answerNext();
         return state.coordination.backupRunning && tickUntil([&] { return !state.coordination.backupRunning; }, 600) &&
                page.controls().status.empty();
     }
@@ -47,6 +48,7 @@ public:
     {
         ui.openAnswers.push_back(path);
         page.onRestore();
+        ui.answerNext();
         if (!state.coordination.restoreRunning || !tickUntil([&] { return !state.coordination.restoreRunning; }, 600))
             return false;
         // Then the check reads the motor's listing back and compares it with the file.

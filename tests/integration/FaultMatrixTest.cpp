@@ -76,6 +76,7 @@ public:
         if (state.coordination.activePage == Tab::Parameter)
             parameters.tick();
         parameters.list().tick(); // its timer runs whatever the tab
+        ui.step();                // the event loop shows what a tick asked for
     }
 
     void ticks(int n)
@@ -249,6 +250,7 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
             s.tickUntil([&] { return !s.port.isOpen(); }, 200);
         }
         s.points.onOpenFromFile();
+        s.ui.answerNext();
         s.ticks(5);
         if (lost) {
             EXPECT_TRUE(s.said("COM Port lost: nothing was sent")) << s.messages();
@@ -263,6 +265,7 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
         const std::string path = (dir.path() / "dump.txt").string();
         s.ui.saveAnswers.push_back(path);
         s.points.onSaveToFile();
+        s.ui.answerNext();
         if (middle.joinable())
             middle.join();
         EXPECT_TRUE(s.tickUntil([&] { return !s.points.dumpActive(); }, 300));

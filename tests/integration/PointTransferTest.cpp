@@ -128,6 +128,7 @@ TEST_P(PointTransfer, EditSaveReadBackAndCarryThePointsToAFreshMotor)
 
         bench.ui.saveAnswers.push_back(file);
         bench.points.onSaveToFile();
+        bench.ui.answerNext();
         ASSERT_TRUE(bench.dumpDone());
         EXPECT_EQ(bench.points.controls().message, "Run Stop");
         const std::string text = readFile(file);
@@ -144,6 +145,7 @@ TEST_P(PointTransfer, EditSaveReadBackAndCarryThePointsToAFreshMotor)
         EXPECT_FALSE(fresh.rowShows(3, saved[3]));
         fresh.ui.openAnswers.push_back(file);
         fresh.points.onOpenFromFile();
+        fresh.ui.answerNext();
         ASSERT_TRUE(fresh.readDone());
         for (int r = 0; r < p.rows; ++r)
             EXPECT_TRUE(fresh.rowShows(r, saved[static_cast<std::size_t>(r)])) << r;

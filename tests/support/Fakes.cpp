@@ -2,6 +2,7 @@
 #include "tests/support/Fakes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace servotrim::testing {
@@ -124,82 +125,97 @@ void FakeClock::sleepMs(int ms)
     now_ += ms;
 }
 
-void ScriptedUi::showMessage(std::string_view text)
+void ScriptedUi::ask(Kind kind, std::string_view text, std::function<void()> answer)
 {
-    beforeDialog();
-    messages.emplace_back(text);
-    if (onMessage)
-        onMessage(text);
+    waiting_.push_back({kind, std::string(text), std::move(answer)});
 }
 
-void ScriptedUi::askYesNo(std::string_view question, std::function<void(bool)> answer)
+void ScriptedUi::show()
 {
-    questions.emplace_back(question);
-    ask([this, answer = std::move(answer)] {
-        bool yes = false;
-        if (!yesNoAnswers.empty()) {
-            yes = yesNoAnswers.front();
-            yesNoAnswers.pop_front();
-        }
-        answer(yes);
-    });
+    if (open_ || waiting_.empty())
+        return;
+    open_ = std::move(waiting_.front());
+    waiting_.pop_front();
+    static constexpr std::array<const char*, 5> kKindNames{"message", "question", "save file", "open file",
+                                                           "data change"};
+    shown.push_back(std::string(kKindNames[static_cast<std::size_t>(open_->kind)]) + ": " + open_->text);
+    beforeDialog();
 }
 
-void ScriptedUi::ask(std::function<void()> question)
+void ScriptedUi::step()
 {
-    beforeDialog();
-    if (deferAnswers) {
-        pending_.push_back(std::move(question));
-    } else {
-        question();
-    }
+    if (answerOnNextStep && open_)
+        answerNext();
+    show();
 }
 
 bool ScriptedUi::answerNext()
 {
-    if (pending_.empty())
+    show();
+    if (!open_)
         return false;
-    auto question = std::move(pending_.front());
-    pending_.pop_front();
-    question();
+    Request request = std::move(*open_);
+    open_.reset();
+    if (request.answer)
+        request.answer();
     afterDialog();
     return true;
 }
 
+int ScriptedUi::answerAll()
+{
+    int answered = 0;
+    // Bounded: a page that asks again on every answer would never end.
+    while (answered < 1000 && answerNext())
+        ++answered;
+    return answered;
+}
+
+void ScriptedUi::showMessage(std::string_view text, std::function<void()> closed)
+{
+    messages.emplace_back(text);
+    ask(Kind::Message, text, std::move(closed));
+}
+
 namespace {
 
-std::optional<std::string> nextAnswer(std::deque<std::optional<std::string>>& answers)
+template <class T>
+T nextAnswer(std::deque<T>& answers, T none)
 {
     if (answers.empty())
-        return std::nullopt;
-    auto answer = answers.front();
+        return none;
+    T answer = std::move(answers.front());
     answers.pop_front();
     return answer;
 }
 
 } // namespace
 
+void ScriptedUi::askYesNo(std::string_view question, std::function<void(bool)> answer)
+{
+    questions.emplace_back(question);
+    ask(Kind::Question, question, [this, answer = std::move(answer)] { answer(nextAnswer(yesNoAnswers, false)); });
+}
+
 void ScriptedUi::askSaveFile(std::string_view filter, std::string_view, FileAnswer answer)
 {
     fileFilters.emplace_back(filter);
-    ask([this, answer = std::move(answer)] { answer(nextAnswer(saveAnswers)); });
+    ask(Kind::SaveFile, filter,
+        [this, answer = std::move(answer)] { answer(nextAnswer(saveAnswers, std::optional<std::string>())); });
 }
 
 void ScriptedUi::askOpenFile(std::string_view filter, std::string_view, FileAnswer answer)
 {
     fileFilters.emplace_back(filter);
-    ask([this, answer = std::move(answer)] { answer(nextAnswer(openAnswers)); });
+    ask(Kind::OpenFile, filter,
+        [this, answer = std::move(answer)] { answer(nextAnswer(openAnswers, std::optional<std::string>())); });
 }
 
-void ScriptedUi::runModal(std::string_view window, std::function<void()> closed)
+void ScriptedUi::askDataChange(std::string_view message, std::function<void(DataChangeChoice)> answer)
 {
-    modalsRun.emplace_back(window);
-    ask([this, name = std::string(window), closed = std::move(closed)] {
-        if (onModal)
-            onModal(name);
-        if (closed)
-            closed();
-    });
+    dataChangeMessages.emplace_back(message);
+    ask(Kind::DataChange, message,
+        [this, answer = std::move(answer)] { answer(nextAnswer(dataChangeAnswers, DataChangeChoice::Return)); });
 }
 
 } // namespace servotrim::testing

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,42 +72,66 @@ private:
     std::int64_t now_ = 0;
 };
 
-// Answers the operator's questions from queues and records every message.
-// By default a question is answered inside the call; with deferAnswers the
-// questions wait, as behind a real dialog, until answerNext() closes the
-// oldest one (the page's ticks go on meanwhile).
+// The Ui seam as the real one behaves, without windows. Nothing is shown
+// inside the call that asks: step() stands for the event loop after the tick
+// or event has returned and shows the oldest waiting box, chooser or window
+// (the before-dialog hook runs then). What is shown stays open, one at a
+// time, while the ticks go on, until the test answers it with answerNext()
+// (or, with answerOnNextStep, until the next step()). The answer comes from
+// the scripted queues; an empty queue means OK, No, cancelled or "Return ".
 class ScriptedUi final : public Ui {
 public:
-    void showMessage(std::string_view text) override;
+    enum class Kind { Message, Question, SaveFile, OpenFile, DataChange };
+    struct Request {
+        Kind kind;
+        std::string text; // the message, question or filter
+        std::function<void()> answer;
+    };
+
+    using Ui::showMessage;
+    void showMessage(std::string_view text, std::function<void()> closed) override;
     void askYesNo(std::string_view question, std::function<void(bool)> answer) override;
     void askSaveFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
-    void runModal(std::string_view window, std::function<void()> closed) override;
+    void askDataChange(std::string_view message, std::function<void(DataChangeChoice)> answer) override;
+    std::size_t dialogsUp() const override { return waiting_.size() + (open_ ? 1 : 0); }
 
-    // Closes the oldest open question with its scripted answer; false when none is open.
+    // The event loop ran: with answerOnNextStep the open request is answered
+    // first; then, with none open, the oldest waiting one is shown.
+    void step();
+    // Answers the open request (showing the oldest waiting one first when
+    // none is open); false when nothing was asked.
     bool answerNext();
-    std::size_t openQuestions() const { return pending_.size(); }
+    // Answers requests until none is left, also those the answers raise;
+    // returns how many.
+    int answerAll();
+    // The request on the screen, or null.
+    const Request* shownNow() const { return open_ ? &*open_ : nullptr; }
+    std::size_t waiting() const { return waiting_.size(); }
 
+    // Texts in the order they were asked for.
     std::vector<std::string> messages;
-    std::vector<std::string> modalsRun;
     std::vector<std::string> questions;
+    std::vector<std::string> fileFilters;
+    std::vector<std::string> dataChangeMessages;
+    // Every request in the order it was shown, as "<kind>: <text>".
+    std::vector<std::string> shown;
     // Answers for the questions; an empty queue means "No".
     std::deque<bool> yesNoAnswers;
-    std::vector<std::string> fileFilters;
     // Answers for the file choosers; an empty queue means "cancelled".
     std::deque<std::optional<std::string>> saveAnswers;
     std::deque<std::optional<std::string>> openAnswers;
-    // What happens while a message box is "open" (e.g. run the event loop, as
-    // a real box does).
-    std::function<void(std::string_view)> onMessage;
-    // What a modal window does while it is "open".
-    std::function<void(std::string_view)> onModal;
-    bool deferAnswers = false;
+    // Answers for the "Data Change " window; an empty queue means "Return ".
+    std::deque<DataChangeChoice> dataChangeAnswers;
+    // A request shown on one step is answered on the next.
+    bool answerOnNextStep = false;
 
 private:
-    void ask(std::function<void()> question);
+    void ask(Kind kind, std::string_view text, std::function<void()> answer);
+    void show();
 
-    std::deque<std::function<void()>> pending_;
+    std::deque<Request> waiting_;
+    std::optional<Request> open_;
 };
 
 } // namespace servotrim::testing

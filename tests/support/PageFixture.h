@@ -11,11 +11,15 @@ namespace servotrim::testing {
 // LinkFixture plus the context every page is built with.
 class PageFixture : public LinkFixture {
 protected:
+    // Ticks as a page's timer does; between ticks the event loop shows what
+    // a tick asked for.
     template <class Page>
-    static void ticks(Page& page, int n)
+    void ticks(Page& page, int n)
     {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             page.tick();
+            ui.step();
+        }
     }
 
     // Ticks until the page has written `text`; the tick count, 0 when it never did within limit.
@@ -25,6 +29,7 @@ protected:
         for (int i = 1; i <= limit; ++i) {
             const auto mark = transcript.size();
             page.tick();
+            ui.step();
             for (const auto& e : transcript.since(mark))
                 if (e == text)
                     return i;

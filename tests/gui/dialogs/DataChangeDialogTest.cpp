@@ -23,8 +23,7 @@ class DataChangeDialogFixture : public ::testing::Test {
 protected:
     void open(const std::string& message = "There is Point data change \r\nSelect next button function")
     {
-        coordination.dataChangeMessage = message;
-        dialog = std::make_unique<DataChangeDialog>(coordination);
+        dialog = std::make_unique<DataChangeDialog>(message);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     }
@@ -35,13 +34,11 @@ protected:
         return namedChild<T>(*dialog, name);
     }
 
-    PageCoordination coordination;
     std::unique_ptr<DataChangeDialog> dialog;
 };
 
 TEST_F(DataChangeDialogFixture, EnterAndEscapeLeaveItOpenWithTheAnswerUnchanged)
 {
-    coordination.dataChangeChoice = 0;
     open();
     auto* back = child<QPushButton>("returnButton");
     back->setFocus();
@@ -51,14 +48,14 @@ TEST_F(DataChangeDialogFixture, EnterAndEscapeLeaveItOpenWithTheAnswerUnchanged)
             EXPECT_TRUE(dialog->isVisible()) << key;
         }
     }
-    EXPECT_EQ(coordination.dataChangeChoice, 0);
+    EXPECT_EQ(dialog->choice(), DataChangeChoice::None);
 }
 
 struct ButtonCase {
     const char* name;
     const char* button;
     const char* caption;
-    int choice;
+    DataChangeChoice choice;
 };
 
 void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
@@ -72,21 +69,22 @@ TEST_P(DataChangeButtons, EachButtonGivesItsAnswerAndCloses)
     EXPECT_EQ(button->text(), QString::fromLatin1(GetParam().caption));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(coordination.dataChangeChoice, GetParam().choice);
+    EXPECT_EQ(dialog->choice(), GetParam().choice);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DataChangeButtons,
-                         ::testing::Values(ButtonCase{"Return", "returnButton", "Return ", 1},
-                                           ButtonCase{"DataSave", "dataSaveButton", "Data Save ", 2},
-                                           ButtonCase{"Cancel", "cancelButton", "Cancel(No Save)", 3}),
-                         rowName);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataChangeButtons,
+    ::testing::Values(ButtonCase{"Return", "returnButton", "Return ", DataChangeChoice::Return},
+                      ButtonCase{"DataSave", "dataSaveButton", "Data Save ", DataChangeChoice::DataSave},
+                      ButtonCase{"Cancel", "cancelButton", "Cancel(No Save)", DataChangeChoice::Cancel}),
+    rowName);
 
 TEST_F(DataChangeDialogFixture, CloseBoxGivesReturn)
 {
     open();
     EXPECT_TRUE(dialog->close());
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(coordination.dataChangeChoice, 1);
+    EXPECT_EQ(dialog->choice(), DataChangeChoice::Return);
 }
 
 TEST_F(DataChangeDialogFixture, ShowsTheMessageWithItsLineBreaksInBlue)
@@ -103,8 +101,7 @@ TEST_F(DataChangeDialogFixture, ShowsTheMessageWithItsLineBreaksInBlue)
 
 TEST_F(DataChangeDialogFixture, RunModallyItWaitsForAButton)
 {
-    coordination.dataChangeMessage = "Question";
-    DataChangeDialog modal(coordination);
+    DataChangeDialog modal("Question");
     QTimer::singleShot(0, &modal, [&modal] {
         QTest::keyClick(&modal, Qt::Key_Escape); // ignored: still waiting
         QTimer::singleShot(0, &modal, [&modal] {
@@ -112,7 +109,7 @@ TEST_F(DataChangeDialogFixture, RunModallyItWaitsForAButton)
         });
     });
     EXPECT_EQ(modal.exec(), QDialog::Accepted);
-    EXPECT_EQ(coordination.dataChangeChoice, 2);
+    EXPECT_EQ(modal.choice(), DataChangeChoice::DataSave);
 }
 
 } // namespace

@@ -153,6 +153,7 @@ TEST_F(GraphWindowFixture, PanelAndSavedPictureShowTheCurves)
     const auto path = dir.path() / "plot.png";
     ui.saveAnswers.push_back(path.string());
     QTest::mouseClick(child<QPushButton>("savePngButton"), Qt::LeftButton);
+    ASSERT_TRUE(ui.answerNext());
     EXPECT_TRUE(ui.messages.empty());
     QImage saved;
     ASSERT_TRUE(saved.load(QString::fromStdString(path.string())));

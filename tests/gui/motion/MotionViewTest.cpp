@@ -179,6 +179,7 @@ TEST_F(MotionPageFixture, FileButtonsReachTheLogic)
     enter();
     ui.saveAnswers.push_back((dir.path() / "points.txt").string());
     QTest::mouseClick(child<QPushButton>("saveFileButton"), Qt::LeftButton);
+    ASSERT_TRUE(ui.answerNext());
     EXPECT_TRUE(page.dumpActive());
     run(5);
     EXPECT_EQ(child<QLabel>("messageLine")->text(), QStringLiteral("Save File Read .."));
@@ -187,8 +188,8 @@ TEST_F(MotionPageFixture, FileButtonsReachTheLogic)
     EXPECT_EQ(ui.fileFilters, std::vector<std::string>{"Text File (*.txt)"});
 }
 
-// The "Data Change" dialog runs an event loop while the page's timer keeps
-// firing: no tick may run under the page switch that asked.
+// The "Data Change" question is shown after the click has returned and the
+// page's timer keeps firing under it.
 class MotionPageTimer : public MotionPageFixture {
 protected:
     // Runs the event loop for eight timer periods, counting the events the page caused meanwhile.
@@ -203,7 +204,7 @@ protected:
     }
 };
 
-TEST_F(MotionPageTimer, WaitsWhileTheDataChangeDialogIsOpen)
+TEST_F(MotionPageTimer, TicksOnWhileTheDataChangeQuestionIsUp)
 {
     enter();
     device.onWrite = nullptr; // the motor stops answering: a read asks on every tick
@@ -212,14 +213,13 @@ TEST_F(MotionPageTimer, WaitsWhileTheDataChangeDialogIsOpen)
     startTicking();
     ASSERT_GT(eventsWhileOpen(), 0u);
 
-    std::size_t duringDialog = 99;
-    ui.onModal = [&](std::string_view) {
-        duringDialog = eventsWhileOpen();
-        coordination.dataChangeChoice = 3;
-    };
     QTest::mouseClick(child<QPushButton>("pageButton1"), Qt::LeftButton);
-    EXPECT_EQ(ui.modalsRun, std::vector<std::string>{"DataChange"});
-    EXPECT_EQ(duringDialog, 0u);
+    EXPECT_EQ(ui.dataChangeMessages.size(), 1u);
+    ui.step();
+    EXPECT_GT(eventsWhileOpen(), 0u); // the read goes on asking under the question
+    EXPECT_EQ(page.currentPage(), 0);
+    ui.dataChangeAnswers = {DataChangeChoice::Cancel};
+    ASSERT_TRUE(ui.answerNext());
     EXPECT_EQ(page.currentPage(), 1);
 }
 

@@ -43,6 +43,7 @@ protected:
     {
         ui.saveAnswers.push_back(backupPath());
         page.onBackup();
+        ui.answerAll();
         ASSERT_TRUE(coordination.backupRunning);
     }
 
@@ -78,7 +79,9 @@ TEST_F(BackupRestoreTest, RefusedWithoutAMotorOrWhileTheOtherRuns)
 {
     connect(std::nullopt);
     page.onBackup();
+    ui.answerAll();
     page.onRestore();
+    ui.answerAll();
     EXPECT_EQ(ui.messages, (std::vector<std::string>{" TQ8 Type Error!!!", " TQ8 Type Error!!!"}));
     EXPECT_TRUE(ui.fileFilters.empty());
 
@@ -86,7 +89,9 @@ TEST_F(BackupRestoreTest, RefusedWithoutAMotorOrWhileTheOtherRuns)
     startBackup();
     ui.messages.clear();
     page.onRestore();
+    ui.answerAll();
     page.onBackup();
+    ui.answerAll();
     EXPECT_EQ(ui.messages, (std::vector<std::string>{" Runging... Error!!!", " Runging... Error!!!"}));
 }
 
@@ -94,7 +99,9 @@ TEST_F(BackupRestoreTest, CancelledDialogStartsNothing)
 {
     connect(MotorType::Direct);
     page.onBackup();
+    ui.answerAll();
     page.onRestore();
+    ui.answerAll();
     EXPECT_FALSE(coordination.backupRunning);
     EXPECT_FALSE(coordination.restoreRunning);
     EXPECT_EQ(ui.fileFilters, (std::vector<std::string>{"Text File (*.txt)", "(*.txt)"}));
@@ -302,6 +309,7 @@ TEST_F(BackupRestoreTest, BackupIntoAMissingFolderReportsTheOpenError)
     connect(MotorType::Direct);
     ui.saveAnswers.push_back((dir.path() / "missing" / "backup.txt").string());
     page.onBackup();
+    ui.answerAll();
     replyWhileTicking(listing(99, 32));
     ticks(page, 15);
     EXPECT_FALSE(coordination.backupRunning);
@@ -331,6 +339,7 @@ TEST_F(BackupRestoreTest, LargeListingAndLongPathWork)
     std::filesystem::create_directories(deep);
     ui.saveAnswers.push_back((deep / "backup.txt").string());
     page.onBackup();
+    ui.answerAll();
     ASSERT_TRUE(coordination.backupRunning);
     // The longest values a listing line may hold.
     std::string big;
@@ -354,6 +363,7 @@ TEST_F(BackupRestoreTest, RestoreSendsOneLinePerTickThenSaves)
     dir.write("restore.txt", file);
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
+    ui.answerAll();
     ASSERT_TRUE(coordination.restoreRunning);
     std::vector<std::string> byTick;
     for (int tick = 1; tick <= 15; ++tick) {
@@ -414,6 +424,7 @@ TEST_P(RestoreCheck, SaysWhatTheMotorDidNotTake)
     dir.write("restore.txt", file);
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
+    ui.answerAll();
     for (int i = 0; i < 130 && coordination.restoreRunning; ++i)
         page.tick();
     ASSERT_FALSE(coordination.restoreRunning);
@@ -445,6 +456,7 @@ TEST_F(BackupRestoreTest, RestoreOfLfOnlyAndLastLineWithoutEnd)
     dir.write("restore.txt", "@K1.1=1\nZL31.1=0");
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
+    ui.answerAll();
     ticks(page, 5);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "ZL31.1=0\r\n", "$.1\r\n"}));
 }
@@ -476,6 +488,7 @@ TEST_P(RestoreFileCheck, SendsNothingAndNamesTheFirstBadLine)
     dir.write("restore.txt", c.bytes);
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
+    ui.answerAll();
     ticks(page, 5);
     EXPECT_FALSE(coordination.restoreRunning);
     EXPECT_TRUE(transcript.writes().empty());
@@ -510,6 +523,7 @@ TEST_F(BackupRestoreTest, TheLongestFileFitsTheTimeLimitWithItsSave)
     dir.write("restore.txt", repeated("@K1.1=1\r\n", 198));
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
+    ui.answerAll();
     ticks(page, 199);
     EXPECT_FALSE(coordination.restoreRunning);
     EXPECT_EQ(page.controls().status, "");
@@ -527,6 +541,7 @@ TEST_F(BackupRestoreTest, RestoredK66BecomesTheValueTheExitRestores)
     dir.write("restore.txt", "@K66.1=3\r\n");
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
+    ui.answerAll();
     ticks(page, 3);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K66.1=11\r\n", "$.1\r\n"}));
     EXPECT_EQ(connection.k66AtConnect, 3);
@@ -542,6 +557,7 @@ TEST_F(BackupRestoreTest, AnotherControlTypeIsRestoredOnlyWhenTheOperatorSaysSo)
         ui.yesNoAnswers.push_back(yes);
         ui.questions.clear();
         page.onRestore();
+        ui.answerAll();
         ticks(page, 3);
         ASSERT_EQ(ui.questions.size(), 1u);
         EXPECT_NE(ui.questions[0].find("file K91=0, motor K91=2"), std::string::npos) << ui.questions[0];
@@ -560,6 +576,7 @@ TEST_F(BackupRestoreTest, AFileNameBeyondAsciiIsBackedUpAndRestored)
     const std::string file = folder + "/\u30d0\u30c3\u30af\u30a2\u30c3\u30d7.txt";
     ui.saveAnswers.push_back(file);
     page.onBackup();
+    ui.answerAll();
     ASSERT_TRUE(coordination.backupRunning);
     ticks(page, 5);
     replyWhileTicking(listing(99, 32));
@@ -571,6 +588,7 @@ TEST_F(BackupRestoreTest, AFileNameBeyondAsciiIsBackedUpAndRestored)
     writeFileAtomically(pathFromUtf8(restore), "@K1.1=7\r\n");
     ui.openAnswers.push_back(restore);
     page.onRestore();
+    ui.answerAll();
     ASSERT_TRUE(coordination.restoreRunning) << (ui.messages.empty() ? "" : ui.messages.back());
     const auto mark = transcript.size();
     page.tick();
@@ -582,6 +600,7 @@ TEST_F(BackupRestoreTest, RestoreOfAMissingFile)
     connect(MotorType::Direct);
     ui.openAnswers.push_back((dir.path() / "nope.txt").string());
     page.onRestore();
+    ui.answerAll();
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Restore File Open Error"});
     EXPECT_FALSE(coordination.restoreRunning);
 }
@@ -592,6 +611,7 @@ TEST_F(BackupRestoreTest, PausedWhileAnotherTabIsShown)
     dir.write("restore.txt", "@K1.1=1\r\n@K2.1=2\r\n");
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
+    ui.answerAll();
     coordination.activePage = Tab::Command;
     ticks(page, 50);
     EXPECT_TRUE(transcript.writes().empty());
@@ -608,6 +628,7 @@ TEST_F(BackupRestoreTest, LostPortStopsARestoreAndReportsIt)
     dir.write("restore.txt", "@K1.1=1\r\n@K2.1=2\r\n@K3.1=3\r\n@K4.1=4\r\n");
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
+    ui.answerAll();
     ticks(page, 2);
     device.hangUp();
     drain();
@@ -622,7 +643,9 @@ TEST_F(BackupRestoreTest, LostPortStopsARestoreAndReportsIt)
     EXPECT_EQ(page.controls().statusColor, kRed);
     EXPECT_FALSE(page.backupControls().progressVisible);
     page.onRestore();
+    ui.answerAll();
     page.onBackup();
+    ui.answerAll();
     EXPECT_EQ(ui.messages, (std::vector<std::string>{" TQ8 Type Error!!!", " TQ8 Type Error!!!"}));
 }
 

@@ -11,18 +11,17 @@ namespace {
 
 TEST(DataChangeQuestion, ShowsTheCallersMessageOnceOpened)
 {
-    PageCoordination coordination;
-    coordination.dataChangeMessage = "Points were changed.\r\nSave them first?";
-    DataChangeQuestion dialog(coordination);
+    DataChangeQuestion dialog;
     EXPECT_EQ(dialog.message(), "Next  Select  Please");
-    dialog.onOpened();
+    dialog.onOpened("Points were changed.\r\nSave them first?");
     EXPECT_EQ(dialog.message(), "Points were changed.\r\nSave them first?");
+    EXPECT_EQ(dialog.choice(), DataChangeChoice::None);
 }
 
 struct ButtonCase {
     const char* name;
     DataChangeQuestion::Action (DataChangeQuestion::*press)();
-    int choice;
+    DataChangeChoice choice;
 };
 
 void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
@@ -31,31 +30,30 @@ class DataChangeButtons : public ::testing::TestWithParam<ButtonCase> {};
 
 TEST_P(DataChangeButtons, ButtonsAnswerAndClose)
 {
-    PageCoordination coordination;
-    DataChangeQuestion dialog(coordination);
-    dialog.onOpened();
+    DataChangeQuestion dialog;
+    dialog.onOpened("question");
     EXPECT_EQ((dialog.*GetParam().press)(), DataChangeQuestion::Action::Close);
-    EXPECT_EQ(coordination.dataChangeChoice, GetParam().choice);
+    EXPECT_EQ(dialog.choice(), GetParam().choice);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DataChangeButtons,
-                         ::testing::Values(ButtonCase{"Return", &DataChangeQuestion::onReturn, 1},
-                                           ButtonCase{"DataSave", &DataChangeQuestion::onDataSave, 2},
-                                           ButtonCase{"Cancel", &DataChangeQuestion::onCancel, 3},
-                                           ButtonCase{"CloseBox", &DataChangeQuestion::onCloseBox, 1}),
-                         servotrim::testing::rowName);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataChangeButtons,
+    ::testing::Values(ButtonCase{"Return", &DataChangeQuestion::onReturn, DataChangeChoice::Return},
+                      ButtonCase{"DataSave", &DataChangeQuestion::onDataSave, DataChangeChoice::DataSave},
+                      ButtonCase{"Cancel", &DataChangeQuestion::onCancel, DataChangeChoice::Cancel},
+                      ButtonCase{"CloseBox", &DataChangeQuestion::onCloseBox, DataChangeChoice::Return}),
+    servotrim::testing::rowName);
 
 TEST(DataChangeQuestion, KeysLeaveTheDialogOpenAndTheAnswerUnchanged)
 {
-    PageCoordination coordination;
-    DataChangeQuestion dialog(coordination);
-    dialog.onOpened();
+    DataChangeQuestion dialog;
+    dialog.onOpened("question");
     for (auto key : {&DataChangeQuestion::onEnter, &DataChangeQuestion::onEscape})
         EXPECT_EQ((dialog.*key)(), DataChangeQuestion::Action::StayOpen);
-    EXPECT_EQ(coordination.dataChangeChoice, 0);
+    EXPECT_EQ(dialog.choice(), DataChangeChoice::None);
     EXPECT_EQ(dialog.onDataSave(), DataChangeQuestion::Action::Close);
     EXPECT_EQ(dialog.onEscape(), DataChangeQuestion::Action::StayOpen);
-    EXPECT_EQ(coordination.dataChangeChoice, 2);
+    EXPECT_EQ(dialog.choice(), DataChangeChoice::DataSave);
 }
 
 } // namespace

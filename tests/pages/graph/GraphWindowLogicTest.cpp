@@ -503,6 +503,7 @@ TEST_F(Graph, SaveCsvWritesTheHeldSamplesNewestLastHeadedByKind)
     const auto path = dir.path() / "plot.csv";
     ui.saveAnswers.push_back(path.string());
     graph.onSaveCsv();
+    ui.answerAll();
     EXPECT_EQ(readFile(path), "Current position,Current speed,Current current,CH3\r\n"
                               "1,2,3,4\r\n"
                               "-5,6,7,8\r\n");
@@ -519,6 +520,7 @@ TEST_F(Graph, SaveCsvWhilePausedWritesWhatThePlotShows)
     const auto path = dir.path() / "plot.csv";
     ui.saveAnswers.push_back(path.string());
     graph.onSaveCsv();
+    ui.answerAll();
     EXPECT_EQ(readFile(path), "Current position,Current speed,Current current,Voltage\r\n1,2,3,4\r\n");
 }
 
@@ -526,15 +528,18 @@ TEST_F(Graph, SaveCsvWithoutSamplesOrWithoutAFileWritesNothing)
 {
     openRunning();
     graph.onSaveCsv();
+    ui.answerAll();
     EXPECT_EQ(ui.messages, std::vector<std::string>{"No samples to save."});
     EXPECT_TRUE(ui.fileFilters.empty()); // no file asked for
 
     ASSERT_TRUE(parseSampleLine(samples, "01,1,2,3,4\r"));
     graph.onSaveCsv(); // cancelled
+    ui.answerAll();
     EXPECT_EQ(ui.messages.size(), 1u);
 
     ui.saveAnswers.push_back(dir.path().string()); // a folder cannot be replaced
     graph.onSaveCsv();
+    ui.answerAll();
     EXPECT_EQ(ui.messages.back(), "The CSV file could not be written.");
 }
 
@@ -554,14 +559,17 @@ TEST_F(Graph, SavePngHandsTheWriterThePictureAndReportsItsFailure)
         return true;
     });
     graph.onSavePng(); // cancelled
+    ui.answerAll();
     EXPECT_TRUE(paths.empty());
     ui.saveAnswers.push_back("plot.png");
     graph.onSavePng();
+    ui.answerAll();
     EXPECT_EQ(paths, std::vector<std::string>{"plot.png"});
     EXPECT_EQ(curves, 4u);
     EXPECT_TRUE(ui.messages.empty());
     ui.saveAnswers.push_back("bad.png");
     graph.onSavePng();
+    ui.answerAll();
     EXPECT_EQ(ui.messages, std::vector<std::string>{"The picture could not be saved. Disk full."});
     EXPECT_EQ(ui.fileFilters.front(), "PNG Image (*.png)");
 }

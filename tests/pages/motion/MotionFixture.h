@@ -60,6 +60,7 @@ protected:
         for (int i = 0; i < n; ++i) {
             drain();
             page.tick();
+            ui.step();
         }
     }
 

@@ -358,9 +358,12 @@ TEST_F(Motion, EveryEntryReadsAfreshAfterAskingAboutEdits)
     run(2);
     coordination.activePage = MotionPage::kPage;
     coordination.motionPageEntered = -1;
-    ui.onModal = [this](std::string_view) { coordination.dataChangeChoice = 3; };
+    ui.dataChangeAnswers = {DataChangeChoice::Cancel};
     run(1);
-    EXPECT_EQ(ui.modalsRun, Lines{"DataChange"});
+    ASSERT_EQ(ui.dataChangeMessages.size(), 1u);
+    EXPECT_TRUE(queries().empty()); // the question is up: nothing read yet
+    EXPECT_TRUE(ui.answerNext());
+    run(1);
     EXPECT_EQ(queries(), std::vector<int>{0});
     EXPECT_EQ(page.hasChanges(), 0);
     runUntilRead();
@@ -371,7 +374,7 @@ TEST_F(Motion, PageSwitchWithoutEditsReadsAtOnce)
 {
     enterAndRead();
     page.onPageButton(2);
-    EXPECT_TRUE(ui.modalsRun.empty());
+    EXPECT_TRUE(ui.dataChangeMessages.empty());
     EXPECT_EQ(page.readingPage(), 3);
     for (int r = 0; r < MotionPage::kRows; ++r) {
         EXPECT_EQ(page.row(r).values, (std::array<std::string, 6>{})) << r; // blank until the read is in
@@ -388,7 +391,7 @@ TEST_F(Motion, PageSwitchIsRefusedWhileAPointRuns)
     coordination.runRow = 2;
     page.onPageButton(1);
     EXPECT_EQ(ui.messages, Lines{" No Stop Run Command Error!!!"});
-    EXPECT_TRUE(ui.modalsRun.empty());
+    EXPECT_TRUE(ui.dataChangeMessages.empty());
     EXPECT_EQ(page.currentPage(), 0);
     EXPECT_EQ(page.row(1).values[1], "9");
     run(1);
@@ -418,8 +421,8 @@ TEST_F(Motion, PageButtonsAMotorDoesNotHaveDoNothing)
 
 struct ChangeCase {
     std::string name;
-    int choice;    // what the dialog answers
-    bool switches; // the new page is shown and read
+    DataChangeChoice choice; // what the dialog answers
+    bool switches;           // the new page is shown and read
     bool savesFirst;
 };
 
@@ -432,15 +435,16 @@ TEST_P(DataChange, AnswerDecidesWhatHappensToTheEdits)
     const auto& p = GetParam();
     enterAndRead();
     page.onValueEdited(2, MotionPage::Position, "777");
-    std::string asked;
-    ui.onModal = [&](std::string_view window) {
-        EXPECT_EQ(window, "DataChange");
-        asked = coordination.dataChangeMessage;
-        coordination.dataChangeChoice = p.choice;
-    };
+    ui.dataChangeAnswers = {p.choice};
     page.onPageButton(1);
-    EXPECT_EQ(asked, "There is Point data change \r\nSelect next button function");
-    EXPECT_EQ(coordination.dataChangeChoice, 0);
+    EXPECT_EQ(ui.dataChangeMessages, Lines{"There is Point data change \r\nSelect next button function"});
+    // Shown after the event returned; the page ticks on under it.
+    ui.step();
+    run(3);
+    EXPECT_EQ(page.currentPage(), 0);
+    EXPECT_EQ(page.row(2).values[0], "777");
+    transcript.clear();
+    EXPECT_TRUE(ui.answerNext());
 
     Lines expected;
     if (p.savesFirst) {
@@ -471,22 +475,24 @@ TEST_P(DataChange, AnswerDecidesWhatHappensToTheEdits)
         run(2);
         EXPECT_TRUE(queries().empty());
         page.onPageButton(1);
-        EXPECT_EQ(ui.modalsRun.size(), 2u);
+        EXPECT_EQ(ui.dataChangeMessages.size(), 2u);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DataChange,
-                         ::testing::Values(ChangeCase{"Return", 1, false, false}, ChangeCase{"DataSave", 2, true, true},
-                                           ChangeCase{"CancelNoSave", 3, true, false},
-                                           ChangeCase{"ClosedWithoutAnswer", 0, false, false}),
+                         ::testing::Values(ChangeCase{"Return", DataChangeChoice::Return, false, false},
+                                           ChangeCase{"DataSave", DataChangeChoice::DataSave, true, true},
+                                           ChangeCase{"CancelNoSave", DataChangeChoice::Cancel, true, false},
+                                           ChangeCase{"NotShown", DataChangeChoice::None, false, false}),
                          rowName);
 
 TEST_F(Motion, DataSaveThatFailsKeepsThePageAndItsEdits)
 {
     enterAndRead();
     page.onValueEdited(4, MotionPage::Decel, "fast");
-    ui.onModal = [this](std::string_view) { coordination.dataChangeChoice = 2; };
+    ui.dataChangeAnswers = {DataChangeChoice::DataSave};
     page.onPageButton(1);
+    EXPECT_TRUE(ui.answerNext());
     EXPECT_EQ(ui.messages, Lines{"Point Data Error!!!"});
     const Lines writes = transcript.writes();
     EXPECT_EQ(writes.size(), 4u); // points 0..3, no "$.1"
@@ -702,6 +708,7 @@ protected:
     {
         ui.saveAnswers.push_back(path);
         page.onSaveToFile();
+        ui.answerNext(); // the operator chose the file
     }
 
     void runUntilDumped()
@@ -859,6 +866,8 @@ TEST_P(PointFileLoad, SendsTheFileInOneWriteAndReadsThePageBack)
     ui.openAnswers.push_back(dir.write("load.txt", content).string());
     transcript.clear();
     page.onOpenFromFile();
+    EXPECT_TRUE(transcript.events().empty()); // nothing before the operator chose
+    ASSERT_TRUE(ui.answerNext());
     EXPECT_EQ(ui.fileFilters, Lines{"(*.txt)"});
     if (!GetParam().sent) {
         EXPECT_EQ(ui.messages, Lines{"File too Big !!! Errpr ..."});
@@ -867,7 +876,7 @@ TEST_P(PointFileLoad, SendsTheFileInOneWriteAndReadsThePageBack)
         return;
     }
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_TRUE(ui.modalsRun.empty()); // the file replaces the edits: nothing to ask
+    EXPECT_TRUE(ui.dataChangeMessages.empty()); // the file replaces the edits: nothing to ask
     EXPECT_EQ(transcript.events(), (Lines{content + "$.1\r\n", "wait 1500", "flush"}));
     EXPECT_EQ(page.hasChanges(), 0);
     EXPECT_EQ(page.currentPage(), 2);
@@ -885,9 +894,12 @@ TEST_F(PointFile, LoadOfAFileThatCannotBeReadSendsNothing)
     enterAndRead();
     ui.openAnswers.push_back((dir.path() / "nope.txt").string());
     page.onOpenFromFile();
+    ui.answerAll();
     ui.openAnswers.push_back(dir.path().string()); // a folder
     page.onOpenFromFile();
+    ui.answerAll();
     page.onOpenFromFile(); // cancelled
+    ui.answerAll();
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0], "Point file cannot be read: " + (dir.path() / "nope.txt").string());
     EXPECT_TRUE(transcript.events().empty());
@@ -1067,7 +1079,7 @@ TEST_P(WriteOnLostPort, SendsNothingKeepsTheEditsAndSaysSo)
     switch (GetParam().what) {
     case Write::SaveToMotor: page.onSaveToMotor(); break;
     case Write::DataSave:
-        ui.onModal = [this](std::string_view) { coordination.dataChangeChoice = 2; };
+        ui.dataChangeAnswers = {DataChangeChoice::DataSave};
         page.onPageButton(1);
         break;
     case Write::OpenFile:
@@ -1075,6 +1087,7 @@ TEST_P(WriteOnLostPort, SendsNothingKeepsTheEditsAndSaysSo)
         page.onOpenFromFile();
         break;
     }
+    ui.answerAll();
     EXPECT_TRUE(transcript.writes().empty());
     EXPECT_EQ(ui.messages, Lines{"COM Port lost: nothing was sent"});
     EXPECT_EQ(page.row(3).values[MotionPage::Speed - 1], "333");
@@ -1124,10 +1137,10 @@ TEST_F(PointFile, SaveEndsAtOnceWhenThePortIsLost)
 TEST_F(PointFile, StatusPollsGoOnWhileTheFileChooserIsOpen)
 {
     enterAndRead();
-    ui.deferAnswers = true;
     ui.saveAnswers.push_back((dir.path() / "later.txt").string());
     page.onSaveToFile();
-    EXPECT_EQ(ui.openQuestions(), 1u);
+    ui.step();
+    ASSERT_NE(ui.shownNow(), nullptr);
     transcript.clear();
     run(4);
     const Lines writes = transcript.writes();
@@ -1140,7 +1153,6 @@ TEST_F(PointFile, StatusPollsGoOnWhileTheFileChooserIsOpen)
 TEST_F(Motion, PageSwitchWaitsForTheDataChangeAnswerWhileTheTicksGoOn)
 {
     enterAndRead();
-    ui.deferAnswers = true;
     page.onValueEdited(2, MotionPage::Position, "777");
     page.onPageButton(1);
     EXPECT_TRUE(page.questionOpen());
@@ -1150,7 +1162,7 @@ TEST_F(Motion, PageSwitchWaitsForTheDataChangeAnswerWhileTheTicksGoOn)
     const Lines writes = transcript.writes();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), "?99.1,?96.1,?97.1,?98.1\r\n"), 3);
     page.onPageButton(2); // a second switch waits for the first answer
-    ui.onModal = [this](std::string_view) { coordination.dataChangeChoice = 3; };
+    ui.dataChangeAnswers = {DataChangeChoice::Cancel};
     ASSERT_TRUE(ui.answerNext());
     EXPECT_FALSE(ui.answerNext());
     EXPECT_FALSE(page.questionOpen());

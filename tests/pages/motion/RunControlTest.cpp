@@ -820,8 +820,15 @@ protected:
         case LetGo::TabToCommand: window.onTabChange(Tab::Command); break;
         case LetGo::TabToParameters: window.onTabChange(Tab::Parameter); break;
         case LetGo::Exit: window.onExitRequested(); break;
-        case LetGo::MessageBox: ui.showMessage("box"); break;
-        case LetGo::FileChooser: ui.askSaveFile("(*.txt)", "txt", [](std::optional<std::string>) {}); break;
+        // Shown after the tick has returned: the hand goes off then.
+        case LetGo::MessageBox:
+            ui.showMessage("box");
+            ui.step();
+            break;
+        case LetGo::FileChooser:
+            ui.askSaveFile("(*.txt)", "txt", [](std::optional<std::string>) {});
+            ui.step();
+            break;
         case LetGo::FocusLost:
             page.letGoOfJog();
             break; // what the view calls
