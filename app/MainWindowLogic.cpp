@@ -23,11 +23,10 @@ void MainWindowLogic::sendAccess(std::string_view text)
 
 void MainWindowLogic::stopPoints()
 {
-    if (ctx_.coordination.runRow == 0)
-        return;
+    // The motion page knows what it has under way.
     if (hooks_.stopPoints) {
         hooks_.stopPoints();
-    } else {
+    } else if (ctx_.coordination.runRow != 0) {
         ctx_.port.sendText(tql::kStop);
     }
 }
@@ -100,6 +99,8 @@ void MainWindowLogic::onExitRequested()
 {
     if (hooks_.letGoOfJog)
         hooks_.letGoOfJog();
+    if (!ctx_.coordination.exitRequested && hooks_.exiting)
+        hooks_.exiting();
     ctx_.coordination.exitRequested = true;
 }
 

@@ -23,10 +23,11 @@ public:
 
     // What the other pages do on a tab change; each may be left empty.
     struct Hooks {
-        std::function<void()> stopPoints; // the motion page's stop action
+        std::function<void()> stopPoints; // the motion page's runs stop: its tab is left
         std::function<void()> closeList;  // close the full parameter list
         std::function<void()> writeSettings;
         std::function<void()> letGoOfJog; // the motion page's jog buttons are out of reach
+        std::function<void()> exiting;    // the exit was asked for: runs stop
     };
 
     MainWindowLogic(AppContext& ctx, Hooks hooks);

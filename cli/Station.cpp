@@ -154,7 +154,7 @@ int Station::prepare()
     page_->backupRestore().setCheckAfterRestore(false);
     points_ = std::make_unique<MotionPage>(*ctx_);
     MainWindowLogic::Hooks hooks;
-    hooks.stopPoints = [this] { points_->stopRun(); };
+    hooks.stopPoints = [this] { points_->runs().onTabLeft(); };
     dlg_ = std::make_unique<MainWindowLogic>(*ctx_, hooks);
     runtime_.startReceiver();
     return kOk;

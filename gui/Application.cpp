@@ -147,8 +147,9 @@ std::optional<int> Application::start()
 
     MainWindowLogic::Hooks hooks;
     hooks.writeSettings = [this] { writeSettings(state_.settings, ctx_->data, ui_); };
-    hooks.stopPoints = [this] { motionPage_->stopRun(); };
+    hooks.stopPoints = [this] { motionPage_->runs().onTabLeft(); };
     hooks.letGoOfJog = [this] { motionPage_->letGoOfJog(); };
+    hooks.exiting = [this] { motionPage_->runs().onExit(); };
     hooks.closeList = [this] {
         if (parameterTabView_ != nullptr)
             parameterTabView_->closeList();
@@ -163,8 +164,8 @@ std::optional<int> Application::start()
                                                       connectionView_, parameterTabView_, motionView_, commandView_});
     ui_.setParent(window_.get());
     heartbeat_ = std::make_unique<PageHeartbeat>();
-    // Any box or window takes the operator's hand off the jog buttons.
-    ui_.setBeforeDialog([this] { motionPage_->letGoOfJog(); });
+    // Any box or window takes the operator's hand off the motion page.
+    ui_.setBeforeDialog([this] { motionPage_->onDialogShown(); });
 
     QObject::connect(window_.get(), &MainWindow::versionMenuChosen, window_.get(), [this] {
         ui_.showLater([](QWidget* over) {

@@ -31,6 +31,7 @@ MotionPage::MotionPage(AppContext& ctx)
       table_(model_, {
                          .runActive = [this] { return runs_.runActive(); },
                          .writePage = [this] { return transfer_.writePage(); },
+                         .switchRefused = [this] { runs_.onPageSwitchRefused(); },
                          .readPage = [this](int page) { transfer_.readPage(page); },
                          .pageShown = [this] { manual_.fillCapturePoints(); },
                          .rowZeroSpeedTyped = [this] { manual_.followJogSpeed(); },
@@ -70,8 +71,7 @@ void MotionPage::loadLabels()
 bool MotionPage::wantsTicks() const
 {
     const auto& coordination = model_.ctx.coordination;
-    const bool shown =
-        coordination.activePage == kPage && coordination.motionPageEntered <= 1 && !coordination.gainWindowOpen;
+    const bool shown = coordination.activePage == kPage && !coordination.gainWindowOpen;
     // Shown, the page polls the motor's status on every tick.
     return !labelsLoaded_ || shown || !manual_.handOff();
 }
@@ -81,8 +81,8 @@ void MotionPage::tick()
     if (!labelsLoaded_)
         loadLabels();
     manual_.noticeLostPort();
-    if (model_.ctx.coordination.activePage != kPage || model_.ctx.coordination.motionPageEntered > 1 ||
-        model_.ctx.coordination.gainWindowOpen) {
+    runs_.noticeLostPort();
+    if (model_.ctx.coordination.activePage != kPage || model_.ctx.coordination.gainWindowOpen) {
         // The buttons are out of the operator's reach: a jog must not outlive them.
         manual_.letGoOfJog();
         return;
@@ -106,6 +106,24 @@ void MotionPage::tick()
     if (model_.ctx.coordination.runRow == 0 && !runs_.allRunActive() && !runs_.pointZeroRunning())
         manual_.jogPoll();
     publish();
+}
+
+void MotionPage::onTabLeft()
+{
+    manual_.letGoOfJog();
+    runs_.onTabLeft();
+}
+
+void MotionPage::onExit()
+{
+    manual_.letGoOfJog();
+    runs_.onExit();
+}
+
+void MotionPage::onDialogShown()
+{
+    manual_.letGoOfJog();
+    runs_.onDialogShown();
 }
 
 void MotionPage::enterPage()

@@ -62,6 +62,12 @@ public:
     void onGain() { manual_.onGain(); }
     void onGraph() { manual_.onGraph(); }
     void letGoOfJog() { manual_.letGoOfJog(); }
+    // What the main window tells the page: the tab was left, the program
+    // exits, a box, chooser or window is about to show. Whatever the page
+    // started and the operator can no longer reach stops.
+    void onTabLeft();
+    void onExit();
+    void onDialogShown();
 
     // The parts, for whoever reads better talking to one directly.
     PointTable& table() { return table_; }
@@ -91,6 +97,7 @@ public:
     bool sequenceActive() const { return runs_.sequenceActive(); }
     int sequencePage() const { return runs_.sequencePage(); }
     bool runWatched() const { return runs_.runWatched(); }
+    bool heldByBox() const { return runs_.heldByBox(); }
     int repeatDone() const { return runs_.repeatDone(); }
     int repeatCount() const { return runs_.repeatCount(); }
     int statusClass() const { return runs_.statusClass(); }

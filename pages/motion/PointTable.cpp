@@ -94,11 +94,14 @@ void PointTable::selectPage(int page)
         questionOpen_ = false;
         if (choice == DataChangeChoice::DataSave) {
             // Edits the motor did not take stay on the page, marked.
-            if (!links_.writePage())
+            if (!links_.writePage()) {
+                links_.switchRefused();
                 return;
+            }
             model_.clearMarks();
         } else if (choice != DataChangeChoice::Cancel) {
-            return; // "Return ", or the question could not be asked
+            links_.switchRefused(); // "Return ", or the question could not be asked
+            return;
         }
         showPage(page);
         links_.publish();

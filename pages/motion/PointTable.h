@@ -25,6 +25,7 @@ public:
     struct Links {
         std::function<bool()> runActive;         // a run forbids a page switch
         std::function<bool()> writePage;         // the question's "save" answer
+        std::function<void()> switchRefused;     // the question kept the page
         std::function<void(int page)> readPage;  // a shown page is read from the motor
         std::function<void()> pageShown;         // the capture list follows the page
         std::function<void()> rowZeroSpeedTyped; // the jog speed slider follows

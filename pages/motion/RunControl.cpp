@@ -37,6 +37,60 @@ void RunControl::onPageEntered()
     homeStatus_ = 0;
 }
 
+void RunControl::onTabLeft()
+{
+    if (model_.ctx.coordination.runRow != 0) {
+        stopRun();
+        return;
+    }
+    endSequence();
+}
+
+void RunControl::endSequence()
+{
+    // Between the rows of PLAY a point is always under way.
+    if (allRunActive_ != 0 || (sequenceActive_ != 0 && model_.ctx.coordination.runRow != 0)) {
+        stopRun();
+        return;
+    }
+    if (sequenceActive_ == 0)
+        return;
+    // Between pages, or reading the next one: the last page's "].1" went out.
+    sequenceActive_ = 0;
+    repeatDone_ = 1;
+    reportedPoints_.clear();
+    model_.controls.message = kRunStop;
+    links_.publish();
+}
+
+void RunControl::onDialogShown()
+{
+    if (ownBoxes_ > 0 || links_.questionOpen())
+        return;
+    endSequence();
+}
+
+void RunControl::noticeLostPort()
+{
+    if (model_.ctx.port.isOpen() || (!runActive() && sequenceActive_ == 0))
+        return;
+    // Nothing reaches the motor or comes back from it: nothing is watched.
+    stopRun();
+}
+
+void RunControl::tell(std::string_view text)
+{
+    if (allRunActive_ == 0 && sequenceActive_ == 0) {
+        model_.ctx.ui.showMessage(text);
+        return;
+    }
+    ++ownBoxes_;
+    model_.ctx.ui.showMessage(text, [this] {
+        --ownBoxes_;
+        links_.publish();
+    });
+}
+
 void RunControl::showAll(bool unlock)
 {
     for (auto& r : model_.controls.rows) {
@@ -104,8 +158,10 @@ void RunControl::takeStatus(std::int32_t status)
 
 void RunControl::watchRun(std::string_view line)
 {
-    // Replies to polls sent before the start may still report the old standstill.
-    if (runWatch_ != 1 || watchPolls_ < kWatchFirstPoll || line.size() < 2 || line[0] != 'U' || line[1] != 'x')
+    // Replies to polls sent before the start may still report the old
+    // standstill; a box of the run's own holds it where it is.
+    if (runWatch_ != 1 || ownBoxes_ > 0 || watchPolls_ < kWatchFirstPoll || line.size() < 2 || line[0] != 'U' ||
+        line[1] != 'x')
         return;
     const auto status = tql::readStatusWord(line);
     if (!status)
@@ -133,7 +189,11 @@ void RunControl::runRowPoint(int kind)
     const int r = model_.ctx.coordination.runRow;
     const auto values = model_.parseRow(r);
     if (!values) {
-        model_.ctx.ui.showMessage(kRunDataError);
+        const int point = kind == 2 ? 0 : 8 * model_.currentPage + r;
+        // PLAY holds here until the operator has read it; later passes skip
+        // the point without saying it again.
+        if (kind != 1 || reportedPoints_.insert(point).second)
+            tell(kRunDataError);
     } else {
         const int n = kind == 2 ? 0 : 8 * model_.currentPage + r;
         model_.ctx.port.sendText(tql::writePoint(n, *values));
@@ -171,11 +231,11 @@ void RunControl::onRunButton(int row)
     if (row < 0 || row >= kRows || !model_.rowShown(row))
         return;
     if (runActive()) {
-        model_.ctx.ui.showMessage(kRunActive);
+        tell(kRunActive);
         return;
     }
     if (!model_.rowEnabled(row)) {
-        model_.ctx.ui.showMessage(kNoPointEnable);
+        tell(kNoPointEnable);
         return;
     }
     if (row == 0) {
@@ -194,18 +254,18 @@ void RunControl::onRunButton(int row)
 void RunControl::onPlay()
 {
     if (allRunRow_ != 0 || pointZeroRun_ != 0) {
-        model_.ctx.ui.showMessage(kRunActive);
+        tell(kRunActive);
         return;
     }
     const int row = firstEnabledRow(1);
     if (row == 0) {
-        model_.ctx.ui.showMessage(kNoPointEnable);
+        tell(kNoPointEnable);
         return;
     }
     allRunRow_ = row;
     model_.ctx.coordination.runRow = row;
-    runRowPoint(1);
     allRunActive_ = 1;
+    runRowPoint(1);
     blinkTicks_ = 0;
     blinkHidden_ = false;
     showRunPoint(kAllRunPointFormat, 8 * model_.currentPage + row);
@@ -258,7 +318,7 @@ void RunControl::onPlayAllPages()
         return;
     }
     if (runActive() || links_.dumpActive()) {
-        model_.ctx.ui.showMessage(kRunActive);
+        tell(kRunActive);
         return;
     }
     sequenceActive_ = 1;
@@ -268,8 +328,8 @@ void RunControl::onPlayAllPages()
 
 void RunControl::sequenceStep()
 {
-    if (links_.questionOpen())
-        return; // the page switch waits for the operator's answer
+    if (links_.questionOpen() || ownBoxes_ > 0)
+        return; // the page switch or the run's box waits for the operator
     ++sequenceTicks_;
     if (sequenceTicks_ == kSequenceSelectTick) {
         links_.selectPage(sequencePage_);
@@ -316,6 +376,7 @@ void RunControl::stopRun()
 {
     repeatDone_ = 1;
     sequenceActive_ = 0;
+    reportedPoints_.clear();
     blinkHidden_ = false;
     haltRuns();
     links_.publish();
@@ -333,7 +394,7 @@ void RunControl::endHome()
 void RunControl::onHome()
 {
     if (model_.ctx.coordination.runRow != 0) {
-        model_.ctx.ui.showMessage(kNoStop);
+        tell(kNoStop);
         return;
     }
     if (model_.ctx.coordination.homingActive) {

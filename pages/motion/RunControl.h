@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string_view>
 
 namespace servotrim {
@@ -74,6 +75,20 @@ public:
 
     // The tab was entered again.
     void onPageEntered();
+    // The operator's hand leaves the page's buttons: the tab was left, or
+    // the program exits. A run under way stops; PLAY over all pages ends
+    // wherever it stands.
+    void onTabLeft();
+    void onExit() { endSequence(); }
+    // A box, chooser or window is about to show. One the run asked for
+    // itself holds the run instead; any other ends PLAY and PLAY over all
+    // pages wherever they stand.
+    void onDialogShown();
+    // The operator kept the edits of the page PLAY over all pages was
+    // about to leave: the pages stop here.
+    void onPageSwitchRefused() { endSequence(); }
+    // The port was lost: nothing started can be watched any more.
+    void noticeLostPort();
     // A reply line while no read or dump takes the lines.
     void takeMonitorLine(std::string_view line);
     void watchRun(std::string_view line);
@@ -90,6 +105,8 @@ public:
     bool sequenceActive() const { return sequenceActive_ != 0; }
     int sequencePage() const { return sequencePage_; }
     bool runWatched() const { return runWatch_ != 0; }
+    // A box the run asked for is up or waiting: the run holds its step.
+    bool heldByBox() const { return ownBoxes_ > 0; }
     int repeatDone() const { return repeatDone_; }
     int repeatCount() const { return repeatCount_; }
     int statusClass() const { return statusClass_; }
@@ -97,6 +114,11 @@ public:
 private:
     void takeStatus(std::int32_t status);
     void runRowPoint(int kind);
+    // A message box; while PLAY runs it is the run's own, and the run holds
+    // its step until the operator has closed it.
+    void tell(std::string_view text);
+    // Ends PLAY and PLAY over all pages, with "].1" when a point may move.
+    void endSequence();
     void allRunNext();
     // Sends STOP and forgets every run and the home search, the rows unlocked.
     void haltRuns();
@@ -121,6 +143,9 @@ private:
     int repeatDone_ = 1;
     int repeatCount_ = 1;
     int homeStatus_ = 0;
+    int ownBoxes_ = 0;
+    // Points whose bad data was reported in this run: once is enough.
+    std::set<int> reportedPoints_;
     int statusClass_ = 0;
     int blinkTicks_ = 0;
     bool blinkHidden_ = false;

@@ -17,7 +17,10 @@ protected:
     MainWindowLogic::Hooks hooks()
     {
         MainWindowLogic::Hooks h;
+        // The motion page is told of every tab change; it stops a run.
         h.stopPoints = [this] {
+            if (coordination.runRow == 0)
+                return;
             transcript.add("stop points");
             coordination.runRow = 0;
         };
@@ -225,8 +228,12 @@ TEST_F(MainWindow, ExitWaitsForItsOwnBoxBeforeClosing)
     connection.motorType = MotorType::Direct;
     MainWindowLogic::Hooks h = hooks();
     h.writeSettings = [this] { ui.showMessage("File Write Open Error"); };
+    int exiting = 0;
+    h.exiting = [&] { ++exiting; };
     MainWindowLogic window(ctx, h);
     window.onExitRequested();
+    window.onExitRequested();
+    EXPECT_EQ(exiting, 1); // told once
     for (int t = 1; t < MainWindowLogic::kCloseTick; ++t) {
         EXPECT_FALSE(window.tick()) << t;
         ui.step();

@@ -122,7 +122,13 @@ public:
     ParameterList& list() { return parameters.list(); }
 
     ConnectionPage connection{ctx, motorPort()};
-    MainWindowLogic mainWindow{ctx, {{}, [this] { parameters.closeParameterList(); }, {}, {}}};
+    MainWindowLogic mainWindow{ctx, closeListOnly()};
+    MainWindowLogic::Hooks closeListOnly()
+    {
+        MainWindowLogic::Hooks h;
+        h.closeList = [this] { parameters.closeParameterList(); };
+        return h;
+    }
     ParameterTab parameters{ctx};
 };
 

@@ -9,6 +9,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualStation.h"
+#include "tests/support/WindowHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +78,7 @@ public:
 
     ConnectionPage connection{ctx, motorPort()};
     MotionPage points{ctx};
-    MainWindowLogic window{
-        ctx, MainWindowLogic::Hooks{[this] { points.stopRun(); }, {}, {}, [this] { points.letGoOfJog(); }}};
+    MainWindowLogic window{ctx, windowHooks(points)};
 };
 
 struct MotorCase {

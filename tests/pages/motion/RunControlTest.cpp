@@ -3,6 +3,7 @@
 #include "pages/parameters/GainTuning.h"
 #include "tests/pages/motion/MotionFixture.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/WindowHooks.h"
 
 #include <algorithm>
 #include <map>
@@ -301,6 +302,164 @@ TEST_F(Runs, PlayAllPagesOnAnIoMotorIsPlay)
     EXPECT_TRUE(page.allRunActive());
     EXPECT_EQ(starts(), std::vector<int>{1});
 }
+
+// A bad row in PLAY: one box, and the run holds until the operator closed
+// it; the passes after it skip the row without another box.
+TEST_F(Runs, PlayHoldsForItsDataErrorBoxAndSaysItOnce)
+{
+    enableOnly({2, 5, 7});
+    page.onValueEdited(5, MotionPage::Decel, "x");
+    page.onRepeatEdited("4");
+    page.onPlay();
+    ASSERT_EQ(starts(), std::vector<int>{2});
+    for (int i = 0; i < 20 && ui.shownNow() == nullptr; ++i)
+        run(1);
+    ASSERT_NE(ui.shownNow(), nullptr);
+    EXPECT_EQ(ui.messages, Lines{"Data Error 1 !!!!"});
+    transcript.clear();
+    run(40); // the box stays up: nothing moves on
+    EXPECT_TRUE(starts().empty());
+    EXPECT_TRUE(page.allRunActive());
+    EXPECT_TRUE(page.heldByBox());
+    ASSERT_TRUE(ui.answerNext());
+    run(200);
+    EXPECT_EQ(starts(), (std::vector<int>{7, 2, 7, 2, 7, 2, 7}));
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_FALSE(page.allRunActive());
+    EXPECT_EQ(c().message, "Run Stop");
+}
+
+struct SequenceAnswerCase {
+    std::string name;
+    DataChangeChoice answer;
+    bool runs; // the pages go on
+};
+
+void PrintTo(const SequenceAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayAllQuestion : public Runs, public ::testing::WithParamInterface<SequenceAnswerCase> {};
+
+// PLAY over all pages with unsaved edits asks before it reads the page; it
+// waits for the answer, and "Return " keeps the edits and ends the pages.
+TEST_P(PlayAllQuestion, WaitsForTheAnswerAndStopsWhenTheEditsStay)
+{
+    enabled = {1, 10};
+    page.onValueEdited(3, MotionPage::Accel, "77");
+    ui.dataChangeAnswers = {GetParam().answer};
+    page.onPlayAllPages();
+    run(4);
+    ASSERT_EQ(ui.dataChangeMessages.size(), 1u);
+    transcript.clear();
+    run(50); // the question is up
+    EXPECT_TRUE(starts().empty());
+    EXPECT_TRUE(page.sequenceActive());
+    ASSERT_TRUE(ui.answerNext());
+    run(60);
+    EXPECT_EQ(page.sequenceActive() || !starts().empty(), GetParam().runs);
+    if (GetParam().runs) {
+        EXPECT_EQ(starts().front(), 1);
+    } else {
+        EXPECT_TRUE(starts().empty());
+        EXPECT_EQ(page.row(3).values[MotionPage::Accel - 1], "77");
+        EXPECT_TRUE(page.marked(3, MotionPage::Accel));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PlayAllQuestion,
+                         ::testing::Values(SequenceAnswerCase{"Return", DataChangeChoice::Return, false},
+                                           SequenceAnswerCase{"DataSave", DataChangeChoice::DataSave, true},
+                                           SequenceAnswerCase{"Cancel", DataChangeChoice::Cancel, true}),
+                         rowName);
+
+// Whatever takes the operator's hand off the page ends PLAY and PLAY over all
+// pages where they stand, with "].1" only where a point may be moving; coming
+// back starts nothing.
+enum class Moment { BetweenRows, BetweenPages, DuringPageRead };
+enum class HandOff { TabChange, Dialog, Exit, PortLost };
+
+struct HandOffCase {
+    std::string name;
+    Moment moment;
+    HandOff event;
+    int stops; // "].1" sent by the event
+};
+
+void PrintTo(const HandOffCase& c, std::ostream* os) { *os << c.name; }
+
+class SequenceHandOff : public Runs, public ::testing::WithParamInterface<HandOffCase> {
+protected:
+    MainWindowLogic window{ctx, windowHooks(page)};
+};
+
+TEST_P(SequenceHandOff, EndsTheRunWhereItStands)
+{
+    const auto& p = GetParam();
+    ui.setBeforeDialog([this] { page.onDialogShown(); });
+    if (p.moment == Moment::BetweenRows) {
+        enableOnly({2, 5, 7});
+        status = 0; // the point moves
+        page.onPlay();
+        run(2);
+        ASSERT_NE(coordination.runRow, 0);
+    } else {
+        enabled = {1, 10};
+        page.onPlayAllPages();
+        ASSERT_GT(runUntil("^1.1\r\n", 100), 0);
+        ASSERT_GT(runUntil("].1\r\n", 10), 0); // page 0 done
+        if (p.moment == Moment::DuringPageRead) {
+            run(3);
+            ASSERT_NE(page.readingPage(), 0);
+        }
+        ASSERT_TRUE(page.sequenceActive());
+        ASSERT_EQ(coordination.runRow, 0);
+    }
+    transcript.clear();
+    switch (p.event) {
+    case HandOff::TabChange: window.onTabChange(Tab::Command); break;
+    case HandOff::Dialog:
+        ui.showMessage("another page's box");
+        ui.step();
+        break;
+    case HandOff::Exit: window.onExitRequested(); break;
+    case HandOff::PortLost:
+        device.hangUp();
+        drain();
+        run(1);
+        break;
+    }
+    const Lines writes = transcript.writes();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "].1\r\n"), p.stops);
+    EXPECT_FALSE(page.sequenceActive());
+    EXPECT_FALSE(page.allRunActive());
+    EXPECT_EQ(coordination.runRow, 0);
+
+    // Back on the page (the box closed): nothing starts by itself.
+    ui.answerAll();
+    coordination.exitRequested = false;
+    if (coordination.activePage != MotionPage::kPage) {
+        coordination.activePage = MotionPage::kPage;
+        coordination.motionPageEntered = -1;
+    }
+    transcript.clear();
+    run(120);
+    EXPECT_TRUE(starts().empty());
+    EXPECT_FALSE(page.sequenceActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SequenceHandOff,
+    ::testing::Values(HandOffCase{"PlayTabChange", Moment::BetweenRows, HandOff::TabChange, 1},
+                      HandOffCase{"PlayDialog", Moment::BetweenRows, HandOff::Dialog, 1},
+                      HandOffCase{"PlayExit", Moment::BetweenRows, HandOff::Exit, 1},
+                      HandOffCase{"PlayPortLost", Moment::BetweenRows, HandOff::PortLost, 0},
+                      HandOffCase{"BetweenPagesTabChange", Moment::BetweenPages, HandOff::TabChange, 0},
+                      HandOffCase{"BetweenPagesDialog", Moment::BetweenPages, HandOff::Dialog, 0},
+                      HandOffCase{"BetweenPagesExit", Moment::BetweenPages, HandOff::Exit, 0},
+                      HandOffCase{"BetweenPagesPortLost", Moment::BetweenPages, HandOff::PortLost, 0},
+                      HandOffCase{"PageReadTabChange", Moment::DuringPageRead, HandOff::TabChange, 0},
+                      HandOffCase{"PageReadDialog", Moment::DuringPageRead, HandOff::Dialog, 0},
+                      HandOffCase{"PageReadExit", Moment::DuringPageRead, HandOff::Exit, 0}),
+    rowName);
 
 TEST_F(Runs, StopEndsAnyRunAndAHomeRun)
 {
