@@ -20,10 +20,13 @@ LanguageSelectDialog::LanguageSelectDialog(AppState& state, QWidget* parent) : Q
     auto logic = std::make_shared<LanguageSelect>(state.settings, state.coordination);
     logic->onOpened();
     setWindowTitle(toQt(LanguageSelect::kTitle));
+    setObjectName(QStringLiteral("languageDialog"));
 
     auto* group = new QGroupBox(toQt(logic->groupTitle()), this);
     auto* english = new QRadioButton(toQt(LanguageSelect::kEnglishCaption), group);
     auto* japanese = new QRadioButton(toQt(LanguageSelect::kJapaneseCaption), group);
+    english->setObjectName(QStringLiteral("englishRadio"));
+    japanese->setObjectName(QStringLiteral("japaneseRadio"));
     auto* buttons = new QButtonGroup(this);
     buttons->addButton(english);
     buttons->addButton(japanese);
@@ -36,6 +39,7 @@ LanguageSelectDialog::LanguageSelectDialog(AppState& state, QWidget* parent) : Q
     auto* hint = new QLabel(toQt(logic->hintText()), this);
     hint->setStyleSheet(colourStyle(LanguageSelect::kHintColour));
     auto* ok = new QPushButton(toQt(LanguageSelect::kOkCaption), this);
+    ok->setObjectName(QStringLiteral("okButton"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     // The choice applies at once, so Escape keeps it too.
     connect(english, &QRadioButton::clicked, this, [logic] { logic->onEnglishChosen(); });

@@ -23,9 +23,11 @@ MainWindow::MainWindow(MainWindowLogic& logic, std::array<QWidget*, kTabCount> p
     menu_ = new QMenuBar(this);
     QMenu* menu = menu_->addMenu(QStringLiteral("Menu"));
     QAction* language = menu->addAction(QStringLiteral("Language"));
+    language->setObjectName(QStringLiteral("languageAction"));
     QAction* option = menu->addAction(QStringLiteral("Option"));
     option->setEnabled(false);
     QAction* version = menu->addAction(QStringLiteral("Version"));
+    version->setObjectName(QStringLiteral("versionAction"));
     connect(language, &QAction::triggered, this, &MainWindow::languageMenuChosen);
     connect(version, &QAction::triggered, this, &MainWindow::versionMenuChosen);
 

@@ -10,8 +10,10 @@ namespace servotrim {
 VersionDialog::VersionDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Soft Version"));
+    setObjectName(QStringLiteral("versionDialog"));
     auto* text = new QLabel(QStringLiteral("SoftVersion :  Ver1.00"), this);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
