@@ -167,6 +167,30 @@ TEST_F(LineRouterTest, AnOwnerThatNeverHandsBackCannotStarveTheHistory)
     EXPECT_EQ(router.drain(), 0);
 }
 
+// Kept lines are a ring of their own: once it has wrapped, lines still come
+// out whole and in the order they arrived.
+TEST_F(LineRouterTest, KeptLinesStayInOrderWhenTheirRingWraps)
+{
+    auto lines = [](int from, int to) {
+        std::vector<std::string> out;
+        for (int i = from; i < to; ++i)
+            out.push_back("K" + std::to_string(i) + ".1=" + std::to_string(i) + "\r");
+        return out;
+    };
+    const int first = LineRouter::kKeptLines * 6 / 10;
+    const int taken = LineRouter::kKeptLines / 2;
+    receive(lines(0, first));
+    router.drain();
+    EXPECT_EQ(turnOf(page, taken), lines(0, taken));
+    router.handBack(page);
+    // More than the room left before the ring's end: the keeping wraps.
+    const int more = LineRouter::kKeptLines - (first - taken);
+    receive(lines(first, first + more));
+    router.drain();
+    EXPECT_EQ(router.droppedLines(), 0U);
+    EXPECT_EQ(turnOf(page, LineRouter::kKeptLines + 10), lines(taken, first + more));
+}
+
 TEST_F(LineRouterTest, AFlushForgetsTheKeptLines)
 {
     receive({"K91.1=2\r"});
