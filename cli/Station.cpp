@@ -156,7 +156,8 @@ int Station::prepare()
     MainWindowLogic::Hooks hooks;
     hooks.stopPoints = [this] { points_->runs().onTabLeft(); };
     dlg_ = std::make_unique<MainWindowLogic>(*ctx_, hooks);
-    runtime_.startReceiver();
+    if (options_.device == nullptr)
+        runtime_.startReceiver();
     return kOk;
 }
 

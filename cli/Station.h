@@ -48,6 +48,10 @@ struct StationOptions {
     bool progress = false; // a progress line on standard error
     bool quiet = false;    // errors only on standard error
     bool force = false;    // restore a file of another control type
+    // The line and the clock; null for the machine's own. With a device of
+    // its own the caller also runs the receiver (SerialPort::receivePass).
+    SerialDevice* device = nullptr;
+    Clock* clock = nullptr;
 };
 
 // The tool's spine without windows: the one state, port, receiver thread and
@@ -116,8 +120,10 @@ private:
 
     StationOptions options_;
     std::ostream& err_;
-    SystemSerialDevice device_;
-    SystemClock clock_;
+    SystemSerialDevice systemDevice_;
+    SystemClock systemClock_;
+    SerialDevice& device_ = options_.device != nullptr ? *options_.device : systemDevice_;
+    Clock& clock_ = options_.clock != nullptr ? *options_.clock : systemClock_;
     CliUi ui_;
     Runtime runtime_{device_, clock_, ui_};
     AppState& state_ = runtime_.state;
