@@ -2,7 +2,9 @@
 #include "link/base/FileWrite.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace servotrim {
@@ -48,14 +50,53 @@ void syncFolder(const std::filesystem::path& folder)
     }
 }
 
+// Where a write to path lands: the end of its chain of symbolic links
+// (relative links read from the link's own folder), as far as it resolves.
+std::filesystem::path landing(std::filesystem::path path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(path, ec))
+            return path;
+        const auto next = std::filesystem::read_symlink(path, ec);
+        if (ec)
+            return path;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path; // a loop: the open below fails on it
+}
+
+FileWriteOutcome writeThrough(const std::filesystem::path& path, std::string_view content)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {FileWriteResult::OpenFailed, errno};
+    bool ok = writeAll(fd, content);
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    return ok ? FileWriteOutcome{} : FileWriteOutcome{FileWriteResult::WriteFailed, error};
+}
+
 } // namespace
 
-FileWriteOutcome writeFileAtomically(const std::filesystem::path& path, std::string_view content)
+FileWriteOutcome writeFileAtomically(const std::filesystem::path& given, std::string_view content)
 {
+    const std::filesystem::path path = landing(given);
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        return {FileWriteResult::OpenFailed, EISDIR};
+    if (exists && !S_ISREG(st.st_mode))
+        return writeThrough(path, content);
     std::filesystem::path temporary;
     const int fd = createTemporary(path, temporary);
     if (fd < 0)
         return {FileWriteResult::OpenFailed, errno};
+    if (exists)
+        ::fchmod(fd, st.st_mode & 07777); // the file keeps who may read it
 
     int error = 0;
     auto step = [&error](bool done) {
@@ -73,6 +114,20 @@ FileWriteOutcome writeFileAtomically(const std::filesystem::path& path, std::str
     }
     syncFolder(path.parent_path());
     return {};
+}
+
+std::optional<std::filesystem::path> createPrivateFile(std::string_view prefix)
+{
+    std::error_code ec;
+    auto folder = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        folder = "/tmp";
+    std::string pattern = (folder / (std::string(prefix) + "XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data()); // O_EXCL, mode 0600
+    if (fd < 0)
+        return std::nullopt;
+    ::close(fd);
+    return std::filesystem::path(pattern);
 }
 
 } // namespace servotrim

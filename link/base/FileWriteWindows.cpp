@@ -59,10 +59,44 @@ bool writeAll(HANDLE file, std::string_view data)
     return true;
 }
 
+// Where a write to path lands: the end of its chain of symbolic links.
+std::filesystem::path landing(std::filesystem::path path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(path, ec))
+            return path;
+        const auto next = std::filesystem::read_symlink(path, ec);
+        if (ec)
+            return path;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
+FileWriteOutcome writeThrough(const std::filesystem::path& path, std::string_view content)
+{
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {FileWriteResult::OpenFailed, errnoFor(::GetLastError())};
+    const bool ok = writeAll(file, content);
+    const DWORD error = ok ? 0 : ::GetLastError();
+    ::CloseHandle(file);
+    return ok ? FileWriteOutcome{} : FileWriteOutcome{FileWriteResult::WriteFailed, errnoFor(error)};
+}
+
 } // namespace
 
-FileWriteOutcome writeFileAtomically(const std::filesystem::path& path, std::string_view content)
+FileWriteOutcome writeFileAtomically(const std::filesystem::path& given, std::string_view content)
 {
+    const std::filesystem::path path = landing(given);
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status))
+        return {FileWriteResult::OpenFailed, EISDIR};
+    // A device (NUL, CON, a COM port) is written to, never replaced.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return writeThrough(path, content);
     std::filesystem::path temporary;
     const HANDLE file = createTemporary(path, temporary);
     if (file == INVALID_HANDLE_VALUE)
@@ -86,6 +120,19 @@ FileWriteOutcome writeFileAtomically(const std::filesystem::path& path, std::str
         return {FileWriteResult::WriteFailed, errnoFor(error)};
     }
     return {};
+}
+
+std::optional<std::filesystem::path> createPrivateFile(std::string_view prefix)
+{
+    wchar_t folder[MAX_PATH + 1];
+    if (::GetTempPathW(MAX_PATH + 1, folder) == 0)
+        return std::nullopt;
+    const std::wstring wide(prefix.begin(), prefix.end());
+    wchar_t name[MAX_PATH + 1];
+    // Creates the file, with a name of its own.
+    if (::GetTempFileNameW(folder, wide.c_str(), 0, name) == 0)
+        return std::nullopt;
+    return std::filesystem::path(name);
 }
 
 } // namespace servotrim

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <thread>
+#endif
+
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -63,6 +68,106 @@ TEST(FileWrite, AMissingFolderIsAnOpenFailure)
     EXPECT_EQ(outcome.result, FileWriteResult::OpenFailed);
     EXPECT_EQ(outcome.error, ENOENT);
 }
+
+TEST(FileWrite, AFolderIsRefusedAndLeftAlone)
+{
+    TempDir dir;
+    fs::create_directory(dir.path() / "backup.txt");
+    const auto outcome = writeFileAtomically(dir.path() / "backup.txt", "1\n");
+    EXPECT_EQ(outcome.result, FileWriteResult::OpenFailed);
+    EXPECT_EQ(outcome.error, EISDIR);
+    EXPECT_TRUE(fs::is_directory(dir.path() / "backup.txt"));
+}
+
+#ifndef _WIN32
+// Whatever stands at the target: a regular file is replaced whole, a link is
+// followed and its target replaced, anything else is written through and
+// stays what it is.
+enum class Target { Regular, Link, DanglingLink, LinkChain, Fifo, FullDevice };
+
+struct TargetCase {
+    const char* name;
+    Target target;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class FileWriteTargets : public ::testing::TestWithParam<TargetCase> {
+protected:
+    TempDir dir;
+};
+
+TEST_P(FileWriteTargets, KeepWhatTheTargetIs)
+{
+    const fs::path real = dir.path() / "real" / "motor.txt";
+    fs::create_directories(real.parent_path());
+    const fs::path given = dir.path() / "given.txt";
+    switch (GetParam().target) {
+    case Target::Regular:
+        ASSERT_TRUE(writeFileAtomically(given, "old").ok());
+        fs::permissions(given, fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_TRUE(writeFileAtomically(given, "new").ok());
+        EXPECT_EQ(readFile(given), "new");
+        EXPECT_EQ(fs::status(given).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        break;
+    case Target::Link:
+    case Target::DanglingLink:
+    case Target::LinkChain: {
+        if (GetParam().target != Target::DanglingLink) {
+            ASSERT_TRUE(writeFileAtomically(real, "old").ok());
+        }
+        if (GetParam().target == Target::LinkChain) {
+            fs::create_symlink("real/motor.txt", dir.path() / "middle.txt");
+            fs::create_symlink("middle.txt", given);
+        } else {
+            fs::create_symlink(real, given);
+        }
+        ASSERT_TRUE(writeFileAtomically(given, "new").ok());
+        EXPECT_TRUE(fs::is_symlink(given));
+        EXPECT_EQ(readFile(real), "new");
+        // Nothing left beside the target.
+        EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), fs::directory_iterator()), 1);
+        break;
+    }
+    case Target::Fifo: {
+        ASSERT_EQ(::mkfifo(given.c_str(), 0600), 0);
+        std::string got;
+        std::thread reader([&] { got = readFile(given); });
+        EXPECT_TRUE(writeFileAtomically(given, "through the pipe").ok());
+        reader.join();
+        EXPECT_EQ(got, "through the pipe");
+        EXPECT_EQ(fs::status(given).type(), fs::file_type::fifo);
+        break;
+    }
+    case Target::FullDevice: {
+        const auto outcome = writeFileAtomically("/dev/full", "no room");
+        EXPECT_EQ(outcome.result, FileWriteResult::WriteFailed);
+        EXPECT_EQ(outcome.error, ENOSPC);
+        EXPECT_EQ(fs::status("/dev/full").type(), fs::file_type::character);
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileWriteTargets,
+                         ::testing::Values(TargetCase{"Regular", Target::Regular}, TargetCase{"Link", Target::Link},
+                                           TargetCase{"DanglingLink", Target::DanglingLink},
+                                           TargetCase{"LinkChain", Target::LinkChain}, TargetCase{"Fifo", Target::Fifo},
+                                           TargetCase{"FullDevice", Target::FullDevice}),
+                         rowName);
+
+TEST(FileWrite, PrivateFilesAreNewUnguessableAndOnlyOurs)
+{
+    const auto a = createPrivateFile("servotrim-test-");
+    const auto b = createPrivateFile("servotrim-test-");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(*a, *b);
+    EXPECT_EQ(fs::file_size(*a), 0U);
+    EXPECT_EQ(fs::status(*a).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove(*a);
+    fs::remove(*b);
+}
+#endif
 
 } // namespace
 } // namespace servotrim::testing
