@@ -29,17 +29,23 @@ int readNumber(std::string_view s, std::size_t& pos)
     return n == 1 ? s[start] - '0' : (s[start] - '0') * 10 + (s[start + 1] - '0');
 }
 
-bool isValueList(std::string_view s, int maxFields)
+// Exactly `fields` whole numbers between commas.
+bool isValueList(std::string_view s, int fields)
 {
-    int fields = 0;
+    int seen = 0;
     while (true) {
         const auto comma = s.find(',');
-        if (!isInteger(s.substr(0, comma)) || ++fields > maxFields)
+        if (!isInteger(s.substr(0, comma)) || ++seen > fields)
             return false;
         if (comma == std::string_view::npos)
-            return true;
+            return seen == fields;
         s.remove_prefix(comma + 1);
     }
+}
+
+bool isBlank(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
 } // namespace
@@ -66,11 +72,29 @@ std::optional<Line> read(std::string_view text)
     if (line.kind == Line::Kind::Parameter) {
         if (line.number < 1 || line.number > kParameters || !isInteger(value))
             return std::nullopt;
-    } else if (line.number < 0 || line.number >= kMaxPoints || !isValueList(value, 8)) {
+    } else if (line.number < 0 || line.number >= kMaxPoints ||
+               !isValueList(value,
+                            line.kind == Line::Kind::PointPosition ? kPointPositionFields : kPointMotionFields)) {
         return std::nullopt;
     }
     line.value = std::string(value);
     return line;
+}
+
+std::vector<std::string> fileLines(std::string_view bytes)
+{
+    std::vector<std::string> lines;
+    while (!bytes.empty()) {
+        const auto end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.emplace_back(line);
+        if (end == std::string_view::npos)
+            break;
+        bytes.remove_prefix(end + 1);
+    }
+    return lines;
 }
 
 std::string key(const Line& line)
@@ -109,6 +133,41 @@ std::optional<Problem> checkRestoreFile(const std::vector<std::string>& lines, i
                               " a restore can send"};
     }
     return std::nullopt;
+}
+
+std::optional<Problem> checkPointFile(const std::vector<std::string>& lines, int motorType)
+{
+    const int points = pointsOf(motorType);
+    int count = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (isBlank(lines[i]))
+            continue;
+        const int number = static_cast<int>(i + 1);
+        const auto line = lines[i].find('\r') == std::string::npos ? read(lines[i]) : std::nullopt;
+        if (!line || line->kind == Line::Kind::Parameter)
+            return Problem{number, "not a point line of the motor's point listing"};
+        if (line->number >= points)
+            return Problem{number, "point " + std::to_string(line->number) + " is beyond the " +
+                                       std::to_string(points) + " points of this motor"};
+        ++count;
+    }
+    if (count == 0)
+        return Problem{0, "the file holds no point lines"};
+    if (count > 2 * points) {
+        return Problem{0, std::to_string(count) + " point lines, more than the " + std::to_string(2 * points) +
+                              " of this motor's listing"};
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> pointLines(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    for (const auto& line : lines) {
+        if (!isBlank(line))
+            out.push_back(line);
+    }
+    return out;
 }
 
 std::string describe(const Problem& problem)

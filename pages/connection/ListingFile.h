@@ -20,9 +20,15 @@ struct Line {
 
 inline constexpr int kParameters = 99;
 inline constexpr int kMaxPoints = 32;
+// The values of a point's two lines: mode, position and speed; accel, decel,
+// max. torque and push torque.
+inline constexpr int kPointPositionFields = 3;
+inline constexpr int kPointMotionFields = 4;
 
 // A line of the listing's form (a trailing CR is allowed); nullopt otherwise.
 std::optional<Line> read(std::string_view text);
+// A file's lines: ended by LF or CR LF, the last one also without a line end.
+std::vector<std::string> fileLines(std::string_view bytes);
 // "K6", "PN3", "ZL3": what a diff names.
 std::string key(const Line& line);
 // The line as the motor lists it, without a line end.
@@ -41,6 +47,12 @@ struct Problem {
 // A restore file is sent only when every line is a listing line and the count
 // fits the time the restore has; the first problem otherwise.
 std::optional<Problem> checkRestoreFile(const std::vector<std::string>& lines, int motorType);
+// A point file is sent only when every line is a point line of the motor's
+// own dump for a point the type has (blank lines aside, which are not sent),
+// and it holds no more lines than a dump of that type.
+std::optional<Problem> checkPointFile(const std::vector<std::string>& lines, int motorType);
+// The point lines of a checked file, as they go to the motor.
+std::vector<std::string> pointLines(const std::vector<std::string>& lines);
 std::string describe(const Problem& problem);
 
 // Lines by key, in the file's order.

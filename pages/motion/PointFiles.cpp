@@ -3,6 +3,7 @@
 
 #include "link/base/FileWrite.h"
 #include "link/base/Utf8Path.h"
+#include "pages/connection/ListingFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -35,20 +36,6 @@ std::optional<std::string> readHead(const std::string& path, std::size_t limit)
         return std::nullopt;
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
-}
-
-// The motor ends a line at CR: a file written with LF alone would reach it as
-// one long line that changes nothing.
-std::string withCrLf(const std::string& bytes)
-{
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 16);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
-            out.push_back('\r');
-        out.push_back(bytes[i]);
-    }
-    return out;
 }
 
 } // namespace
@@ -182,7 +169,17 @@ void PointFiles::loadPointFile(const std::string& path)
         model_.ctx.ui.showMessage(kFileTooBig);
         return;
     }
-    std::string text = withCrLf(*bytes);
+    // The motor runs whatever line it gets: only its own point lines go, and
+    // only when the whole file is such lines.
+    const auto lines = listing::fileLines(*bytes);
+    if (const auto problem = listing::checkPointFile(lines, motorTypeNumber(model_.ctx.connection.motorType))) {
+        model_.ctx.ui.showMessage(std::string(kPointFileRefused) + listing::describe(*problem));
+        return;
+    }
+    // Each line with its own CR LF, so nothing is glued to the save.
+    std::string text;
+    for (const auto& line : listing::pointLines(lines))
+        text.append(line).append("\r\n");
     text.append(tql::kSave);
     // On a lost port the edits and their marks stay: nothing reached the motor.
     if (!model_.ctx.port.sendText(text)) {

@@ -25,6 +25,7 @@ public:
     static constexpr std::string_view kDumpWriteError = "File Write Error-001";
     static constexpr std::string_view kFileTooBig = "File too Big !!! Errpr ...";
     static constexpr std::string_view kPointFileOpenError = "Point file cannot be read: ";
+    static constexpr std::string_view kPointFileRefused = "Point file refused, nothing was sent: ";
     static constexpr Bilingual kReadingWait{"Reading the motor's points, please wait",
                                             "モーターのポイントを読み込み中です。お待ちください"};
     static constexpr Bilingual kPortLostNoFile{"COM Port lost: the point file was not written",

@@ -55,7 +55,7 @@ public:
         for (int k = 1; k <= params; ++k)
             text += "@K" + std::to_string(k) + ".1=" + std::to_string(k * 3) + "\r";
         for (int p = 0; p < points; ++p)
-            text += "PN" + std::to_string(p) + ".1=1,2,3,4\rZL" + std::to_string(p) + ".1=5,6,7\r";
+            text += "PN" + std::to_string(p) + ".1=1,2,3\rZL" + std::to_string(p) + ".1=4,5,6,7\r";
         return text;
     }
 
@@ -247,11 +247,12 @@ const std::string kEighteenLines = kNineteenLines.substr(0, kNineteenLines.find(
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BackupEndLine,
-    ::testing::Values(EndLineCase{"DirectAtLine20", MotorType::Direct, kNineteenLines + "ZL31.1=5\r"},
-                      EndLineCase{"IoAtLine20", MotorType::Io, kNineteenLines + "ZL7.1=5\r"},
+    ::testing::Values(EndLineCase{"DirectAtLine20", MotorType::Direct, kNineteenLines + "ZL31.1=5,6,7,8\r"},
+                      EndLineCase{"IoAtLine20", MotorType::Io, kNineteenLines + "ZL7.1=5,6,7,8\r"},
                       EndLineCase{"DirectTwiceFromLine19", MotorType::Direct,
-                                  kEighteenLines + "ZL31.1=5\rPN1.1=1\rZL31.1=6\r"},
-                      EndLineCase{"IoTwiceFromLine19", MotorType::Io, kEighteenLines + "ZL7.1=5\rPN1.1=1\rZL7.1=6\r"}),
+                                  kEighteenLines + "ZL31.1=5,6,7,8\rPN1.1=1,2,3\rZL31.1=6,7,8,9\r"},
+                      EndLineCase{"IoTwiceFromLine19", MotorType::Io,
+                                  kEighteenLines + "ZL7.1=5,6,7,8\rPN1.1=1,2,3\rZL7.1=6,7,8,9\r"}),
     rowName);
 
 TEST_F(BackupRestoreTest, LoneCrLinesAreNotCollected)
@@ -346,8 +347,8 @@ TEST_F(BackupRestoreTest, LargeListingAndLongPathWork)
     for (int k = 1; k <= 99; ++k)
         big += "@K" + std::to_string(k) + ".1=-" + std::to_string(1000000000 + k) + "\r";
     for (int p = 0; p < 32; ++p)
-        big += "PN" + std::to_string(p) + ".1=-2000000000,-2000000000,-2000000000,-2000000000,-2000000000\r" + "ZL" +
-               std::to_string(p) + ".1=-2000000000,-2000000000,-2000000000,-2000000000,-2000000000\r";
+        big += "PN" + std::to_string(p) + ".1=-2000000000,-2000000000,-2000000000\r" + "ZL" + std::to_string(p) +
+               ".1=-2000000000,-2000000000,-2000000000,-2000000000\r";
     replyWhileTicking(big);
     ticks(page, 100);
     EXPECT_FALSE(coordination.backupRunning);
@@ -453,12 +454,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BackupRestoreTest, RestoreOfLfOnlyAndLastLineWithoutEnd)
 {
     connect(MotorType::Direct);
-    dir.write("restore.txt", "@K1.1=1\nZL31.1=0");
+    dir.write("restore.txt", "@K1.1=1\nZL31.1=0,0,0,0");
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
     ui.answerAll();
     ticks(page, 5);
-    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "ZL31.1=0\r\n", "$.1\r\n"}));
+    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "ZL31.1=0,0,0,0\r\n", "$.1\r\n"}));
 }
 
 std::string repeated(const std::string& line, int times)

@@ -859,10 +859,13 @@ TEST_P(PointFileLoad, SendsTheFileInOneWriteAndReadsThePageBack)
     page.onPageButton(2);
     runUntilRead();
     page.onValueEdited(1, MotionPage::Speed, "5");
-    std::string content;
-    while (content.size() < GetParam().bytes)
-        content += "PN1.1=0,1000,50\r\n";
-    content.resize(GetParam().bytes, 'x');
+    // The motor's own dump of a direct motor, padded with a blank line.
+    std::string lines;
+    for (int p = 0; p < 32; ++p)
+        lines +=
+            "PN" + std::to_string(p) + ".1=0,-2000000000,5" + "\r\nZL" + std::to_string(p) + ".1=100,100,100,30\r\n";
+    ASSERT_LT(lines.size() + 2, GetParam().bytes);
+    std::string content = lines + std::string(GetParam().bytes - lines.size() - 2, ' ') + "\r\n";
     ui.openAnswers.push_back(dir.write("load.txt", content).string());
     transcript.clear();
     page.onOpenFromFile();
@@ -877,7 +880,7 @@ TEST_P(PointFileLoad, SendsTheFileInOneWriteAndReadsThePageBack)
     }
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(ui.dataChangeMessages.empty()); // the file replaces the edits: nothing to ask
-    EXPECT_EQ(transcript.events(), (Lines{content + "$.1\r\n", "wait 1500", "flush"}));
+    EXPECT_EQ(transcript.events(), (Lines{lines + "$.1\r\n", "wait 1500", "flush"}));
     EXPECT_EQ(page.hasChanges(), 0);
     EXPECT_EQ(page.currentPage(), 2);
     runUntilRead();
@@ -885,9 +888,59 @@ TEST_P(PointFileLoad, SendsTheFileInOneWriteAndReadsThePageBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PointFileLoad,
-                         ::testing::Values(LoadCase{"Empty", 0, true}, LoadCase{"Exactly4096", 4096, true},
-                                           LoadCase{"Bytes4097", 4097, false}, LoadCase{"Bytes5000", 5000, false}),
+                         ::testing::Values(LoadCase{"Exactly4096", 4096, true}, LoadCase{"Bytes4097", 4097, false},
+                                           LoadCase{"Bytes5000", 5000, false}),
                          rowName);
+
+// The motor runs whatever line reaches it: a file that is not all its own
+// point lines sends nothing and says which line is wrong.
+struct RefusedFileCase {
+    std::string name;
+    std::string content;
+    std::string message;
+};
+
+void PrintTo(const RefusedFileCase& c, std::ostream* os) { *os << c.name; }
+
+class PointFileRefused : public PointFile, public ::testing::WithParamInterface<RefusedFileCase> {};
+
+TEST_P(PointFileRefused, SendsNothingAndNamesTheLine)
+{
+    connection.motorType = MotorType::Io;
+    enterAndRead();
+    ui.openAnswers.push_back(dir.write("bad.txt", GetParam().content).string());
+    transcript.clear();
+    page.onOpenFromFile();
+    ui.answerAll();
+    EXPECT_TRUE(transcript.writes().empty());
+    EXPECT_EQ(ui.messages, Lines{"Point file refused, nothing was sent: " + GetParam().message});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PointFileRefused,
+                         ::testing::Values(RefusedFileCase{"StartsPointOne", "^1.1\r\n",
+                                                           "line 1: not a point line of the motor's point listing"},
+                                           RefusedFileCase{"CommandAfterPoints",
+                                                           "PN1.1=0,100,50\r\nZL1.1=1,2,3,4\r\n$.1\r\n",
+                                                           "line 3: not a point line of the motor's point listing"},
+                                           RefusedFileCase{"ABackup", "@K1.1=2\r\nPN0.1=0,0,0\r\n",
+                                                           "line 1: not a point line of the motor's point listing"},
+                                           RefusedFileCase{"PointBeyondTheType", "PN9.1=0,100,50\r\n",
+                                                           "line 1: point 9 is beyond the 8 points of this motor"},
+                                           RefusedFileCase{"Empty", "", "the file holds no point lines"}),
+                         rowName);
+
+// Each line goes with its own CR LF: a last line without a line end does
+// not swallow the save.
+TEST_F(PointFile, LastLineWithoutALineEndGetsItsOwn)
+{
+    enterAndRead();
+    ui.openAnswers.push_back(dir.write("points.txt", "PN1.1=0,500,100\nZL1.1=500,100,300,77").string());
+    transcript.clear();
+    page.onOpenFromFile();
+    ui.answerAll();
+    ASSERT_FALSE(transcript.writes().empty());
+    EXPECT_EQ(transcript.writes().front(), "PN1.1=0,500,100\r\nZL1.1=500,100,300,77\r\n$.1\r\n");
+}
 
 TEST_F(PointFile, LoadOfAFileThatCannotBeReadSendsNothing)
 {
