@@ -18,6 +18,19 @@ void catchStopRequests(void (*onStop)(int signal))
         ::sigaction(signal, &action, nullptr);
 }
 
+void endBySignal(int signal)
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(signal);
+}
+
 void useUntranslatedStandardStreams() {}
 
 std::FILE* openNullStream() { return std::fopen("/dev/null", "w"); }

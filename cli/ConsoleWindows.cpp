@@ -49,6 +49,8 @@ void catchStopRequests(void (*onStop)(int signal))
     ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
+void endBySignal(int) {}
+
 void useUntranslatedStandardStreams()
 {
     ::_setmode(::_fileno(stdin), _O_BINARY);

@@ -5,11 +5,14 @@
 #include "link/AccessCodes.h"
 #include "link/PortScan.h"
 #include "link/Tql.h"
+#include "link/base/FileWrite.h"
 #include "link/base/ProcessEnvironment.h"
 #include "link/base/Utf8Path.h"
 #include "pages/connection/BackupRestore.h"
 #include "pages/connection/ListingFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -25,6 +28,9 @@ namespace {
 constexpr int kTickMs = 25;
 constexpr int kTransferTicks = 1200;
 constexpr int kReadAttempts = 3;
+// What identification takes on a healthy motor by the protocol's own waits:
+// "?85.1" on tick 10, its answer, and K66 and K91 asked from 80 ticks later.
+constexpr int kIdentifyOwnTicks = 10 + 90 + 80;
 
 bool holdsSet(const fs::path& folder)
 {
@@ -57,6 +63,13 @@ std::optional<std::string> readWhole(const std::string& path)
 }
 
 } // namespace
+
+bool writeStandardOutput(std::string_view text)
+{
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cout.flush();
+    return std::cout.good() && std::fflush(stdout) == 0;
+}
 
 std::atomic<int>& stopSignal()
 {
@@ -180,8 +193,12 @@ int Station::identifyAt(int baudIndex, bool first)
     }
     if (!port_.isOpen())
         return fail(kNoPort, port_.lastOpenError());
-    const int ticks = options_.timeoutMs / kTickMs;
-    tickUntil([this] { return page_->detectState() == 4 || state_.connection.noMotorFound; }, ticks);
+    // The page's own waits (the identity line, two seconds before K66 and
+    // K91 are asked), then --timeout for their answers.
+    const int ticks = kIdentifyOwnTicks + options_.timeoutMs / kTickMs;
+    tickUntil([this] { return page_->detectState() == 4 || state_.connection.noMotorFound; }, ticks,
+              // From the identity line on, the page has unlocked the motor.
+              [this] { touched_ = touched_ || page_->detectState() >= 2 || state_.connection.k66Read; });
     if (stopSignal().load() != 0)
         return interrupted("");
     if (portLost())
@@ -212,8 +229,10 @@ int Station::connect()
 
 void Station::finish(bool save)
 {
-    if (!connected_ || !port_.isOpen() || portLost())
+    if (!touched_ || !port_.isOpen() || portLost())
         return;
+    touched_ = false;
+    save = save && connected_;
     connected_ = false;
     if (save && wrote_) {
         dlg_->onExitRequested();
@@ -263,14 +282,61 @@ std::optional<std::string> Station::inputFile(const std::string& path)
 {
     if (path != "-")
         return path;
-    const fs::path file = fs::temp_directory_path() / ("servotrim-cli-" + std::to_string(processId()) + "-" +
-                                                       std::to_string(scratchFiles_.size()) + ".txt");
-    std::ofstream out(file, std::ios::binary);
+    // A name nobody can guess or put a link at beforehand.
+    const auto file = createPrivateFile("servotrim-cli-");
+    if (!file)
+        return std::nullopt;
+    scratchFiles_.push_back(utf8FromPath(*file));
+    std::ofstream out(*file, std::ios::binary | std::ios::trunc);
     out << std::cin.rdbuf();
-    scratchFiles_.push_back(utf8FromPath(file));
+    out.flush();
     if (!out)
         return std::nullopt;
-    return utf8FromPath(file);
+    return utf8FromPath(*file);
+}
+
+int Station::checkInput(std::string& path, Input kind)
+{
+    const std::string given = path;
+    const auto resolved = inputFile(given);
+    if (!resolved)
+        return fail(kFileError, "cannot read standard input");
+    path = *resolved;
+    const fs::path file = pathFromUtf8(path);
+    std::error_code ec;
+    const auto status = fs::status(file, ec);
+    if (!fs::exists(status))
+        return fail(kFileError, "cannot read '" + given + "': no such file");
+    if (fs::is_directory(status))
+        return fail(kFileError, "cannot read '" + given + "': it is a folder");
+    const auto bytes = readWhole(path);
+    if (!bytes)
+        return fail(kFileError, "cannot read '" + given + "': " + std::strerror(errno));
+    // The form whatever the motor's type; the type's own limits once it is known.
+    const auto lines = listing::fileLines(*bytes);
+    const auto problem =
+        kind == Input::Points ? listing::checkPointFile(lines, 2) : listing::checkRestoreFile(lines, 4);
+    if (problem) {
+        return fail(kFileError, "'" + given + "' is no " + (kind == Input::Points ? "point" : "backup") +
+                                    " file: " + listing::describe(*problem));
+    }
+    return kOk;
+}
+
+int Station::checkTarget(const std::string& path)
+{
+    if (path == "-")
+        return kOk;
+    const fs::path file = pathFromUtf8(path);
+    std::error_code ec;
+    if (fs::is_directory(file, ec))
+        return fail(kFileError, "cannot write '" + path + "': it is a folder");
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec))
+        return fail(kFileError, "cannot write '" + path + "': no such folder '" + utf8FromPath(folder) + "'");
+    if (!folderWritable(folder))
+        return fail(kFileError, "cannot write '" + path + "': the folder is not writable");
+    return kOk;
 }
 
 std::optional<int> Station::readParameter(int number)
@@ -431,7 +497,8 @@ int Station::backup(const std::string& path)
         std::string text;
         if (const int code = readListing(text); code != kOk)
             return code;
-        std::cout << text << std::flush;
+        if (!writeStandardOutput(text))
+            return fail(kFileError, "standard output cannot be written");
         return kOk;
     }
     ui_.files = {path};
@@ -475,6 +542,7 @@ int Station::restore(const std::string& given)
     std::vector<listing::Difference> changes;
     const int code = diff(*path, changes);
     if (code == kFailed) {
+        verifyDifferences_ = changes;
         for (std::size_t i = 0; i + 1 < changes.size(); ++i)
             err_ << "servotrim-cli: " << listing::describe(changes[i]) << '\n';
         return fail(kVerifyFailed,
@@ -515,12 +583,14 @@ bool Station::enterMotionTab()
 int Station::savePoints(const std::string& path)
 {
     const bool toStdout = path == "-";
-    const std::string file =
-        toStdout
-            ? utf8FromPath(fs::temp_directory_path() / ("servotrim-cli-points-" + std::to_string(processId()) + ".txt"))
-            : path;
-    if (toStdout)
+    std::string file = path;
+    if (toStdout) {
+        const auto scratch = createPrivateFile("servotrim-cli-points-");
+        if (!scratch)
+            return fail(kFileError, "no scratch file for the point listing");
+        file = utf8FromPath(*scratch);
         scratchFiles_.push_back(file);
+    }
     if (!enterMotionTab()) {
         if (stopSignal().load() != 0)
             return interrupted("");
@@ -548,9 +618,42 @@ int Station::savePoints(const std::string& path)
         const auto bytes = readWhole(file);
         if (!bytes)
             return fail(kFileError, "the point listing cannot be read back");
-        std::cout << *bytes << std::flush;
+        if (!writeStandardOutput(*bytes))
+            return fail(kFileError, "standard output cannot be written");
     }
     return kOk;
+}
+
+int Station::readPointListing(std::string& text)
+{
+    const auto file = createPrivateFile("servotrim-cli-points-");
+    if (!file)
+        return fail(kFileError, "no scratch file for the point listing");
+    scratchFiles_.push_back(utf8FromPath(*file));
+    if (const int code = savePoints(utf8FromPath(*file)); code != kOk)
+        return code;
+    const auto bytes = readWhole(utf8FromPath(*file));
+    if (!bytes)
+        return fail(kFileError, "the point listing cannot be read back");
+    text = *bytes;
+    return kOk;
+}
+
+int Station::pointsDiff(const std::string& given, std::vector<listing::Difference>& changes)
+{
+    const auto path = inputFile(given);
+    const auto bytes = path ? readWhole(*path) : std::nullopt;
+    if (!bytes)
+        return fail(kFileError, std::string(PointFiles::kPointFileOpenError) + given);
+    const auto lines = listing::fileLines(*bytes);
+    if (const auto problem = listing::checkPointFile(lines, motorTypeNumber(state_.connection.motorType)))
+        return fail(kFileError, std::string(PointFiles::kPointFileRefused) + listing::describe(*problem));
+    std::string motor;
+    if (const int code = readPointListing(motor); code != kOk)
+        return code;
+    changes =
+        listing::compare(listing::readAll(listing::fileLines(motor)), listing::readAll(listing::pointLines(lines)));
+    return changes.empty() ? kOk : kFailed;
 }
 
 int Station::loadPoints(const std::string& given)

@@ -35,6 +35,10 @@ enum Exit : int {
     kPortLost = 8, // the port went away during the work
 };
 
+// Writes to standard output and flushes it; false when that failed (a full
+// disk, a closed pipe).
+bool writeStandardOutput(std::string_view text);
+
 // The signal that asked us to stop (SIGINT, SIGTERM, SIGHUP), 0 while none did.
 std::atomic<int>& stopSignal();
 
@@ -71,6 +75,13 @@ public:
     int connect();
     int baud() const { return baudRateForIndex(state_.settings.baudIndex); }
 
+    // What a command reads or writes, checked before the port is opened:
+    // kOk, or kFileError after saying what is wrong with it. An input "-"
+    // (standard input) is read into a private file, whose path replaces it.
+    enum class Input { Backup, Points };
+    int checkInput(std::string& path, Input kind);
+    int checkTarget(const std::string& path);
+
     // FILE "-" is standard output or input throughout.
     int backup(const std::string& path);
     int restore(const std::string& path);
@@ -82,8 +93,12 @@ public:
     int setParameters(const std::vector<std::pair<int, int>>& values);
     int savePoints(const std::string& path);
     int loadPoints(const std::string& path);
+    // What loading the point file would change; kOk when nothing, kFailed otherwise.
+    int pointsDiff(const std::string& path, std::vector<listing::Difference>& changes);
     // Leaves the motor as the tool's exit does: echo option as it was and
-    // write access locked. Only a command that changed the motor saves.
+    // write access locked. Only a command that changed the motor saves. Also
+    // after a failed or interrupted identification: from the unlock on,
+    // whatever the tool changed is undone.
     void finish(bool save);
 
     std::size_t restoredLines() { return page_->backupRestore().restoreLinesSent(); }
@@ -91,6 +106,8 @@ public:
     AppContext& context() { return *ctx_; }
     // Why the last command failed, as told on standard error.
     const std::string& lastError() const { return lastError_; }
+    // Every line a restore's read-back found different (exit 6).
+    const std::vector<listing::Difference>& verifyDifferences() const { return verifyDifferences_; }
     // Exit code for the signal that stopped us (128 + signal), 0 if none.
     static int signalExitCode();
 
@@ -110,6 +127,8 @@ private:
     int readOrFail(int number, int& value);
     // The motor's listings, as a backup would write them; kOk or an exit code.
     int readListing(std::string& text);
+    // The motor's point listing, as points save writes it.
+    int readPointListing(std::string& text);
     int transferResult(bool finished, std::string_view what);
     int uiFailure(std::size_t messagesBefore, int code);
     bool enterMotionTab();
@@ -136,9 +155,11 @@ private:
     std::unique_ptr<MotionPage> points_;
     std::unique_ptr<MainWindowLogic> dlg_;
     bool connected_ = false;
-    bool wrote_ = false; // something was sent that changes the motor
+    bool touched_ = false; // the unlock went out: the exit must lock again
+    bool wrote_ = false;   // something was sent that changes the motor
     int progressShown_ = -1;
     std::string lastError_;
+    std::vector<listing::Difference> verifyDifferences_;
     std::vector<std::string> scratchFiles_;
 };
 

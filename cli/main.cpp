@@ -10,14 +10,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 using namespace servotrim;
 using namespace servotrim::cli;
-using nlohmann::json;
+// Keys in the order they were put in: K1, K2 ... K10, not K1, K10, K2.
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -96,22 +99,40 @@ json listingValue(const std::string& text)
 
 void handleStopSignal(int signal) { stopSignal().store(signal); }
 
+// One JSON line; text that is no UTF-8 (a file name) is kept with its bad
+// bytes replaced instead of ending the program.
+std::string jsonLine(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace) + '\n'; }
+
 struct Output {
     bool asJson = false;
     bool quiet = false;
 
-    int error(int code, const std::string& text) const
+    int error(int code, const std::string& text, json details = json::object()) const
     {
-        if (asJson)
-            std::cout << json{{"error", text}, {"code", code}}.dump() << '\n';
+        if (asJson) {
+            json e{{"error", text}, {"code", code}};
+            e.update(details);
+            std::cout << jsonLine(e);
+        }
         return code;
     }
     void result(const json& value) const
     {
         if (asJson)
-            std::cout << value.dump() << '\n';
+            std::cout << jsonLine(value);
     }
 };
+
+json differencesJson(const std::vector<listing::Difference>& changes)
+{
+    json list = json::array();
+    for (const auto& d : changes) {
+        list.push_back({{"line", d.key},
+                        {"motor", d.motor ? listingValue(*d.motor) : json(nullptr)},
+                        {"file", listingValue(d.file)}});
+    }
+    return list;
+}
 
 // CLI11 says a subcommand is required; name the word it did not know.
 std::string parseProblem(const CLI::ParseError& e, const CLI::App& app, int argc, char** argv)
@@ -198,6 +219,9 @@ int runCommandLine(int argc, char** argv)
     pointsSave->add_option("FILE", file, "point file, or - for standard output")->required();
     auto* pointsLoad = points->add_subcommand("load", "send a point FILE to the motor and read page 0 back");
     pointsLoad->add_option("FILE", file, "point file, or - for standard input")->required();
+    pointsLoad->add_flag("--dry-run", dryRun, "show what the load would change and send nothing");
+    auto* pointsDiff = points->add_subcommand("diff", "show what loading a point FILE would change in the motor");
+    pointsDiff->add_option("FILE", file, "point file, or - for standard input")->required();
 
     // After "--" every word is a value (K3 -5), whatever it looks like; CLI11
     // would hand such words to the top level, not to get or set.
@@ -299,8 +323,25 @@ int runCommandLine(int argc, char** argv)
         return ports->empty() ? kNoPort : kOk;
     }
 
-    if (const int code = station.connect(); code != kOk)
+    // What the command reads or writes is checked before the port opens.
+    if (restore->parsed() || diff->parsed()) {
+        if (const int code = station.checkInput(file, Station::Input::Backup); code != kOk)
+            return out.error(code, station.lastError());
+    } else if (pointsLoad->parsed() || pointsDiff->parsed()) {
+        if (const int code = station.checkInput(file, Station::Input::Points); code != kOk)
+            return out.error(code, station.lastError());
+    } else if (backup->parsed() || pointsSave->parsed()) {
+        if (const int code = station.checkTarget(file); code != kOk)
+            return out.error(code, station.lastError());
+    }
+
+    if (const int code = station.connect(); code != kOk) {
+        // A time-out or a signal may come after the unlock: undo it.
+        station.finish(false);
+        if (stopSignal().load() != 0)
+            return Station::signalExitCode();
         return out.error(code, station.lastError());
+    }
     if (options.baud == 0 && !out.quiet && !app.got_subcommand("identify"))
         std::cerr << "servotrim-cli: motor found at " << station.baud() << " baud\n";
 
@@ -328,21 +369,19 @@ int runCommandLine(int argc, char** argv)
         code = station.backup(file);
         if (code == kOk && file != "-")
             out.result({{"file", file}, {"type", typeKey(type)}});
-    } else if (diff->parsed() || (restore->parsed() && dryRun)) {
+    } else if (diff->parsed() || (restore->parsed() && dryRun) || pointsDiff->parsed() ||
+               (pointsLoad->parsed() && dryRun)) {
         std::vector<listing::Difference> changes;
-        code = station.diff(file, changes);
+        const bool pointFile = pointsDiff->parsed() || pointsLoad->parsed();
+        code = pointFile ? station.pointsDiff(file, changes) : station.diff(file, changes);
         if (code == kOk || code == kFailed) {
-            json list = json::array();
-            for (const auto& d : changes) {
-                list.push_back({{"line", d.key},
-                                {"motor", d.motor ? listingValue(*d.motor) : json(nullptr)},
-                                {"file", listingValue(d.file)}});
-                if (!out.asJson)
+            if (!out.asJson) {
+                for (const auto& d : changes)
                     std::cout << listing::describe(d) << '\n';
+                if (changes.empty())
+                    std::cout << "no differences\n";
             }
-            if (!out.asJson && changes.empty())
-                std::cout << "no differences\n";
-            out.result({{"differences", list}});
+            out.result({{"differences", differencesJson(changes)}});
         }
     } else if (restore->parsed()) {
         changesMotor = true;
@@ -353,9 +392,14 @@ int runCommandLine(int argc, char** argv)
         std::vector<int> read;
         code = station.getParameters(numbers, read);
         if (code == kOk) {
+            std::vector<std::pair<int, int>> sorted;
+            for (std::size_t i = 0; i < numbers.size(); ++i)
+                sorted.emplace_back(numbers[i], read[i]);
+            std::sort(sorted.begin(), sorted.end());
             json result = json::object();
+            for (const auto& [n, v] : sorted)
+                result["K" + std::to_string(n)] = v;
             for (std::size_t i = 0; i < numbers.size(); ++i) {
-                result["K" + std::to_string(numbers[i])] = read[i];
                 if (!out.asJson) {
                     if (numbers.size() == 1) {
                         std::cout << read[i] << '\n';
@@ -370,8 +414,11 @@ int runCommandLine(int argc, char** argv)
         changesMotor = true;
         code = station.setParameters(values);
         if (code == kOk) {
+            auto sorted = values;
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
             json result = json::object();
-            for (const auto& [n, v] : values)
+            for (const auto& [n, v] : sorted)
                 result["K" + std::to_string(n)] = v;
             out.result(result);
         }
@@ -379,7 +426,7 @@ int runCommandLine(int argc, char** argv)
         code = station.savePoints(file);
         if (code == kOk && file != "-")
             out.result({{"file", file}});
-    } else if (pointsLoad->parsed()) {
+    } else if (pointsLoad->parsed() && !dryRun) {
         changesMotor = true;
         code = station.loadPoints(file);
         if (code == kOk)
@@ -392,8 +439,12 @@ int runCommandLine(int argc, char** argv)
     station.finish(changesMotor && !(interrupted && restore->parsed()));
     if (interrupted)
         code = Station::signalExitCode();
-    if (code != kOk && !(code == kFailed && (diff->parsed() || dryRun)))
-        return out.error(code, station.lastError());
+    if (code != kOk && !(code == kFailed && (diff->parsed() || pointsDiff->parsed() || dryRun))) {
+        json details = json::object();
+        if (code == kVerifyFailed && !station.verifyDifferences().empty())
+            details["differences"] = differencesJson(station.verifyDifferences());
+        return out.error(code, station.lastError(), details);
+    }
     return code;
 }
 
@@ -408,7 +459,18 @@ int main(int argc, char** argv)
         for (auto& argument : arguments)
             pointers.push_back(argument.data());
         pointers.push_back(nullptr); // as argv ends
-        return runCommandLine(static_cast<int>(arguments.size()), pointers.data());
+        int code = runCommandLine(static_cast<int>(arguments.size()), pointers.data());
+        // A result that never reached standard output is no success.
+        std::cout.flush();
+        if (!std::cout.good() || std::fflush(stdout) != 0 || std::fclose(stdout) != 0) {
+            std::cerr << "servotrim-cli: standard output cannot be written: " << std::strerror(errno) << '\n';
+            if (code == kOk || code == kFailed)
+                code = kFileError;
+        }
+        // Stopped by a signal: end by it, so a shell loop over motors stops too.
+        if (const int signal = stopSignal().load(); signal != 0)
+            endBySignal(signal);
+        return code;
     } catch (const std::exception& e) {
         std::cerr << "servotrim-cli: " << e.what() << '\n';
         return kFailed;

@@ -24,4 +24,6 @@ std::vector<std::string> programArguments(int argc, char** argv) { return {argv,
 
 unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
 
+bool folderWritable(const std::filesystem::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+
 } // namespace servotrim

@@ -22,4 +22,7 @@ std::vector<std::string> programArguments(int argc, char** argv);
 // This process's id, to keep names of scratch files apart.
 unsigned long processId();
 
+// Whether this user may create files in folder.
+bool folderWritable(const std::filesystem::path& folder);
+
 } // namespace servotrim

@@ -56,4 +56,16 @@ std::vector<std::string> programArguments(int argc, char** argv)
 
 unsigned long processId() { return ::GetCurrentProcessId(); }
 
+bool folderWritable(const std::filesystem::path& folder)
+{
+    // Access lists decide on Windows: try it, with a file that goes at once.
+    const auto probe = folder / (".servotrim-" + std::to_string(processId()) + ".probe");
+    const HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle(file);
+    return true;
+}
+
 } // namespace servotrim

@@ -187,6 +187,31 @@ Entries readAll(const std::vector<std::string>& lines)
     return entries;
 }
 
+namespace {
+
+// Values as numbers: "041" holds what "41" holds.
+bool sameValue(std::string_view a, std::string_view b)
+{
+    while (true) {
+        const auto ca = a.find(',');
+        const auto cb = b.find(',');
+        const auto fa = a.substr(0, ca);
+        const auto fb = b.substr(0, cb);
+        if (!isInteger(fa) || !isInteger(fb)) {
+            if (fa != fb)
+                return false;
+        } else if (std::stoll(std::string(fa)) != std::stoll(std::string(fb))) {
+            return false;
+        }
+        if (ca == std::string_view::npos || cb == std::string_view::npos)
+            return ca == cb;
+        a.remove_prefix(ca + 1);
+        b.remove_prefix(cb + 1);
+    }
+}
+
+} // namespace
+
 std::vector<Difference> compare(const Entries& motor, const Entries& file)
 {
     std::map<std::string, std::string> held;
@@ -206,7 +231,7 @@ std::vector<Difference> compare(const Entries& motor, const Entries& file)
         const auto it = held.find(k);
         if (it == held.end()) {
             out.push_back({k, std::nullopt, wanted[k]});
-        } else if (it->second != wanted[k]) {
+        } else if (!sameValue(it->second, wanted[k])) {
             out.push_back({k, it->second, wanted[k]});
         }
     }

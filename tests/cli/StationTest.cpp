@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <sstream>
 
 namespace servotrim::cli {
@@ -44,6 +46,67 @@ protected:
     VirtualLine line;
     std::ostringstream err;
 };
+
+// --timeout bounds the wait for an answer beyond the protocol's own waits:
+// a healthy motor is found whatever it is.
+TEST_F(StationOnVirtualLine, AHealthyMotorIsFoundWithTheShortestTimeout)
+{
+    auto station = make(100);
+    ASSERT_EQ(station->prepare(), kOk);
+    EXPECT_EQ(station->connect(), kOk) << err.str();
+}
+
+// Stopped (Ctrl-C, SIGTERM, or a time-out) at any step, the station undoes
+// what it changed: write access locked, K66 as the operator had it, nothing
+// saved.
+enum class Step { BeforeUnlock, AfterUnlock, AfterEchoOff, DuringBackup };
+
+struct StopCase {
+    const char* name;
+    Step step;
+    std::string trigger; // the write after which the stop comes
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopAtEveryStep : public StationOnVirtualLine, public ::testing::WithParamInterface<StopCase> {
+protected:
+    void TearDown() override { stopSignal().store(0); }
+};
+
+TEST_P(StopAtEveryStep, LeavesTheMotorLockedWithItsOwnK66)
+{
+    const auto stored = line.engine.stored();
+    const int k66 = line.engine.param(66);
+    ASSERT_EQ(k66 & 8, 0); // echo on: the tool turns it off while it works
+    auto station = make(10000);
+    ASSERT_EQ(station->prepare(), kOk);
+    const auto receive = line.afterSleep;
+    line.afterSleep = [&] {
+        receive();
+        if (std::find(line.written.begin(), line.written.end(), GetParam().trigger) != line.written.end())
+            stopSignal().store(SIGINT);
+    };
+    int code = station->connect();
+    if (GetParam().step == Step::DuringBackup) {
+        ASSERT_EQ(code, kOk);
+        code = station->backup((std::filesystem::temp_directory_path() / "never.txt").string());
+    }
+    EXPECT_EQ(code, 128 + SIGINT);
+    station->finish(false);
+    line.sleepMs(100);
+    EXPECT_EQ(line.engine.accessLevel(), 0) << ::testing::PrintToString(line.written);
+    EXPECT_EQ(line.engine.param(66), k66);
+    EXPECT_EQ(line.engine.stored(), stored);
+    EXPECT_EQ(std::count(line.written.begin(), line.written.end(), "$.1\r\n"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StopAtEveryStep,
+                         ::testing::Values(StopCase{"BeforeUnlock", Step::BeforeUnlock, "?85.1\r\n"},
+                                           StopCase{"AfterUnlock", Step::AfterUnlock, "W.1=6049\r\n"},
+                                           StopCase{"AfterEchoOff", Step::AfterEchoOff, "K66.1=9\r\n"},
+                                           StopCase{"DuringBackup", Step::DuringBackup, "?90.1\r\n"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A value that never comes is asked for a few times, and all the asking
 // together stays within --timeout.

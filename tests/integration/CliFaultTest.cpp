@@ -239,7 +239,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadOnlyCommand,
 
 struct SignalCase {
     int signal;
-    int code;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << "signal " << c.signal; }
@@ -247,7 +246,8 @@ void PrintTo(const SignalCase& c, std::ostream* os) { *os << "signal " << c.sign
 class Interrupted : public CliFaults, public ::testing::WithParamInterface<SignalCase> {};
 
 // A stop request ends the restore between two lines, then the exit sequence
-// locks the motor and gives its echo back; nothing is saved.
+// locks the motor and gives its echo back; nothing is saved; the program then
+// ends by the signal itself, so a shell loop over motors stops too.
 TEST_P(Interrupted, RestoreStopsAndLeavesTheMotorLocked)
 {
     LiveMotor motor;
@@ -256,7 +256,9 @@ TEST_P(Interrupted, RestoreStopsAndLeavesTheMotorLocked)
     const pid_t cli = start("--quiet " + motor.port() + "restore '" + changed + "'");
     ASSERT_TRUE(waitUntil([&] { return motor.count("@K40.1=") > 0; }));
     ::kill(cli, GetParam().signal);
-    EXPECT_EQ(finish(cli).code, GetParam().code) << errors();
+    const CliRun r = finish(cli);
+    EXPECT_EQ(r.code, -1) << errors();
+    EXPECT_EQ(r.signal, GetParam().signal) << errors();
     EXPECT_NE(errors().find("restore interrupted after "), std::string::npos) << errors();
     EXPECT_NE(errors().find(" of 163 lines; nothing saved"), std::string::npos) << errors();
     EXPECT_EQ(motor.count("$.1"), 0);
@@ -267,8 +269,32 @@ TEST_P(Interrupted, RestoreStopsAndLeavesTheMotorLocked)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Interrupted,
-                         ::testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143}, SignalCase{SIGHUP, 129}),
+                         ::testing::Values(SignalCase{SIGINT}, SignalCase{SIGTERM}, SignalCase{SIGHUP}),
                          [](const auto& tc) { return "Signal" + std::to_string(tc.param.signal); });
+
+// Ctrl-C in a terminal reaches the shell and the command alike: bash goes on
+// with its loop after a command that exited, and stops after one that the
+// signal ended. So the command ends by the signal, once the motor is safe.
+TEST_F(CliFaults, CtrlCStopsAShellLoopOverMotors)
+{
+    LiveMotor motor;
+    const std::string loop = "for i in 1 2 3; do " + std::string(SERVOTRIM_CLI_PATH) + " --quiet --data-dir '" +
+                             dir.path().string() + "' " + motor.port() + "backup - >/dev/null; done";
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+        ::setpgid(0, 0);
+        ::execl("/bin/bash", "bash", "-c", loop.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::setpgid(shell, shell);
+    ASSERT_TRUE(waitUntil([&] { return motor.count("?90.1") > 0; }));
+    ::kill(-shell, SIGINT); // as the terminal does: the whole foreground group
+    int status = 0;
+    ASSERT_EQ(::waitpid(shell, &status, 0), shell);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(motor.count("?90.1"), 1); // no second backup began
+    motor.engine([](sim::MotorEngine& m) { EXPECT_EQ(m.accessLevel(), 0); });
+}
 
 TEST_F(CliFaults, APortAnotherProgramHoldsIsRefused)
 {
@@ -298,6 +324,57 @@ TEST_F(CliFaults, APointFileWithLfLineEndsIsLoaded)
     ASSERT_EQ(run(motor.port() + "points load " + file("points.txt")).code, 0) << errors();
     motor.engine([](sim::MotorEngine& m) { EXPECT_EQ(m.point(1).position, 5000); });
 }
+
+// A point file reaches the motor only when it is all the motor's own point
+// lines: otherwise nothing at all is sent (before or after identification)
+// and the exit code is 7.
+struct BadPointFileCase {
+    const char* name;
+    std::string content;
+    std::string says;
+};
+
+void PrintTo(const BadPointFileCase& c, std::ostream* os) { *os << c.name; }
+
+class BadPointFile : public Cli, public ::testing::WithParamInterface<BadPointFileCase> {};
+
+TEST_P(BadPointFile, SendsNothingAndExits7)
+{
+    sim::EngineOptions io;
+    io.controlType = sim::kIo;
+    LiveMotor motor(io);
+    std::vector<std::string> received;
+    motor.engine([&](sim::MotorEngine& m) {
+        m.onLine = [&received](bool out, std::string_view line) {
+            if (!out)
+                received.emplace_back(line);
+        };
+    });
+    dir.write("points.txt", GetParam().content);
+    const CliRun r = run(motor.port() + "points load " + file("points.txt"));
+    EXPECT_EQ(r.code, 7) << errors();
+    EXPECT_NE(errors().find(GetParam().says), std::string::npos) << errors();
+    motor.engine([&](sim::MotorEngine& m) {
+        m.onLine = nullptr;
+        EXPECT_EQ(m.point(1).position, 2000);
+        EXPECT_EQ(m.motion().currentPosition(), 0);
+    });
+    for (const auto& line : received) {
+        EXPECT_FALSE(line.starts_with("^") || line.starts_with("PN") || line.starts_with("ZL") || line == "$.1")
+            << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadPointFile,
+    ::testing::Values(BadPointFileCase{"StartsPointOne", "^1.1\r\n", "line 1: not a point line"},
+                      BadPointFileCase{"Junk", std::string("\x01\x7f\xff junk \r\n\x02", 13),
+                                       "line 1: not a point line"},
+                      BadPointFileCase{"ABackup", "@K1.1=2\r\nPN0.1=0,0,0\r\n", "line 1: not a point line"},
+                      // Known only once the motor is identified: an IO motor has points 0..7.
+                      BadPointFileCase{"PointBeyondTheType", "PN1.1=0,3000,100\r\nPN9.1=0,100,50\r\n",
+                                       "line 2: point 9 is beyond the 8 points"}),
+    rowName);
 
 // The command line reads any K1..K99, whatever the window's show table and
 // whether or not description documents are at hand, and says nothing else.

@@ -22,7 +22,8 @@
 namespace servotrim::testing {
 
 struct CliRun {
-    int code = -1;
+    int code = -1;  // -1 when a signal ended it
+    int signal = 0; // the signal that ended it
     std::string out;
 };
 
@@ -32,12 +33,13 @@ class Cli : public ::testing::Test {
 protected:
     // Starts the command line; its process id, for a signal. "{dir}" in args
     // stands for the test's folder.
-    pid_t start(std::string args)
+    pid_t start(std::string args, const std::string& stdoutTo = {})
     {
         for (auto at = args.find("{dir}"); at != std::string::npos; at = args.find("{dir}"))
             args.replace(at, 5, dir.path().string());
         const std::string command = "exec " + std::string(SERVOTRIM_CLI_PATH) + " --data-dir '" + dir.path().string() +
-                                    "' " + args + " >'" + (dir.path() / "stdout.txt").string() + "' 2>'" +
+                                    "' " + args + " >'" +
+                                    (stdoutTo.empty() ? (dir.path() / "stdout.txt").string() : stdoutTo) + "' 2>'" +
                                     (dir.path() / "stderr.txt").string() + "'";
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -52,13 +54,17 @@ protected:
     {
         int status = 0;
         CliRun result;
-        if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            result.code = WEXITSTATUS(status);
+        if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
+            if (WIFEXITED(status))
+                result.code = WEXITSTATUS(status);
+            if (WIFSIGNALED(status))
+                result.signal = WTERMSIG(status);
+        }
         result.out = dir.read("stdout.txt");
         return result;
     }
 
-    CliRun run(const std::string& args) { return finish(start(args)); }
+    CliRun run(const std::string& args, const std::string& stdoutTo = {}) { return finish(start(args, stdoutTo)); }
 
     std::string errors() const { return dir.read("stderr.txt"); }
     std::string file(const std::string& name) const { return (dir.path() / name).string(); }

@@ -141,6 +141,50 @@ TEST_F(Cli, ReadsAndWritesStandardInputAndOutput)
     EXPECT_EQ(run(motor.port() + "restore - < {dir}/b.txt").code, 0) << errors();
 }
 
+// What a point file would change, before anything is sent.
+TEST_F(Cli, PointsDiffAndDryRunShowWhatALoadWouldChange)
+{
+    LiveMotor motor;
+    dir.write("p.txt", "PN1.1=0,2500,500\r\nZL1.1=100,100,100,30\r\nPN2.1=0,06000,500\r\n");
+    motor.clear();
+    const CliRun diff = run(motor.port() + "points diff {dir}/p.txt");
+    EXPECT_EQ(diff.code, 1) << errors();
+    EXPECT_EQ(diff.out, "PN1: motor 0,2000,500, file 0,2500,500\n"); // 06000 is 6000
+    const CliRun dry = run(motor.port() + "--json points load --dry-run {dir}/p.txt");
+    EXPECT_EQ(dry.code, 1) << errors();
+    EXPECT_EQ(nlohmann::json::parse(dry.out)["differences"][0]["file"], nlohmann::json::parse("[0,2500,500]"));
+    EXPECT_EQ(motor.count("PN"), 0);
+    EXPECT_EQ(motor.count("$.1"), 0);
+    motor.engine([](sim::MotorEngine& m) { EXPECT_EQ(m.point(1).position, 2000); });
+}
+
+// Results are checked all the way out: a full disk under standard output is
+// a file error, not a success with an empty file.
+TEST_F(Cli, AResultThatCannotBeWrittenIsAFileError)
+{
+    LiveMotor motor;
+    for (const char* command : {"backup -", "points save -", "--json identify", "get K6"}) {
+        const CliRun r = run(motor.port() + command, "/dev/full");
+        EXPECT_EQ(r.code, 7) << command << ": " << errors();
+        EXPECT_NE(errors().find("standard output cannot be written"), std::string::npos) << command;
+    }
+}
+
+// JSON keys of parameters in numeric order; a file name that is no UTF-8
+// comes out with its bad bytes replaced instead of ending the program.
+TEST_F(Cli, JsonKeepsNumericOrderAndSurvivesAnyFileName)
+{
+    LiveMotor motor;
+    const CliRun get = run(motor.port() + "--json get K10 K2 K1");
+    ASSERT_EQ(get.code, 0) << errors();
+    EXPECT_EQ(get.out.find("\"K1\""), 1U) << get.out;
+    EXPECT_LT(get.out.find("\"K2\""), get.out.find("\"K10\"")) << get.out;
+    const std::string latin1 = std::string("backup-") + static_cast<char>(0xE4) + ".txt";
+    const CliRun backup = run(motor.port() + "--json backup '{dir}/" + latin1 + "'");
+    EXPECT_EQ(backup.code, 0) << errors();
+    EXPECT_TRUE(nlohmann::json::accept(backup.out)) << backup.out;
+}
+
 TEST_F(Cli, ErrorsAndVersionForScripts)
 {
     const CliRun lost = run("--json --port /nonexistent/ttyUSB9 identify");
@@ -193,9 +237,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ValueNotANumber", "--simulate set K6 fast", 2, "'fast' is not a whole number"},
         FailureCase{"PortCannotOpen", "--port /nonexistent/ttyUSB9 identify", 3, "Error1 Open RS232"},
         FailureCase{"NoMotorAnswers", "--port {pty} identify", 4, "no TQ8 motor answered"},
-        FailureCase{"RestoreFileMissing", "--simulate restore /nonexistent/backup.txt", 7, "Restore File Open Error"},
+        // Files are checked before the port is opened, in the command line's own words.
+        FailureCase{"RestoreFileMissing", "--simulate restore /nonexistent/backup.txt", 7,
+                    "cannot read '/nonexistent/backup.txt': no such file"},
+        FailureCase{"RestoreOfAFolder", "--simulate restore /tmp", 7, "cannot read '/tmp': it is a folder"},
+        FailureCase{"PointsLoadMissing", "--simulate points load /nonexistent/points.txt", 7,
+                    "cannot read '/nonexistent/points.txt': no such file"},
         FailureCase{"BackupFolderMissing", "--simulate backup /nonexistent/dir/backup.txt", 7,
-                    "SaveFile.txt Open Error"}),
+                    "cannot write '/nonexistent/dir/backup.txt': no such folder"},
+        FailureCase{"BackupIntoAFolder", "--simulate backup /tmp", 7, "cannot write '/tmp': it is a folder"}),
     rowName);
 
 } // namespace

@@ -56,6 +56,10 @@ TEST(ListingFile, DifferencesNameWhatARestoreWouldChange)
               (std::vector<std::string>{"K6: motor 55, file 10", "PN0: motor 1,2,3, file 1,2,4",
                                         "ZL5: motor none, file 1,2,3,4"}));
     EXPECT_TRUE(listing::differences(motor, motor).empty());
+    // Compared as numbers: leading zeros and a minus zero change nothing.
+    EXPECT_TRUE(listing::differences(listing::readAll({"@K6.1=41", "PN0.1=1,-0,3"}),
+                                     listing::readAll({"@K6.1=041", "PN0.1=01,0,003"}))
+                    .empty());
 }
 
 // A point file goes to the motor only when each line is a point line of the
