@@ -74,6 +74,8 @@ public:
     // Opens the port and identifies the motor: kOk, kNoPort or kNoMotor.
     int connect();
     int baud() const { return baudRateForIndex(state_.settings.baudIndex); }
+    // Whether a restore of another control type goes ahead (--force).
+    void setForce(bool force) { ui_.force = force; }
 
     // What a command reads or writes, checked before the port is opened:
     // kOk, or kFileError after saying what is wrong with it. An input "-"

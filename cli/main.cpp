@@ -4,6 +4,7 @@
 #include "cli/Station.h"
 #include "link/base/NarrowText.h"
 #include "link/base/ProcessEnvironment.h"
+#include "link/base/Utf8Path.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -13,7 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -151,6 +154,295 @@ std::string parseProblem(const CLI::ParseError& e, const CLI::App& app, int argc
     return "no command given";
 }
 
+// One operation: a command of the command line, or a line of a batch.
+struct Operation {
+    enum class Kind { Identify, Backup, Restore, Diff, Get, Set, PointsSave, PointsLoad, PointsDiff };
+    Kind kind = Kind::Identify;
+    std::string file;
+    bool dryRun = false;
+    bool force = false;
+    std::vector<int> numbers;                // get
+    std::vector<std::pair<int, int>> values; // set
+    bool changesMotor() const
+    {
+        return (kind == Kind::Restore || kind == Kind::PointsLoad) ? !dryRun : kind == Kind::Set;
+    }
+    bool comparesOnly() const
+    {
+        return kind == Kind::Diff || kind == Kind::PointsDiff ||
+               ((kind == Kind::Restore || kind == Kind::PointsLoad) && dryRun);
+    }
+};
+
+// get's words as parameter numbers; a problem otherwise.
+std::optional<std::string> readNumbers(const std::vector<std::string>& words, std::vector<int>& numbers)
+{
+    if (words.empty())
+        return "get needs K<n>";
+    for (const auto& w : words) {
+        const int n = parameterNumber(w);
+        if (n == 0)
+            return "'" + w + "' is not a parameter (K1 to K99)";
+        numbers.push_back(n);
+    }
+    return std::nullopt;
+}
+
+// set's words (K1=2, or K1 2) as numbers and values; a problem otherwise.
+std::optional<std::string> readValues(const std::vector<std::string>& words, std::vector<std::pair<int, int>>& values)
+{
+    if (words.empty())
+        return "set needs K<n>=VALUE";
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string name = words[i];
+        std::string value;
+        if (const auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.erase(eq);
+        } else if (i + 1 < words.size()) {
+            value = words[++i];
+        } else {
+            return "set needs K<n>=VALUE";
+        }
+        const int n = parameterNumber(name);
+        if (n == 0)
+            return "'" + name + "' is not a parameter (K1 to K99)";
+        const auto v = integer(value);
+        if (!v)
+            return "K" + std::to_string(n) + ": '" + value + "' is not a whole number";
+        values.emplace_back(n, *v);
+    }
+    return std::nullopt;
+}
+
+// The words of a line of a batch: blanks apart, '...' and "..." kept whole.
+std::optional<std::vector<std::string>> splitWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (const char c : line) {
+        if (quote != 0) {
+            if (c == quote) {
+                quote = 0;
+            } else {
+                word.push_back(c);
+            }
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            inWord = true;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word.push_back(c);
+            inWord = true;
+        }
+    }
+    if (quote != 0)
+        return std::nullopt;
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
+}
+
+// A line of a batch as an operation; a problem otherwise.
+std::optional<std::string> parseOperation(std::vector<std::string> words, Operation& op)
+{
+    using Kind = Operation::Kind;
+    auto flag = [&words](const char* name) {
+        const auto it = std::find(words.begin(), words.end(), name);
+        if (it == words.end())
+            return false;
+        words.erase(it);
+        return true;
+    };
+    const std::string command = words.empty() ? "" : words.front();
+    if (!words.empty())
+        words.erase(words.begin());
+    std::string sub;
+    if (command == "points") {
+        sub = words.empty() ? "" : words.front();
+        if (!words.empty())
+            words.erase(words.begin());
+    }
+    op.dryRun = flag("--dry-run");
+    op.force = flag("--force");
+    if (op.force && command != "restore")
+        return "only restore takes --force";
+    if (op.dryRun && command != "restore" && sub != "load")
+        return "only restore and points load take --dry-run";
+    auto oneFile = [&](Kind kind) -> std::optional<std::string> {
+        if (words.size() != 1)
+            return command + (sub.empty() ? "" : " " + sub) + " needs one FILE";
+        if (words[0] == "-" && kind != Kind::Backup && kind != Kind::PointsSave)
+            return "standard input holds the batch itself";
+        op.kind = kind;
+        op.file = words[0];
+        return std::nullopt;
+    };
+    if (command == "identify" && words.empty()) {
+        op.kind = Kind::Identify;
+        return std::nullopt;
+    }
+    if (command == "get") {
+        op.kind = Kind::Get;
+        return readNumbers(words, op.numbers);
+    }
+    if (command == "set") {
+        op.kind = Kind::Set;
+        return readValues(words, op.values);
+    }
+    if (command == "backup")
+        return oneFile(Kind::Backup);
+    if (command == "restore")
+        return oneFile(Kind::Restore);
+    if (command == "diff")
+        return oneFile(Kind::Diff);
+    if (command == "points" && sub == "save")
+        return oneFile(Kind::PointsSave);
+    if (command == "points" && sub == "load")
+        return oneFile(Kind::PointsLoad);
+    if (command == "points" && sub == "diff")
+        return oneFile(Kind::PointsDiff);
+    return "unknown operation '" + command + (sub.empty() ? "" : " " + sub) + "'";
+}
+
+// Checks what an operation reads or writes, before the port opens.
+int checkFiles(Station& station, Operation& op)
+{
+    using Kind = Operation::Kind;
+    switch (op.kind) {
+    case Kind::Restore:
+    case Kind::Diff: return station.checkInput(op.file, Station::Input::Backup);
+    case Kind::PointsLoad:
+    case Kind::PointsDiff: return station.checkInput(op.file, Station::Input::Points);
+    case Kind::Backup:
+    case Kind::PointsSave: return station.checkTarget(op.file);
+    case Kind::Identify:
+    case Kind::Get:
+    case Kind::Set: break;
+    }
+    return kOk;
+}
+
+// Runs one operation on a connected motor and shows its result.
+int execute(Station& station, const Operation& op, const Output& out)
+{
+    using Kind = Operation::Kind;
+    const auto& id = station.identity();
+    const auto type = station.context().connection.motorType;
+    station.setForce(op.force);
+    int code = kOk;
+    switch (op.kind) {
+    case Kind::Identify: {
+        std::string idText = id.idText;
+        if (idText.rfind("ID.1=", 0) == 0)
+            idText.erase(0, 5);
+        out.result({{"id", idText},
+                    {"serial", id.serialText},
+                    {"firmware", id.firmwareText},
+                    {"type", typeKey(type)},
+                    {"typeName", id.typeText},
+                    {"motorType", motorTypeNumber(type)},
+                    {"baud", station.baud()}});
+        if (!out.asJson) {
+            std::cout << "ID:       " << id.idText << "\nSerial:   " << id.serialText
+                      << "\nFirmware: " << id.firmwareText << "\nType:     " << id.typeText
+                      << "\nBaud:     " << station.baud() << '\n';
+        }
+        break;
+    }
+    case Kind::Backup:
+        code = station.backup(op.file);
+        if (code == kOk && op.file != "-")
+            out.result({{"file", op.file}, {"type", typeKey(type)}});
+        break;
+    case Kind::Get: {
+        std::vector<int> read;
+        code = station.getParameters(op.numbers, read);
+        if (code != kOk)
+            break;
+        std::vector<std::pair<int, int>> sorted;
+        for (std::size_t i = 0; i < op.numbers.size(); ++i)
+            sorted.emplace_back(op.numbers[i], read[i]);
+        std::sort(sorted.begin(), sorted.end());
+        json result = json::object();
+        for (const auto& [n, v] : sorted)
+            result["K" + std::to_string(n)] = v;
+        for (std::size_t i = 0; i < op.numbers.size() && !out.asJson; ++i) {
+            if (op.numbers.size() == 1) {
+                std::cout << read[i] << '\n';
+            } else {
+                std::cout << 'K' << op.numbers[i] << '=' << read[i] << '\n';
+            }
+        }
+        out.result(result);
+        break;
+    }
+    case Kind::Set: {
+        code = station.setParameters(op.values);
+        if (code != kOk)
+            break;
+        auto sorted = op.values;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        json result = json::object();
+        for (const auto& [n, v] : sorted)
+            result["K" + std::to_string(n)] = v;
+        out.result(result);
+        break;
+    }
+    case Kind::PointsSave:
+        code = station.savePoints(op.file);
+        if (code == kOk && op.file != "-")
+            out.result({{"file", op.file}});
+        break;
+    case Kind::Restore:
+    case Kind::PointsLoad:
+    case Kind::Diff:
+    case Kind::PointsDiff:
+        if (op.comparesOnly()) {
+            std::vector<listing::Difference> changes;
+            const bool pointFile = op.kind == Kind::PointsLoad || op.kind == Kind::PointsDiff;
+            code = pointFile ? station.pointsDiff(op.file, changes) : station.diff(op.file, changes);
+            if (code != kOk && code != kFailed)
+                break;
+            if (!out.asJson) {
+                for (const auto& d : changes)
+                    std::cout << listing::describe(d) << '\n';
+                if (changes.empty())
+                    std::cout << "no differences\n";
+            }
+            out.result({{"differences", differencesJson(changes)}});
+        } else if (op.kind == Kind::Restore) {
+            code = station.restore(op.file);
+            if (code == kOk)
+                out.result({{"file", op.file}, {"lines", station.restoredLines()}});
+        } else {
+            code = station.loadPoints(op.file);
+            if (code == kOk)
+                out.result({{"file", op.file}});
+        }
+        break;
+    }
+    return code;
+}
+
+// An operation's failure as told to the caller; differences found by a
+// comparison are its result, not a failure.
+bool failed(const Operation& op, int code) { return code != kOk && !(code == kFailed && op.comparesOnly()); }
+
+int reportFailure(Station& station, const Output& out, int code)
+{
+    json details = json::object();
+    if (code == kVerifyFailed && !station.verifyDifferences().empty())
+        details["differences"] = differencesJson(station.verifyDifferences());
+    return out.error(code, station.lastError(), details);
+}
+
 int usage(const Output& out, const std::string& problem)
 {
     std::cerr << "servotrim-cli: " << problem << "\nRun with --help for more information.\n";
@@ -222,6 +514,12 @@ int runCommandLine(int argc, char** argv)
     pointsLoad->add_flag("--dry-run", dryRun, "show what the load would change and send nothing");
     auto* pointsDiff = points->add_subcommand("diff", "show what loading a point FILE would change in the motor");
     pointsDiff->add_option("FILE", file, "point file, or - for standard input")->required();
+    std::string batchFile = "-";
+    bool keepGoing = false;
+    auto* batch = app.add_subcommand("batch", "run the operations of FILE (one a line, as the commands above: "
+                                              "get K3, backup a.txt, points save p.txt ...) on one connection");
+    batch->add_option("FILE", batchFile, "the operations, or - (the default) for standard input");
+    batch->add_flag("--keep-going", keepGoing, "run the operations after a failed one too");
 
     // After "--" every word is a value (K3 -5), whatever it looks like; CLI11
     // would hand such words to the top level, not to get or set.
@@ -268,38 +566,67 @@ int runCommandLine(int argc, char** argv)
     if (!trailing.empty() && !get->parsed() && !set->parsed())
         return usage(out, "only get and set take words after --");
     words.insert(words.end(), trailing.begin(), trailing.end());
-    if ((get->parsed() || set->parsed()) && words.empty())
-        return usage(out, get->parsed() ? "get needs K<n>" : "set needs K<n>=VALUE");
-    std::vector<int> numbers;
-    std::vector<std::pair<int, int>> values;
-    if (get->parsed()) {
-        for (const auto& w : words) {
-            const int n = parameterNumber(w);
-            if (n == 0)
-                return usage(out, "'" + w + "' is not a parameter (K1 to K99)");
-            numbers.push_back(n);
-        }
-    }
-    if (set->parsed()) {
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            std::string name = words[i];
-            std::string value;
-            if (const auto eq = name.find('='); eq != std::string::npos) {
-                value = name.substr(eq + 1);
-                name.erase(eq);
-            } else if (i + 1 < words.size()) {
-                value = words[++i];
-            } else {
-                return usage(out, "set needs K<n>=VALUE");
+
+    // The operations to run on one connection: the command, or a batch's lines.
+    using Kind = Operation::Kind;
+    std::vector<Operation> operations;
+    if (batch->parsed()) {
+        std::string text;
+        if (batchFile == "-") {
+            text.assign(std::istreambuf_iterator<char>(std::cin), {});
+        } else {
+            std::ifstream in(pathFromUtf8(batchFile), std::ios::binary);
+            if (!in) {
+                std::cerr << "servotrim-cli: cannot read '" << batchFile << "'\n";
+                return out.error(kFileError, "cannot read '" + batchFile + "'");
             }
-            const int n = parameterNumber(name);
-            if (n == 0)
-                return usage(out, "'" + name + "' is not a parameter (K1 to K99)");
-            const auto v = integer(value);
-            if (!v)
-                return usage(out, "K" + std::to_string(n) + ": '" + value + "' is not a whole number");
-            values.emplace_back(n, *v);
+            text.assign(std::istreambuf_iterator<char>(in), {});
         }
+        const auto lines = listing::fileLines(text);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto lineWords = splitWords(lines[i]);
+            if (lineWords && (lineWords->empty() || lineWords->front().starts_with("#")))
+                continue; // a blank line or a comment
+            Operation op;
+            const auto problem =
+                lineWords ? parseOperation(*lineWords, op) : std::optional<std::string>("unclosed quote");
+            if (problem)
+                return usage(out, "batch line " + std::to_string(i + 1) + ": " + *problem);
+            operations.push_back(std::move(op));
+        }
+        if (operations.empty())
+            return usage(out, "the batch holds no operation");
+    } else {
+        Operation op;
+        op.file = file;
+        op.dryRun = dryRun;
+        op.force = options.force;
+        std::optional<std::string> problem;
+        if (app.got_subcommand("identify")) {
+            op.kind = Kind::Identify;
+        } else if (backup->parsed()) {
+            op.kind = Kind::Backup;
+        } else if (restore->parsed()) {
+            op.kind = Kind::Restore;
+        } else if (diff->parsed()) {
+            op.kind = Kind::Diff;
+        } else if (get->parsed()) {
+            op.kind = Kind::Get;
+            problem = readNumbers(words, op.numbers);
+        } else if (set->parsed()) {
+            op.kind = Kind::Set;
+            problem = readValues(words, op.values);
+        } else if (pointsSave->parsed()) {
+            op.kind = Kind::PointsSave;
+        } else if (pointsLoad->parsed()) {
+            op.kind = Kind::PointsLoad;
+        } else if (pointsDiff->parsed()) {
+            op.kind = Kind::PointsDiff;
+        }
+        if (problem)
+            return usage(out, *problem);
+        if (!app.got_subcommand("ports"))
+            operations.push_back(std::move(op));
     }
 
     catchStopRequests(handleStopSignal);
@@ -323,16 +650,17 @@ int runCommandLine(int argc, char** argv)
         return ports->empty() ? kNoPort : kOk;
     }
 
-    // What the command reads or writes is checked before the port opens.
-    if (restore->parsed() || diff->parsed()) {
-        if (const int code = station.checkInput(file, Station::Input::Backup); code != kOk)
+    // What the operations read or write is checked before the port opens;
+    // a file an earlier operation of the batch writes is checked when read.
+    std::vector<std::string> written;
+    for (auto& op : operations) {
+        const bool writes = op.kind == Kind::Backup || op.kind == Kind::PointsSave;
+        if (!writes && std::find(written.begin(), written.end(), op.file) != written.end())
+            continue;
+        if (const int code = checkFiles(station, op); code != kOk)
             return out.error(code, station.lastError());
-    } else if (pointsLoad->parsed() || pointsDiff->parsed()) {
-        if (const int code = station.checkInput(file, Station::Input::Points); code != kOk)
-            return out.error(code, station.lastError());
-    } else if (backup->parsed() || pointsSave->parsed()) {
-        if (const int code = station.checkTarget(file); code != kOk)
-            return out.error(code, station.lastError());
+        if (writes)
+            written.push_back(op.file);
     }
 
     if (const int code = station.connect(); code != kOk) {
@@ -342,110 +670,40 @@ int runCommandLine(int argc, char** argv)
             return Station::signalExitCode();
         return out.error(code, station.lastError());
     }
-    if (options.baud == 0 && !out.quiet && !app.got_subcommand("identify"))
+    if (options.baud == 0 && !out.quiet && operations.front().kind != Kind::Identify)
         std::cerr << "servotrim-cli: motor found at " << station.baud() << " baud\n";
 
-    int code = kOk;
-    bool changesMotor = false;
-    const auto& id = station.identity();
-    const auto type = station.context().connection.motorType;
-    if (app.got_subcommand("identify")) {
-        std::string idText = id.idText;
-        if (idText.rfind("ID.1=", 0) == 0)
-            idText.erase(0, 5);
-        out.result({{"id", idText},
-                    {"serial", id.serialText},
-                    {"firmware", id.firmwareText},
-                    {"type", typeKey(type)},
-                    {"typeName", id.typeText},
-                    {"motorType", motorTypeNumber(type)},
-                    {"baud", station.baud()}});
-        if (!out.asJson) {
-            std::cout << "ID:       " << id.idText << "\nSerial:   " << id.serialText
-                      << "\nFirmware: " << id.firmwareText << "\nType:     " << id.typeText
-                      << "\nBaud:     " << station.baud() << '\n';
+    int firstFailure = kOk;
+    bool differences = false;
+    bool changedMotor = false;
+    bool interruptedRestore = false;
+    for (const auto& op : operations) {
+        changedMotor = changedMotor || op.changesMotor();
+        const int code = execute(station, op, out);
+        if (stopSignal().load() != 0) {
+            interruptedRestore = op.kind == Kind::Restore;
+            break;
         }
-    } else if (backup->parsed()) {
-        code = station.backup(file);
-        if (code == kOk && file != "-")
-            out.result({{"file", file}, {"type", typeKey(type)}});
-    } else if (diff->parsed() || (restore->parsed() && dryRun) || pointsDiff->parsed() ||
-               (pointsLoad->parsed() && dryRun)) {
-        std::vector<listing::Difference> changes;
-        const bool pointFile = pointsDiff->parsed() || pointsLoad->parsed();
-        code = pointFile ? station.pointsDiff(file, changes) : station.diff(file, changes);
-        if (code == kOk || code == kFailed) {
-            if (!out.asJson) {
-                for (const auto& d : changes)
-                    std::cout << listing::describe(d) << '\n';
-                if (changes.empty())
-                    std::cout << "no differences\n";
-            }
-            out.result({{"differences", differencesJson(changes)}});
+        if (!failed(op, code)) {
+            differences = differences || code == kFailed;
+            continue;
         }
-    } else if (restore->parsed()) {
-        changesMotor = true;
-        code = station.restore(file);
-        if (code == kOk)
-            out.result({{"file", file}, {"lines", station.restoredLines()}});
-    } else if (get->parsed()) {
-        std::vector<int> read;
-        code = station.getParameters(numbers, read);
-        if (code == kOk) {
-            std::vector<std::pair<int, int>> sorted;
-            for (std::size_t i = 0; i < numbers.size(); ++i)
-                sorted.emplace_back(numbers[i], read[i]);
-            std::sort(sorted.begin(), sorted.end());
-            json result = json::object();
-            for (const auto& [n, v] : sorted)
-                result["K" + std::to_string(n)] = v;
-            for (std::size_t i = 0; i < numbers.size(); ++i) {
-                if (!out.asJson) {
-                    if (numbers.size() == 1) {
-                        std::cout << read[i] << '\n';
-                    } else {
-                        std::cout << 'K' << numbers[i] << '=' << read[i] << '\n';
-                    }
-                }
-            }
-            out.result(result);
-        }
-    } else if (set->parsed()) {
-        changesMotor = true;
-        code = station.setParameters(values);
-        if (code == kOk) {
-            auto sorted = values;
-            std::stable_sort(sorted.begin(), sorted.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            json result = json::object();
-            for (const auto& [n, v] : sorted)
-                result["K" + std::to_string(n)] = v;
-            out.result(result);
-        }
-    } else if (pointsSave->parsed()) {
-        code = station.savePoints(file);
-        if (code == kOk && file != "-")
-            out.result({{"file", file}});
-    } else if (pointsLoad->parsed() && !dryRun) {
-        changesMotor = true;
-        code = station.loadPoints(file);
-        if (code == kOk)
-            out.result({{"file", file}});
+        if (firstFailure == kOk)
+            firstFailure = reportFailure(station, out, code);
+        else
+            reportFailure(station, out, code);
+        if (!keepGoing)
+            break;
     }
 
     // An interrupted restore saves nothing, so its exit saves nothing either;
     // a set saved already, so its exit saves the echo option back.
-    const bool interrupted = stopSignal().load() != 0;
-    station.finish(changesMotor && !(interrupted && restore->parsed()));
-    if (interrupted)
-        code = Station::signalExitCode();
-    if (code != kOk && !(code == kFailed && (diff->parsed() || pointsDiff->parsed() || dryRun))) {
-        json details = json::object();
-        if (code == kVerifyFailed && !station.verifyDifferences().empty())
-            details["differences"] = differencesJson(station.verifyDifferences());
-        return out.error(code, station.lastError(), details);
-    }
-    return code;
+    station.finish(changedMotor && !interruptedRestore);
+    if (stopSignal().load() != 0)
+        return Station::signalExitCode();
+    if (firstFailure != kOk)
+        return firstFailure;
+    return differences ? kFailed : kOk;
 }
 
 } // namespace

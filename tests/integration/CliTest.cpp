@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,6 +184,62 @@ TEST_F(Cli, JsonKeepsNumericOrderAndSurvivesAnyFileName)
     const CliRun backup = run(motor.port() + "--json backup '{dir}/" + latin1 + "'");
     EXPECT_EQ(backup.code, 0) << errors();
     EXPECT_TRUE(nlohmann::json::accept(backup.out)) << backup.out;
+}
+
+// One identification, the operations in order, one exit sequence.
+TEST_F(Cli, BatchRunsItsOperationsOnOneConnection)
+{
+    LiveMotor motor;
+    dir.write("ops.txt", "# nightly check\n"
+                         "get K6\n"
+                         "\n"
+                         "set K6=57\n"
+                         "get K6 K1\n"
+                         "backup '{dir}/all data.txt'\n"
+                         "diff '{dir}/all data.txt'\n"
+                         "points save {dir}/p.txt\n");
+    std::string ops = readFile(file("ops.txt"));
+    for (auto at = ops.find("{dir}"); at != std::string::npos; at = ops.find("{dir}"))
+        ops.replace(at, 5, dir.path().string());
+    dir.write("ops.txt", ops);
+    const CliRun r = run(motor.port() + "--json batch {dir}/ops.txt");
+    ASSERT_EQ(r.code, 0) << errors();
+    std::vector<nlohmann::json> results;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        results.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(results.size(), 6U) << r.out;
+    EXPECT_EQ(results[1], nlohmann::json::parse(R"({"K6":57})"));
+    EXPECT_EQ(results[2]["K6"], 57);
+    EXPECT_EQ(results[4], nlohmann::json::parse(R"({"differences":[]})"));
+    EXPECT_EQ(motor.count("?85.1"), 1); // one identification
+    EXPECT_EQ(motor.count("|4.1"), 1);  // the set's restart; the exit saves once more
+    motor.engine([](sim::MotorEngine& m) { EXPECT_EQ(m.accessLevel(), 0); });
+    EXPECT_TRUE(std::filesystem::exists(file("p.txt")));
+}
+
+// The first failure stops the batch (its code is the exit code); with
+// --keep-going the rest still runs. A bad line stops it before the port opens.
+TEST_F(Cli, BatchStopsAtTheFirstFailureUnlessToldToGoOn)
+{
+    LiveMotor motor;
+    std::string backup = (dir.path() / "b.txt").string();
+    ASSERT_EQ(run(motor.port() + "backup " + backup).code, 0) << errors();
+    std::string text = readFile(backup);
+    text.replace(text.find("@K91.1=2"), 8, "@K91.1=1");
+    dir.write("other.txt", text);
+    dir.write("ops.txt", "restore " + file("other.txt") + "\nset K6=58\n");
+    EXPECT_EQ(run(motor.port() + "batch " + file("ops.txt")).code, 1) << errors();
+    motor.engine([](sim::MotorEngine& m) { EXPECT_NE(m.param(6), 58); });
+    EXPECT_EQ(run(motor.port() + "batch --keep-going " + file("ops.txt")).code, 1) << errors();
+    motor.engine([](sim::MotorEngine& m) { EXPECT_EQ(m.param(6), 58); });
+
+    motor.clear();
+    dir.write("bad.txt", "get K6\nfrobnicate\n");
+    const CliRun bad = run(motor.port() + "batch " + file("bad.txt"));
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(errors().find("batch line 2: unknown operation 'frobnicate'"), std::string::npos) << errors();
+    EXPECT_EQ(motor.count("?85.1"), 0);
 }
 
 TEST_F(Cli, ErrorsAndVersionForScripts)
