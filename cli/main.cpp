@@ -110,7 +110,7 @@ struct Output {
     bool asJson = false;
     bool quiet = false;
 
-    int error(int code, const std::string& text, json details = json::object()) const
+    int error(int code, const std::string& text, const json& details = json::object()) const
     {
         if (asJson) {
             json e{{"error", text}, {"code", code}};
@@ -688,10 +688,9 @@ int runCommandLine(int argc, char** argv)
             differences = differences || code == kFailed;
             continue;
         }
+        const int reported = reportFailure(station, out, code);
         if (firstFailure == kOk)
-            firstFailure = reportFailure(station, out, code);
-        else
-            reportFailure(station, out, code);
+            firstFailure = reported;
         if (!keepGoing)
             break;
     }

@@ -146,9 +146,10 @@ std::optional<Problem> checkPointFile(const std::vector<std::string>& lines, int
         const auto line = lines[i].find('\r') == std::string::npos ? read(lines[i]) : std::nullopt;
         if (!line || line->kind == Line::Kind::Parameter)
             return Problem{number, "not a point line of the motor's point listing"};
-        if (line->number >= points)
+        if (line->number >= points) {
             return Problem{number, "point " + std::to_string(line->number) + " is beyond the " +
                                        std::to_string(points) + " points of this motor"};
+        }
         ++count;
     }
     if (count == 0)

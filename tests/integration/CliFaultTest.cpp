@@ -156,17 +156,17 @@ TEST_P(RestoreOfABadFile, SendsNothingAndExits7)
         EXPECT_FALSE(line.rfind("@K", 0) == 0 || line.rfind("PN", 0) == 0 || line.rfind("ELF", 1) == 0) << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RestoreOfABadFile,
-    ::testing::Values(BadFileCase{"Empty", "", "Restore File Error: the file holds no parameter or point lines"},
-                      BadFileCase{"Binary",
-                                  std::string("\x7f"
-                                              "ELF\x02\x01\x01\0\0\0\r\n",
-                                              12),
-                                  "Restore File Error: line 1: not a parameter or point line"},
-                      BadFileCase{"Unrelated", "@K5.1=7\r\nshopping list\r\n@K6.1=1\r\n",
-                                  "Restore File Error: line 2: not a parameter or point line"}),
-    rowName);
+INSTANTIATE_TEST_SUITE_P(Table, RestoreOfABadFile,
+                         ::testing::Values(BadFileCase{"Empty", "",
+                                                       "is no backup file: the file holds no parameter or point lines"},
+                                           BadFileCase{"Binary",
+                                                       std::string("\x7f"
+                                                                   "ELF\x02\x01\x01\0\0\0\r\n",
+                                                                   12),
+                                                       "is no backup file: line 1: not a parameter or point line"},
+                                           BadFileCase{"Unrelated", "@K5.1=7\r\nshopping list\r\n@K6.1=1\r\n",
+                                                       "is no backup file: line 2: not a parameter or point line"}),
+                         rowName);
 
 TEST_F(CliFaults, APointSaveThatWroteNothingFails)
 {

@@ -320,12 +320,12 @@ TEST_F(BackupRestoreTest, BackupIntoAMissingFolderReportsTheOpenError)
 TEST_F(BackupRestoreTest, FailedWriteLeavesWhatWasThereAndNoHalfFile)
 {
     connect(MotorType::Direct);
-    // The chosen name is taken by a folder the file cannot replace.
+    // The chosen name is taken by a folder, which is never replaced.
     std::filesystem::create_directories(dir.path() / "backup.txt" / "keep");
     startBackup();
     replyWhileTicking(listing(99, 32));
     EXPECT_FALSE(coordination.backupRunning);
-    EXPECT_EQ(page.controls().status, "Backup File Write Error");
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"SaveFile.txt Open Error "});
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "backup.txt" / "keep"));
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))

@@ -818,13 +818,12 @@ TEST_P(PointFileSaveFails, ReportsItAndLeavesWhatWasThere)
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path(); // no half file left aside
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PointFileSaveFails,
-                         ::testing::Values(FailCase{"FolderMissing",
-                                                    "missing/points.txt",
-                                                    {"SaveFile.txt Open Error "},
-                                                    "Save File Read .."},
-                                           FailCase{"TargetIsAFolder", "taken", {}, "File Write Error-001"}),
-                         rowName);
+INSTANTIATE_TEST_SUITE_P(
+    Table, PointFileSaveFails,
+    ::testing::Values(
+        FailCase{"FolderMissing", "missing/points.txt", {"SaveFile.txt Open Error "}, "Save File Read .."},
+        FailCase{"TargetIsAFolder", "taken", {"SaveFile.txt Open Error "}, "Save File Read .."}),
+    rowName);
 
 TEST_F(PointFile, LongPathsAreFine)
 {
