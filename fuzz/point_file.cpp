@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-// OPEN from file on any point file: a file of more than 4096 bytes sends
-// nothing; any other goes out whole in one write, every line ended by CR LF,
-// followed by the save.
+// OPEN from file on any point file: a file of more than 4096 bytes, or one
+// that is not all the motor's own point lines, sends nothing; any other goes
+// out in one write, each point line ended by its own CR LF, then the save.
 
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
 
 #include "app/Runtime.h"
+#include "pages/connection/ListingFile.h"
 #include "pages/motion/MotionPage.h"
 #include "tests/support/Fakes.h"
 
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     transcript.clear();
     ui.openAnswers.push_back(path.string());
     page.onOpenFromFile();
+    ui.answerAll(); // the operator chose the file and closed what it said
 
     // Events, not writes(): a file may well begin with "wait " or read "flush".
     const auto& writes = transcript.events();
@@ -46,15 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!ui.messages.empty() && ui.messages.back() == PointFiles::kFileTooBig);
         return 0;
     }
-    FUZZ_CHECK(!writes.empty());
-    const std::string& sent = writes.front();
-    FUZZ_CHECK(sent.size() >= 5 && sent.substr(sent.size() - 5) == "$.1\r\n");
-    std::string expected;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
-            expected.push_back('\r');
-        expected.push_back(bytes[i]);
+    const auto lines = listing::fileLines(bytes);
+    if (listing::checkPointFile(lines, 2)) {
+        FUZZ_CHECK(writes.empty());
+        FUZZ_CHECK(!ui.messages.empty() && ui.messages.back().starts_with(PointFiles::kPointFileRefused));
+        return 0;
     }
-    FUZZ_CHECK(sent.substr(0, sent.size() - 5) == expected);
+    FUZZ_CHECK(!writes.empty());
+    std::string expected;
+    for (const auto& line : listing::pointLines(lines)) {
+        // Only the motor's own point lines: nothing else can start or change it.
+        FUZZ_CHECK(line.starts_with("PN") || line.starts_with("ZL"));
+        FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
+        expected += line + "\r\n";
+    }
+    FUZZ_CHECK(writes.front() == expected + "$.1\r\n");
     return 0;
 }
