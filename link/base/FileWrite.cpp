@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "link/base/FileWrite.h"
 
+#include "link/base/FollowLinks.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -50,22 +52,6 @@ void syncFolder(const std::filesystem::path& folder)
     }
 }
 
-// Where a write to path lands: the end of its chain of symbolic links
-// (relative links read from the link's own folder), as far as it resolves.
-std::filesystem::path landing(std::filesystem::path path)
-{
-    for (int hop = 0; hop < 40; ++hop) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(path, ec))
-            return path;
-        const auto next = std::filesystem::read_symlink(path, ec);
-        if (ec)
-            return path;
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    return path; // a loop: the open below fails on it
-}
-
 FileWriteOutcome writeThrough(const std::filesystem::path& path, std::string_view content)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -84,7 +70,7 @@ FileWriteOutcome writeThrough(const std::filesystem::path& path, std::string_vie
 
 FileWriteOutcome writeFileAtomically(const std::filesystem::path& given, std::string_view content)
 {
-    const std::filesystem::path path = landing(given);
+    const std::filesystem::path path = followLinks(given);
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "link/base/FileWrite.h"
 
+#include "link/base/FollowLinks.h"
+
 #include "link/base/ProcessEnvironment.h"
 
 #include <algorithm>
@@ -59,21 +61,6 @@ bool writeAll(HANDLE file, std::string_view data)
     return true;
 }
 
-// Where a write to path lands: the end of its chain of symbolic links.
-std::filesystem::path landing(std::filesystem::path path)
-{
-    for (int hop = 0; hop < 40; ++hop) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(path, ec))
-            return path;
-        const auto next = std::filesystem::read_symlink(path, ec);
-        if (ec)
-            return path;
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    return path;
-}
-
 FileWriteOutcome writeThrough(const std::filesystem::path& path, std::string_view content)
 {
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -89,7 +76,7 @@ FileWriteOutcome writeThrough(const std::filesystem::path& path, std::string_vie
 
 FileWriteOutcome writeFileAtomically(const std::filesystem::path& given, std::string_view content)
 {
-    const std::filesystem::path path = landing(given);
+    const std::filesystem::path path = followLinks(given);
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (std::filesystem::is_directory(status))
