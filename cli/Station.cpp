@@ -150,7 +150,7 @@ int Station::prepare()
         named.push_back({*path, "virtual TQ8 motor (" + *options_.simulate + ")"});
     }
     if (options_.port)
-        named.push_back({*options_.port, {}});
+        named.push_back({*options_.port});
     port_.setExtraPorts(named);
 
     for (std::size_t i = 0; i < kBaudTable.size(); ++i) {

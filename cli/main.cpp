@@ -104,6 +104,24 @@ void handleStopSignal(int signal) { stopSignal().store(signal); }
 
 // One JSON line; text that is no UTF-8 (a file name) is kept with its bad
 // bytes replaced instead of ending the program.
+// "path<TAB>what is known of it": the path first, for scripts that cut it out.
+std::string portLine(const PortEntry& port)
+{
+    std::vector<std::string> known;
+    if (!port.description.empty())
+        known.push_back(port.description);
+    if (!port.usbId.empty())
+        known.push_back("USB " + port.usbId);
+    if (!port.serialNumber.empty())
+        known.push_back("serial " + port.serialNumber);
+    if (!port.device.empty())
+        known.push_back(port.device);
+    std::string line = port.path;
+    for (std::size_t i = 0; i < known.size(); ++i)
+        line += (i == 0 ? "\t" : ", ") + known[i];
+    return line;
+}
+
 std::string jsonLine(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace) + '\n'; }
 
 struct Output {
@@ -642,9 +660,15 @@ int runCommandLine(int argc, char** argv)
         }
         json list = json::array();
         for (const auto& p : *ports) {
-            list.push_back({{"path", p.path}, {"description", p.description}});
+            const auto orNull = [](const std::string& text) { return text.empty() ? json(nullptr) : json(text); };
+            list.push_back({{"path", p.path},
+                            {"device", p.device.empty() ? p.path : p.device},
+                            {"description", p.description},
+                            {"usb_id", orNull(p.usbId)},
+                            {"serial_number", orNull(p.serialNumber)},
+                            {"manufacturer", orNull(p.manufacturer)}});
             if (!out.asJson)
-                std::cout << p.path << (p.description.empty() ? "" : "\t" + p.description) << '\n';
+                std::cout << portLine(p) << '\n';
         }
         out.result(list);
         return ports->empty() ? kNoPort : kOk;

@@ -19,27 +19,16 @@
 #include "gui/wizard/OriginSearchDialog.h"
 #include "gui/wizard/ResolutionDialog.h"
 #include "gui/wizard/WizardDialog.h"
+#include "link/PortScan.h"
 #include "link/base/Utf8Path.h"
 #include "sim/VirtualMotor.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSerialPortInfo>
 
 #include <filesystem>
 
 namespace servotrim {
-
-std::optional<std::vector<PortEntry>> listSerialPorts()
-{
-    std::vector<PortEntry> ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        if (info.systemLocation().isEmpty())
-            continue;
-        ports.push_back({info.systemLocation().toStdString(), info.description().toStdString()});
-    }
-    return ports;
-}
 
 // The operator's hand on the keyboard or mouse may give any page work.
 bool InputWake::eventFilter(QObject* watched, QEvent* event)
@@ -116,7 +105,7 @@ std::optional<int> Application::start()
         extra.push_back({*path, "virtual TQ8 motor (" + *options_.simulate + ")"});
     }
     for (const auto& p : options_.ports)
-        extra.push_back({p, {}});
+        extra.push_back({p});
     runtime_.port().setExtraPorts(extra);
 
     readSettings(state_.settings, ctx_->data, ui_);
@@ -124,7 +113,7 @@ std::optional<int> Application::start()
 
     PortLister lister;
     if (options_.systemPorts)
-        lister = [] { return listSerialPorts(); };
+        lister = [] { return scanSerialPorts(); };
     connectionPage_ = std::make_unique<ConnectionPage>(*ctx_, lister);
     connectionPage_->setCaptionLoader(
         [this] { return loadCaptions(CaptionPage::MotorInformation, state_.settings.language, ctx_->data, ui_); });

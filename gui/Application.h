@@ -120,7 +120,4 @@ private:
     std::array<WizardDialog*, 4> wizardPages_{}; // steps 1, 3, 4, 5
 };
 
-// The machine's serial ports, as Qt sees them.
-std::optional<std::vector<PortEntry>> listSerialPorts();
-
 } // namespace servotrim

@@ -2,12 +2,13 @@
 #include "link/PortScan.h"
 
 #include <algorithm>
-#include <fcntl.h>
-#include <fstream>
-#include <linux/serial.h>
+#include <cctype>
+#include <cstdio>
+#include <libserialport.h>
+#include <map>
 #include <string>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include <string_view>
+#include <tuple>
 
 namespace servotrim {
 
@@ -15,61 +16,95 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string firstLine(const fs::path& file)
+std::string text(const char* value) { return value != nullptr ? std::string(value) : std::string(); }
+
+// "ttyUSB10" sorts after "ttyUSB2": the name, then its trailing number.
+std::tuple<std::string_view, std::size_t, std::string_view> sortKey(std::string_view name)
 {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
+    std::size_t digits = name.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])) != 0)
+        --digits;
+    std::string_view number = name.substr(digits);
+    while (number.size() > 1 && number.front() == '0')
+        number.remove_prefix(1);
+    return {name.substr(0, digits), number.size(), number};
 }
 
-// A USB adapter names its product a level or two above the tty's device.
-std::string productName(const fs::path& device)
+std::string kernelName(const PortEntry& port) { return port.device.empty() ? port.path : port.device; }
+
+// The kernel's name of each port a stable link names; the first link in
+// name order wins when there are several.
+std::map<std::string, fs::path> stableNames(const fs::path& byIdFolder)
 {
-    for (const char* up : {"../product", "../../product", "product"}) {
-        std::string name = firstLine(device / up);
-        if (!name.empty())
-            return name;
+    std::map<std::string, fs::path> names;
+    std::error_code ec;
+    fs::directory_iterator it(byIdFolder, ec);
+    if (ec)
+        return names;
+    for (const auto& entry : it) {
+        if (!entry.is_symlink(ec))
+            continue;
+        const fs::path target = fs::canonical(entry.path(), ec);
+        if (ec)
+            continue;
+        auto [where, added] = names.emplace(target.string(), entry.path());
+        if (!added && entry.path() < where->second)
+            where->second = entry.path();
     }
-    return {};
-}
-
-// On-board UARTs are listed whether or not hardware answers; keep those the
-// driver knows a port type for. One that cannot be asked is kept.
-bool onBoardPortPresent(const fs::path& node)
-{
-    const int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    serial_struct info{};
-    const bool present = ::ioctl(fd, TIOCGSERIAL, &info) != 0 || info.type != PORT_UNKNOWN;
-    ::close(fd);
-    return present;
+    return names;
 }
 
 } // namespace
 
-std::optional<std::vector<PortEntry>> scanSerialPorts(const fs::path& sysClassTty, const fs::path& dev)
+std::vector<PortEntry> namePorts(std::vector<PortEntry> ports, const fs::path& byIdFolder)
 {
-    std::error_code ec;
-    fs::directory_iterator it(sysClassTty, ec);
-    if (ec)
+    std::stable_sort(ports.begin(), ports.end(), [](const PortEntry& a, const PortEntry& b) {
+        return sortKey(kernelName(a)) < sortKey(kernelName(b));
+    });
+    const auto stable = stableNames(byIdFolder);
+    for (auto& port : ports) {
+        std::error_code ec;
+        const fs::path real = fs::canonical(kernelName(port), ec);
+        const auto found = stable.find(ec ? kernelName(port) : real.string());
+        if (found == stable.end())
+            continue;
+        port.device = kernelName(port);
+        port.path = found->second.string();
+    }
+    return ports;
+}
+
+std::optional<std::vector<PortEntry>> scanSerialPorts()
+{
+    sp_port** list = nullptr;
+    if (sp_list_ports(&list) != SP_OK)
         return std::nullopt;
     std::vector<PortEntry> ports;
-    for (const auto& entry : it) {
-        const std::string name = entry.path().filename().string();
-        const fs::path device = entry.path() / "device";
-        if (!fs::exists(device, ec))
-            continue; // virtual terminals and the like
-        const fs::path node = dev / name;
-        if (!fs::exists(node, ec))
-            continue;
-        if (name.rfind("ttyS", 0) == 0 && !onBoardPortPresent(node))
-            continue;
-        ports.push_back({node.string(), productName(device)});
+    for (sp_port** it = list; *it != nullptr; ++it) {
+        const sp_port* port = *it;
+        PortEntry entry;
+        entry.path = text(sp_get_port_name(port));
+        if (entry.path.rfind('/', 0) != 0)
+            entry.path = "/dev/" + entry.path;
+        entry.description = text(sp_get_port_description(port));
+        // An on-board port describes itself by its own name.
+        if (entry.description == fs::path(entry.path).filename().string())
+            entry.description.clear();
+        if (sp_get_port_transport(port) == SP_TRANSPORT_USB) {
+            int vendor = 0;
+            int product = 0;
+            if (sp_get_port_usb_vid_pid(port, &vendor, &product) == SP_OK) {
+                char id[16];
+                std::snprintf(id, sizeof id, "%04x:%04x", vendor & 0xffff, product & 0xffff);
+                entry.usbId = id;
+            }
+            entry.serialNumber = text(sp_get_port_usb_serial(port));
+            entry.manufacturer = text(sp_get_port_usb_manufacturer(port));
+        }
+        ports.push_back(std::move(entry));
     }
-    std::sort(ports.begin(), ports.end(), [](const PortEntry& a, const PortEntry& b) { return a.path < b.path; });
-    return ports;
+    sp_free_port_list(list);
+    return namePorts(std::move(ports));
 }
 
 } // namespace servotrim

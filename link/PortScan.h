@@ -9,17 +9,22 @@
 
 namespace servotrim {
 
+// The machine's serial ports, without Qt, in the one order both programs
+// show them. nullopt when the system cannot be asked.
 #ifdef _WIN32
-// The machine's COM ports, without Qt: those Plug and Play knows with their
-// friendly names ("USB Serial Port (COM3)"), and every other port a serial
-// driver registered, by COM number. nullopt when neither list can be read.
+// Those Plug and Play knows with their friendly names ("USB Serial Port
+// (COM3)"), and every other port a serial driver registered, by COM number.
 std::optional<std::vector<PortEntry>> scanSerialPorts();
 #else
-// The machine's serial ports as the kernel lists them under sysfs, without
-// Qt: USB, ACM and on-board ports that have a device behind them, each with
-// the product name where one is known. nullopt when sysfs cannot be read.
-std::optional<std::vector<PortEntry>> scanSerialPorts(const std::filesystem::path& sysClassTty = "/sys/class/tty",
-                                                      const std::filesystem::path& dev = "/dev");
+// Through libserialport: USB, ACM and on-board ports with hardware behind them.
+std::optional<std::vector<PortEntry>> scanSerialPorts();
+
+// Puts what the system tells of each port (path holding the kernel's name)
+// in order, by the kernel's names with their numbers compared as numbers,
+// and names each port by its stable link in byIdFolder where it has one,
+// so the same adapter is found again after it is plugged elsewhere.
+std::vector<PortEntry> namePorts(std::vector<PortEntry> ports,
+                                 const std::filesystem::path& byIdFolder = "/dev/serial/by-id");
 #endif
 
 } // namespace servotrim

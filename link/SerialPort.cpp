@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace servotrim {
@@ -52,6 +53,20 @@ std::int32_t portNumberFromPath(std::string_view path)
     return value;
 }
 
+namespace {
+
+// A stable link is numbered by the port it names now.
+std::string linkTarget(const std::string& path)
+{
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_symlink(path, ec))
+        return path;
+    const auto target = std::filesystem::canonical(path, ec);
+    return ec ? path : target.string();
+}
+
+} // namespace
+
 SerialPort::SerialPort(SerialDevice& device, LineRing& ring) : device_(device), ring_(ring) {}
 
 void SerialPort::setExtraPorts(std::vector<PortEntry> ports) { extraPorts_ = std::move(ports); }
@@ -71,8 +86,10 @@ int SerialPort::enumeratePorts(const PortLister& lister)
     auto add = [&ports](PortEntry entry) {
         if (entry.path.empty() || ports.size() >= kMaxPorts)
             return;
-        const bool known =
-            std::any_of(ports.begin(), ports.end(), [&](const PortEntry& p) { return p.path == entry.path; });
+        // A port named on the command line by its kernel name is listed by its stable one.
+        const bool known = std::any_of(ports.begin(), ports.end(), [&](const PortEntry& p) {
+            return p.path == entry.path || (!entry.device.empty() && p.path == entry.device);
+        });
         if (!known)
             ports.push_back(std::move(entry));
     };
@@ -92,7 +109,7 @@ void SerialPort::open()
 {
     if (isOpen())
         close();
-    comNumber = portNumberFromPath(portPath);
+    comNumber = portNumberFromPath(linkTarget(portPath));
     if (portPath.empty()) {
         lastOpenError_ = "no port selected";
         return;

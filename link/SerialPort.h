@@ -18,10 +18,16 @@ namespace servotrim {
 
 class TrafficTrace;
 
-// A serial port as the connection page lists it.
+// A serial port as both programs list it.
 struct PortEntry {
-    std::string path;        // "/dev/ttyUSB0"
-    std::string description; // "FT232R USB UART", may be empty
+    // What is opened: "/dev/serial/by-id/usb-FTDI_..." where the system
+    // names the port so, else "/dev/ttyUSB0" or "COM3".
+    std::string path;
+    std::string description{};  // "FT232R USB UART", may be empty
+    std::string device{};       // the kernel's name, "/dev/ttyUSB0"; empty when it is path
+    std::string usbId{};        // "0403:6001" for a USB adapter, else empty
+    std::string serialNumber{}; // the USB adapter's own, may be empty
+    std::string manufacturer{};
 };
 
 // Lists the machine's serial ports; nullopt when the listing itself failed.

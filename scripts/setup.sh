@@ -8,9 +8,9 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   g++ clang clang-format clang-tidy libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-noto-cjk fonts-dejavu-core
-  libcli11-dev nlohmann-json3-dev ccache
+  libcli11-dev nlohmann-json3-dev ccache libserialport-dev
   xvfb xauth imagemagick socat xdotool lintian
   g++-mingw-w64-x86-64-posix wine64 groff-base
 )

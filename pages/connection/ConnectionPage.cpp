@@ -26,11 +26,15 @@ ConnectionPage::ConnectionPage(AppContext& ctx, PortLister lister)
 
 std::string ConnectionPage::portItemText(const PortEntry& entry)
 {
-    std::string name = entry.path;
+    // The kernel's short name, not the long stable one that is opened.
+    std::string name = entry.device.empty() ? entry.path : entry.device;
     if (name.rfind("/dev/", 0) == 0)
         name.erase(0, 5);
     if (!entry.description.empty())
         name += " \u2014 " + entry.description;
+    // Two adapters of one make differ only by it.
+    if (!entry.serialNumber.empty())
+        name += " (" + entry.serialNumber + ")";
     return name;
 }
 

@@ -23,7 +23,13 @@ TEST_F(Cli, ListsPortsAndIdentifiesTheVirtualMotor)
 {
     const CliRun ports = run("--simulate=io --json ports");
     EXPECT_EQ(ports.code, 0) << errors();
-    EXPECT_NE(ports.out.find("\"description\":\"virtual TQ8 motor (io)\""), std::string::npos) << ports.out;
+    const auto listed = nlohmann::json::parse(ports.out);
+    ASSERT_TRUE(listed.is_array() && !listed.empty()) << ports.out;
+    // The virtual motor first; fields it has no value for are null.
+    EXPECT_EQ(listed[0]["description"], "virtual TQ8 motor (io)");
+    EXPECT_EQ(listed[0]["device"], listed[0]["path"]);
+    for (const char* unknown : {"usb_id", "serial_number", "manufacturer"})
+        EXPECT_TRUE(listed[0].contains(unknown) && listed[0][unknown].is_null()) << unknown;
 
     const CliRun id = run("--simulate=io --json identify");
     EXPECT_EQ(id.code, 0) << errors();

@@ -7,29 +7,75 @@
 namespace servotrim::testing {
 namespace {
 
-// A small sysfs and /dev: which ttys count as serial ports, and their names.
-TEST(PortScan, ListsTtysWithADeviceAndANodeWithTheirProductNames)
-{
-    TempDir dir;
-    dir.write("sys/ttyUSB0/device/uevent", "");
-    dir.write("sys/ttyUSB0/product", "FT232R USB UART\n");
-    dir.write("sys/ttyACM0/device/uevent", "");
-    dir.write("sys/tty1/uevent", "");           // a virtual terminal: no device
-    dir.write("sys/ttyACM9/device/uevent", ""); // a device without a node
-    dir.write("dev/ttyUSB0", "");
-    dir.write("dev/ttyACM0", "");
-    dir.write("dev/tty1", "");
+namespace fs = std::filesystem;
 
-    const auto ports = scanSerialPorts(dir.path() / "sys", dir.path() / "dev");
-    ASSERT_TRUE(ports);
-    ASSERT_EQ(ports->size(), 2u);
-    EXPECT_EQ((*ports)[0].path, (dir.path() / "dev/ttyACM0").string());
-    EXPECT_EQ((*ports)[0].description, "");
-    EXPECT_EQ((*ports)[1].path, (dir.path() / "dev/ttyUSB0").string());
-    EXPECT_EQ((*ports)[1].description, "FT232R USB UART");
+std::vector<std::string> paths(const std::vector<PortEntry>& ports)
+{
+    std::vector<std::string> out;
+    for (const auto& p : ports)
+        out.push_back(p.path);
+    return out;
 }
 
-TEST(PortScan, UnreadableSysfsIsAFailedListing) { EXPECT_FALSE(scanSerialPorts("/nonexistent/sys/class/tty", "/dev")); }
+// A small /dev: two adapters with stable links, one on-board port without.
+class StableNames : public ::testing::Test {
+protected:
+    StableNames()
+    {
+        for (const char* node : {"ttyUSB0", "ttyUSB2", "ttyUSB10", "ttyS0", "ttyACM1"})
+            dir.write(std::string("dev/") + node, "");
+        fs::create_directories(byId());
+        fs::create_symlink("../../ttyUSB10", byId() / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+        fs::create_symlink("../../ttyACM1", byId() / "usb-Arduino_Uno_8573-if00");
+        // Two links to one port: the first by name is the one shown.
+        fs::create_symlink("../../ttyACM1", byId() / "usb-Arduino_Uno_8573-if00-alias");
+        fs::create_symlink("../../ttyUSB9", byId() / "usb-gone-if00-port0"); // unplugged: dangling
+    }
+
+    fs::path dev(const char* name) const { return dir.path() / "dev" / name; }
+    fs::path byId() const { return dir.path() / "dev/serial/by-id"; }
+
+    TempDir dir;
+};
+
+TEST_F(StableNames, OrderByKernelNameWithNumbersAsNumbersAndOpenByTheStableName)
+{
+    const auto ports = namePorts({{dev("ttyUSB10").string(), "FT232R USB UART"},
+                                  {dev("ttyS0").string()},
+                                  {dev("ttyUSB2").string()},
+                                  {dev("ttyACM1").string(), "Uno"},
+                                  {dev("ttyUSB0").string()}},
+                                 byId());
+    EXPECT_EQ(paths(ports), (std::vector<std::string>{
+                                (byId() / "usb-Arduino_Uno_8573-if00").string(),
+                                dev("ttyS0").string(),
+                                dev("ttyUSB0").string(),
+                                dev("ttyUSB2").string(),
+                                (byId() / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string(),
+                            }));
+    EXPECT_EQ(ports[0].device, dev("ttyACM1").string());
+    EXPECT_EQ(ports[0].description, "Uno");
+    EXPECT_EQ(ports[1].device, "") << "a port without a stable link is opened by its own name";
+    EXPECT_EQ(ports[4].device, dev("ttyUSB10").string());
+    EXPECT_EQ(ports[4].description, "FT232R USB UART");
+}
+
+TEST_F(StableNames, WithoutTheFolderEveryPortKeepsItsKernelName)
+{
+    const auto ports = namePorts({{dev("ttyUSB10").string()}, {dev("ttyUSB2").string()}}, dir.path() / "none");
+    EXPECT_EQ(paths(ports), (std::vector<std::string>{dev("ttyUSB2").string(), dev("ttyUSB10").string()}));
+}
+
+// Whatever this machine has, the listing answers, and lists no port twice.
+TEST(PortScan, ListsThisMachinesPortsOnceEach)
+{
+    const auto ports = scanSerialPorts();
+    ASSERT_TRUE(ports);
+    for (std::size_t i = 0; i < ports->size(); ++i) {
+        for (std::size_t j = i + 1; j < ports->size(); ++j)
+            EXPECT_NE((*ports)[i].path, (*ports)[j].path);
+    }
+}
 
 } // namespace
 } // namespace servotrim::testing

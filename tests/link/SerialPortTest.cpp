@@ -32,6 +32,28 @@ TEST_F(SerialPortFixture, EnumerateListsExtraPortsFirstWithoutDuplicates)
     EXPECT_EQ(port.portList[0].description, "virtual TQ8 motor");
 }
 
+TEST_F(SerialPortFixture, APortNamedByItsKernelNameIsNotListedAgainByItsStableName)
+{
+    port.setExtraPorts({{"/dev/ttyUSB0"}});
+    port.enumeratePorts(
+        listing({{.path = "/dev/serial/by-id/usb-FTDI-if00-port0", .device = "/dev/ttyUSB0"}, {.path = "/dev/ttyS0"}}));
+    EXPECT_EQ(paths(port.portList), (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyS0"}));
+}
+
+// The settings keep the number of the port a stable link names, not the
+// link's own trailing digit (every adapter's link ends in "port0").
+TEST_F(SerialPortFixture, OpeningByAStableLinkRecordsThePortsNumber)
+{
+    const auto node = dir.write("dev/ttyUSB7", "");
+    std::filesystem::create_directories(dir.path() / "by-id");
+    const auto link = dir.path() / "by-id/usb-FTDI-if00-port0";
+    std::filesystem::create_symlink(node, link);
+    openPort(link.string());
+    ASSERT_TRUE(port.isOpen());
+    EXPECT_EQ(port.comNumber, 7);
+    EXPECT_EQ(device.openedPaths.back(), link.string()) << "the link is what is opened";
+}
+
 TEST_F(SerialPortFixture, EnumerateResults)
 {
     EXPECT_EQ(port.enumeratePorts(listing({})), 0);

@@ -71,7 +71,7 @@ protected:
         return out;
     }
 
-    std::vector<PortEntry> ports{{"/dev/ttyUSB0", ""}};
+    std::vector<PortEntry> ports{{"/dev/ttyUSB0"}};
     ConnectionPage page{ctx, [this] { return std::optional<std::vector<PortEntry>>(ports); }};
 };
 

@@ -31,7 +31,13 @@ protected:
         ticks(page, 3);
     }
 
-    std::vector<PortEntry> ports{{"/dev/ttyUSB0", "FT232R USB UART"}, {"/dev/ttyS0", ""}};
+    static constexpr const char* kStableName = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    std::vector<PortEntry> ports{{.path = kStableName,
+                                  .description = "FT232R USB UART",
+                                  .device = "/dev/ttyUSB0",
+                                  .usbId = "0403:6001",
+                                  .serialNumber = "A50285BI"},
+                                 {.path = "/dev/ttyS0"}};
     ConnectionPage page{ctx, [this] { return std::optional<std::vector<PortEntry>>(ports); }};
 };
 
@@ -43,10 +49,11 @@ TEST_F(Connection, PageOpenListsPortsAndRatesAndConnectsToTheFirstPort)
     EXPECT_EQ(c.baudItems,
               (std::vector<std::string>{"38400bps", "9600bps", "19200bps", "57600bps", "115200bps", "230400bps"}));
     EXPECT_EQ(c.baudSelected, 4);
-    EXPECT_EQ(c.portItems, (std::vector<std::string>{"ttyUSB0 \u2014 FT232R USB UART", "ttyS0"}));
+    // Shown by the short name, opened by the stable one.
+    EXPECT_EQ(c.portItems, (std::vector<std::string>{"ttyUSB0 \u2014 FT232R USB UART (A50285BI)", "ttyS0"}));
     EXPECT_EQ(c.portSelected, 0);
     EXPECT_TRUE(c.listsVisible);
-    EXPECT_EQ(device.openedPaths, std::vector<std::string>{"/dev/ttyUSB0"});
+    EXPECT_EQ(device.openedPaths, std::vector<std::string>{kStableName});
     EXPECT_EQ(device.openedBauds, std::vector<int>{115200});
     EXPECT_EQ(transcript.events(), std::vector<std::string>{"wait 500"});
     EXPECT_EQ(connection.motorType, std::nullopt);
