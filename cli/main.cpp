@@ -664,8 +664,8 @@ int runCommandLine(int argc, char** argv)
             list.push_back({{"path", p.path},
                             {"device", p.device.empty() ? p.path : p.device},
                             {"description", p.description},
-                            {"usb_id", orNull(p.usbId)},
-                            {"serial_number", orNull(p.serialNumber)},
+                            {"usbId", orNull(p.usbId)},
+                            {"serialNumber", orNull(p.serialNumber)},
                             {"manufacturer", orNull(p.manufacturer)}});
             if (!out.asJson)
                 std::cout << portLine(p) << '\n';

@@ -28,7 +28,7 @@ TEST_F(Cli, ListsPortsAndIdentifiesTheVirtualMotor)
     // The virtual motor first; fields it has no value for are null.
     EXPECT_EQ(listed[0]["description"], "virtual TQ8 motor (io)");
     EXPECT_EQ(listed[0]["device"], listed[0]["path"]);
-    for (const char* unknown : {"usb_id", "serial_number", "manufacturer"})
+    for (const char* unknown : {"usbId", "serialNumber", "manufacturer"})
         EXPECT_TRUE(listed[0].contains(unknown) && listed[0][unknown].is_null()) << unknown;
 
     const CliRun id = run("--simulate=io --json identify");
