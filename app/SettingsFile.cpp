@@ -85,7 +85,7 @@ bool isReadableFile(const std::filesystem::path& path)
 
 void readSettings(SettingsValues& settings, const DataFolder& folder, Ui& ui)
 {
-    const auto path = folder.file(kSettingsFileName);
+    const auto path = folder.settingsFile(kSettingsFileName);
     std::ifstream in(path, std::ios::binary);
     if (!in || !isReadableFile(path)) {
         ui.showMessage(kReadOpenError);
@@ -127,7 +127,7 @@ bool writeSettings(const SettingsValues& settings, const DataFolder& folder, Ui&
     for (auto field : kLines)
         content += std::to_string(settings.*field) + "\n";
 
-    if (!writeFileAtomically(folder.file(kSettingsFileName), content).ok()) {
+    if (!writeFileAtomically(folder.settingsFile(kSettingsFileName), content).ok()) {
         ui.showMessage(kWriteOpenError);
         return false;
     }

@@ -2,6 +2,7 @@
 #include "cli/Station.h"
 
 #include "app/DataHome.h"
+#include "app/SettingsFile.h"
 #include "link/AccessCodes.h"
 #include "link/PortScan.h"
 #include "link/Tql.h"
@@ -64,6 +65,13 @@ std::optional<std::string> readWhole(const std::string& path)
 
 } // namespace
 
+std::string accessCodesSource(const DataFolder& data)
+{
+    const fs::path file = data.settingsFile(AccessCodes::kFileName);
+    std::ifstream in(file);
+    return utf8FromPath(file) + (in ? "" : " (cannot be read: the built-in values)");
+}
+
 bool writeStandardOutput(std::string_view text)
 {
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -117,6 +125,7 @@ int Station::prepare()
     // The data beside the program (a build tree, an unpacked folder) comes
     // before the user's folder; --data-dir must name a folder that exists.
     fs::path folder;
+    fs::path config; // empty: the settings stay under set/
     if (options_.dataDir) {
         const fs::path given = pathFromUtf8(*options_.dataDir);
         if (!holdsSet(given) && !fs::is_directory(given))
@@ -132,8 +141,15 @@ int Station::prepare()
         for (const auto& problem : home.problems)
             note("data folder: " + problem);
         folder = home.folder;
+        config = home.config;
     }
-    runtime_.useDataFolder(DataFolder(folder));
+    runtime_.useDataFolder(DataFolder(folder, config));
+    if (options_.verbose) {
+        const DataFolder& data = ctx_->data;
+        note("data folder: " + utf8FromPath(data.root()));
+        note("settings: " + utf8FromPath(data.settingsFile(kSettingsFileName)));
+        note("access codes: " + accessCodesSource(data));
+    }
 
     if (!options_.traceFile.empty()) {
         std::string error;

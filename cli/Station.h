@@ -42,6 +42,10 @@ bool writeStandardOutput(std::string_view text);
 // The signal that asked us to stop (SIGINT, SIGTERM, SIGHUP), 0 while none did.
 std::atomic<int>& stopSignal();
 
+// Where the access codes come from: their file, or the values built in when
+// that file cannot be read.
+std::string accessCodesSource(const DataFolder& data);
+
 struct StationOptions {
     std::optional<std::string> port; // --port; else the first port of the machine
     int baud = 38400;                // 0: try the table's rates, fastest first
@@ -51,6 +55,7 @@ struct StationOptions {
     int timeoutMs = 10000; // the longest wait for the motor's answer
     bool progress = false; // a progress line on standard error
     bool quiet = false;    // errors only on standard error
+    bool verbose = false;  // which folders and files it uses, on standard error
     bool force = false;    // restore a file of another control type
     // The line and the clock; null for the machine's own. With a device of
     // its own the caller also runs the receiver (SerialPort::receivePass).

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/MotorType.h"
+#include "app/SettingsFile.h"
 #include "cli/Console.h"
 #include "cli/Station.h"
 #include "link/base/NarrowText.h"
@@ -357,6 +358,7 @@ int execute(Station& station, const Operation& op, const Output& out)
     int code = kOk;
     switch (op.kind) {
     case Kind::Identify: {
+        const DataFolder& data = station.context().data;
         std::string idText = id.idText;
         if (idText.rfind("ID.1=", 0) == 0)
             idText.erase(0, 5);
@@ -366,11 +368,16 @@ int execute(Station& station, const Operation& op, const Output& out)
                     {"type", typeKey(type)},
                     {"typeName", id.typeText},
                     {"motorType", motorTypeNumber(type)},
-                    {"baud", station.baud()}});
+                    {"baud", station.baud()},
+                    {"dataFolder", utf8FromPath(data.root())},
+                    {"settingsFile", utf8FromPath(data.settingsFile(kSettingsFileName))},
+                    {"accessCodes", accessCodesSource(data)}});
         if (!out.asJson) {
             std::cout << "ID:       " << id.idText << "\nSerial:   " << id.serialText
                       << "\nFirmware: " << id.firmwareText << "\nType:     " << id.typeText
-                      << "\nBaud:     " << station.baud() << '\n';
+                      << "\nBaud:     " << station.baud() << "\nData:     " << utf8FromPath(data.root())
+                      << "\nSettings: " << utf8FromPath(data.settingsFile(kSettingsFileName))
+                      << "\nCodes:    " << accessCodesSource(data) << '\n';
         }
         break;
     }
@@ -503,6 +510,7 @@ int runCommandLine(int argc, char** argv)
         ->check(CLI::Range(0.1, 3600.0));
     app.add_flag("--json", out.asJson, "machine-readable output, errors as {\"error\":...,\"code\":N}");
     app.add_flag("--quiet,-q", out.quiet, "no progress and no notes on standard error, errors only");
+    app.add_flag("--verbose,-v", options.verbose, "say which data folder, settings and access codes are used");
 
     app.add_subcommand("ports", "list the serial ports");
     app.add_subcommand("identify", "find the motor and show its identity, control type and rate");

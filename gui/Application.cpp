@@ -20,6 +20,7 @@
 #include "gui/wizard/ResolutionDialog.h"
 #include "gui/wizard/WizardDialog.h"
 #include "link/PortScan.h"
+#include "link/base/ProcessEnvironment.h"
 #include "link/base/Utf8Path.h"
 #include "sim/VirtualMotor.h"
 
@@ -72,8 +73,12 @@ std::optional<int> Application::start()
     // The receiver runs before any window and idles while no port is open.
     runtime_.startReceiver();
 
-    const QString lockDir = options_.lockDir.empty() ? QDir::tempPath() : QString::fromStdString(options_.lockDir);
-    lock_ = std::make_unique<QLockFile>(lockDir + QStringLiteral("/Tool_TQ8.lock"));
+    // One running tool per user: another user's does not block this one.
+    const std::filesystem::path lockFile =
+        options_.lockDir.empty() ? instanceLockFile(environmentVariable("XDG_RUNTIME_DIR"),
+                                                    pathFromUtf8(QDir::tempPath().toStdString()), currentUserId())
+                                 : pathFromUtf8(options_.lockDir) / "Tool_TQ8.lock";
+    lock_ = std::make_unique<QLockFile>(QString::fromStdString(utf8FromPath(lockFile)));
     if (!lock_->tryLock(0)) {
         ui_.showMessage(MainWindowLogic::kAlreadyRunning);
         return -9;
@@ -84,7 +89,7 @@ std::optional<int> Application::start()
         installedDefaults(pathFromUtf8(QCoreApplication::applicationDirPath().toStdString())));
     for (const auto& problem : home.problems)
         ui_.showMessage("The data folder could not be set up fully: " + problem);
-    runtime_.useDataFolder(DataFolder(home.folder));
+    runtime_.useDataFolder(DataFolder(home.folder, home.config));
 
     if (!options_.traceFile.empty()) {
         std::string error;

@@ -27,7 +27,7 @@ bool readCode(std::istream& in, int& code)
 AccessCodes AccessCodes::load(const DataFolder& folder)
 {
     AccessCodes codes;
-    std::ifstream in(folder.file(kFileName));
+    std::ifstream in(folder.settingsFile(kFileName));
     if (!in)
         return codes;
     int unlock = kDefaultWriteUnlockCode;

@@ -30,6 +30,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$deb" "$scratch/root"
 export HOME="$scratch/home"
+unset XDG_DATA_HOME XDG_CONFIG_HOME
 mkdir -p "$HOME"
 cd "$scratch" # a working folder without set/
 
@@ -47,8 +48,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   wait $app
 ' _ "$scratch"
 
-settings="$HOME/.local/share/servotrim/set/SetFile.set"
+settings="$HOME/.config/servotrim/SetFile.set"
 test -f "$HOME/.local/share/servotrim/set/CommandDoc.txt" || { echo "the data folder was not seeded" >&2; exit 1; }
+test -f "$HOME/.config/servotrim/AccessCodes.set" || { echo "the access codes were not seeded" >&2; exit 1; }
 test "$(wc -l < "$settings")" -eq 15 || { echo "the settings were not written to $settings" >&2; exit 1; }
 test "$settings" -nt "$scratch/root/usr/share/servotrim/set/SetFile.set" || { echo "settings not rewritten at exit" >&2; exit 1; }
-echo "the packaged tool seeded $HOME/.local/share/servotrim, connected and saved its settings there"
+echo "the packaged tool seeded $HOME/.local/share/servotrim, connected and saved its settings in $HOME/.config/servotrim"

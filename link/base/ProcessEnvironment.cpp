@@ -24,6 +24,8 @@ std::vector<std::string> programArguments(int argc, char** argv) { return {argv,
 
 unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
 
+unsigned long currentUserId() { return static_cast<unsigned long>(::getuid()); }
+
 bool folderWritable(const std::filesystem::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
 
 } // namespace servotrim

@@ -22,6 +22,10 @@ std::vector<std::string> programArguments(int argc, char** argv);
 // This process's id, to keep names of scratch files apart.
 unsigned long processId();
 
+// This user's id, to keep per-user names apart in shared folders (0 on
+// Windows, whose temp folder is the user's own).
+unsigned long currentUserId();
+
 // Whether this user may create files in folder.
 bool folderWritable(const std::filesystem::path& folder);
 

@@ -56,6 +56,8 @@ std::vector<std::string> programArguments(int argc, char** argv)
 
 unsigned long processId() { return ::GetCurrentProcessId(); }
 
+unsigned long currentUserId() { return 0; }
+
 bool folderWritable(const std::filesystem::path& folder)
 {
     // Access lists decide on Windows: try it, with a file that goes at once.

@@ -54,17 +54,102 @@ TEST_F(DataHomeTest, SeedsTheUserFolderOnceAndNeverOverwritesIt)
 {
     const auto first = resolveDataHome({}, work(), defaults(), {}, home());
     EXPECT_EQ(first.folder, dir.path() / "home/.local/share/servotrim");
+    EXPECT_EQ(first.config, dir.path() / "home/.config/servotrim");
     EXPECT_TRUE(first.problems.empty());
-    EXPECT_EQ(dir.read("home/.local/share/servotrim/set/SetFile.set"), "shipped\n");
+    EXPECT_EQ(dir.read("home/.config/servotrim/SetFile.set"), "shipped\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "home/.local/share/servotrim/set/SetFile.set"));
     EXPECT_EQ(dir.read("home/.local/share/servotrim/Parameter/IoTypePara.txt"), "K1.1=1\n");
 
     // The operator's settings survive; a file the user lost comes back.
-    dir.write("home/.local/share/servotrim/set/SetFile.set", "saved by the tool\n");
+    dir.write("home/.config/servotrim/SetFile.set", "saved by the tool\n");
     fs::remove(dir.path() / "home/.local/share/servotrim/set/CommandDoc.txt");
     resolveDataHome({}, work(), defaults(), {}, home());
-    EXPECT_EQ(dir.read("home/.local/share/servotrim/set/SetFile.set"), "saved by the tool\n");
+    EXPECT_EQ(dir.read("home/.config/servotrim/SetFile.set"), "saved by the tool\n");
     EXPECT_EQ(dir.read("home/.local/share/servotrim/set/CommandDoc.txt"), "Command Line\n");
 }
+
+// Settings an earlier version kept under the data folder's set/ move to the
+// config folder once; nothing the user saved is lost on the way.
+struct MoveCase {
+    const char* name;
+    std::optional<std::string> old;    // set/SetFile.set in the data folder before
+    std::optional<std::string> config; // SetFile.set in the config folder before
+    std::string after;                 // SetFile.set in the config folder after
+    std::optional<std::string> oldAfter;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsMove : public DataHomeTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(SettingsMove, MovesTheOldSettingsOnceAndKeepsWhatIsThere)
+{
+    const auto& c = GetParam();
+    const std::string data = "xdg-data/servotrim/";
+    if (c.old) {
+        dir.write(data + "set/SetFile.set", *c.old);
+        dir.write(data + "set/AccessCodes.set", "111\n222\n");
+    }
+    if (c.config)
+        dir.write("xdg-config/servotrim/SetFile.set", *c.config);
+    const auto r = resolveDataHome({}, work(), defaults(), (dir.path() / "xdg-data").string(), home(),
+                                   (dir.path() / "xdg-config").string());
+    EXPECT_EQ(r.config, dir.path() / "xdg-config/servotrim");
+    EXPECT_TRUE(r.problems.empty());
+    EXPECT_EQ(dir.read("xdg-config/servotrim/SetFile.set"), c.after);
+    EXPECT_EQ(fs::exists(dir.path() / data / "set/SetFile.set"), c.oldAfter.has_value());
+    if (c.oldAfter) {
+        EXPECT_EQ(dir.read(data + "set/SetFile.set"), *c.oldAfter);
+    }
+    if (c.old) {
+        EXPECT_EQ(dir.read("xdg-config/servotrim/AccessCodes.set"), "111\n222\n");
+    }
+
+    // A second start changes nothing, and seeds no settings under set/ again.
+    resolveDataHome({}, work(), defaults(), (dir.path() / "xdg-data").string(), home(),
+                    (dir.path() / "xdg-config").string());
+    EXPECT_EQ(dir.read("xdg-config/servotrim/SetFile.set"), c.after);
+    EXPECT_EQ(fs::exists(dir.path() / data / "set/SetFile.set"), c.oldAfter.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsMove,
+    ::testing::Values(MoveCase{"OldOnlyIsMoved", std::string("old\n"), std::nullopt, "old\n", std::nullopt},
+                      MoveCase{"ConfigKeptOldLeft", std::string("old\n"), std::string("new\n"), "new\n",
+                               std::string("old\n")},
+                      MoveCase{"NeitherIsSeeded", std::nullopt, std::nullopt, "shipped\n", std::nullopt}),
+    rowName);
+
+TEST_F(DataHomeTest, AGivenFolderKeepsItsOwnSettings)
+{
+    const auto r = resolveDataHome(dir.path().string(), work(), defaults(), {}, home());
+    EXPECT_TRUE(r.config.empty());
+    EXPECT_FALSE(fs::exists(dir.path() / "home/.config"));
+}
+
+struct LockCase {
+    const char* name;
+    std::optional<std::string> runtimeDir;
+    const char* expected;
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+
+class InstanceLock : public ::testing::TestWithParam<LockCase> {};
+
+// Two users on one machine each get a lock of their own.
+TEST_P(InstanceLock, IsPerUser)
+{
+    EXPECT_EQ(instanceLockFile(GetParam().runtimeDir, "/tmp", 1000), fs::path(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstanceLock,
+    ::testing::Values(LockCase{"RuntimeDir", std::string("/run/user/1000"), "/run/user/1000/Tool_TQ8.lock"},
+                      LockCase{"NoRuntimeDir", std::nullopt, "/tmp/Tool_TQ8-1000.lock"},
+                      LockCase{"EmptyRuntimeDir", std::string(""), "/tmp/Tool_TQ8-1000.lock"},
+                      LockCase{"RelativeRuntimeDir", std::string("run"), "/tmp/Tool_TQ8-1000.lock"}),
+    rowName);
 
 struct XdgCase {
     const char* name;

@@ -39,6 +39,10 @@ TEST_F(Cli, ListsPortsAndIdentifiesTheVirtualMotor)
     EXPECT_EQ(identity["serial"], "10002345"); // without the '#'
     EXPECT_EQ(identity["id"], "TQ8V2.10b #10002345");
     EXPECT_EQ(identity["baud"], 38400);
+    // Which files it uses, for an operator who wonders where the codes came from.
+    EXPECT_EQ(identity["dataFolder"], dir.path().string());
+    EXPECT_EQ(identity["accessCodes"].get<std::string>().rfind((dir.path() / "set/AccessCodes.set").string(), 0), 0u)
+        << identity["accessCodes"];
 }
 
 TEST_F(Cli, BacksUpAndRestoresWithATrace)
