@@ -12,12 +12,13 @@ add_custom_command(OUTPUT ${changelog_gz}
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
 add_custom_target(servotrim_changelog ALL DEPENDS ${changelog_gz})
 install(FILES ${changelog_gz} DESTINATION share/doc/servotrim)
-# Manual pages, compressed the same way.
+# Manual pages with the project's version, compressed the same way.
 foreach(page servotrim servotrim-cli tq8sim)
   set(page_gz ${CMAKE_CURRENT_BINARY_DIR}/${page}.1.gz)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/man/${page}.1 ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1 @ONLY)
   add_custom_command(OUTPUT ${page_gz}
-    COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1 > ${page_gz}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1)
+    COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1 > ${page_gz}
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1)
   list(APPEND man_pages ${page_gz})
 endforeach()
 add_custom_target(servotrim_man_pages ALL DEPENDS ${man_pages})

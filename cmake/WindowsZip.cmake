@@ -10,9 +10,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 # The manual page as text, without the terminal's bold and underline.
 find_program(SERVOTRIM_GROFF groff REQUIRED)
 set(manual_text ${CMAKE_CURRENT_BINARY_DIR}/servotrim-cli.txt)
+set(manual_page ${CMAKE_CURRENT_BINARY_DIR}/man/servotrim-cli.1)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/man/servotrim-cli.1 ${manual_page} @ONLY)
 add_custom_command(OUTPUT ${manual_text}
-  COMMAND ${SERVOTRIM_GROFF} -t -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/packaging/man/servotrim-cli.1 > ${manual_text}
-  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/servotrim-cli.1)
+  COMMAND ${SERVOTRIM_GROFF} -t -man -Tascii -P-cbou ${manual_page} > ${manual_text}
+  DEPENDS ${manual_page})
 add_custom_target(servotrim_manual_text ALL DEPENDS ${manual_text})
 install(FILES ${manual_text} DESTINATION .)
 

@@ -11,7 +11,7 @@ VersionDialog::VersionDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Soft Version"));
     setObjectName(QStringLiteral("versionDialog"));
-    auto* text = new QLabel(QStringLiteral("SoftVersion :  Ver1.00"), this);
+    auto* text = new QLabel(QString::fromLatin1(kSoftVersion), this);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);

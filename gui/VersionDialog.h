@@ -9,6 +9,9 @@ namespace servotrim {
 class VersionDialog : public QDialog {
     Q_OBJECT
 public:
+    // The version the dialog shows, which the motor's makers know it by.
+    static constexpr const char* kSoftVersion = "SoftVersion :  Ver1.00";
+
     explicit VersionDialog(QWidget* parent = nullptr);
 };
 

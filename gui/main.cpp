@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "gui/Application.h"
+#include "gui/VersionDialog.h"
 #include "link/base/ProcessEnvironment.h"
 #include "sim/VirtualMotor.h"
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (arg == "--version") {
-            std::puts("servotrim 1.0.0 (SoftVersion :  Ver1.00)");
+            std::printf("servotrim %s (%s)\n", SERVOTRIM_VERSION, servotrim::VersionDialog::kSoftVersion);
             return 0;
         }
         if (arg == "--port" && i + 1 < count) {

@@ -113,8 +113,8 @@ SERVOTRIM_TEST_MOTOR_PORT=COM21 SERVOTRIM_TEST_HANGUP_PORT=COM22 SERVOTRIM_TEST_
 stage "zip"
 rm -rf "$build/package"
 cpack --preset windows-zip > /dev/null
-name=servotrim-cli-1.0.0-windows-x64
-zip_file="$build/package/$name.zip"
+zip_file="$(ls "$build"/package/servotrim-cli-*-windows-x64.zip | head -n 1)"
+name="$(basename "$zip_file" .zip)"
 listing="$(cmake -E tar tf "$zip_file")"
 for entry in servotrim-cli.exe servotrim-cli.txt LICENSE.txt data/set/SetFile.set data/set/AccessCodes.set \
   data/Parameter/DirectTypePara.txt; do

@@ -4,6 +4,8 @@
 #include "sim/ParameterTable.h"
 #include "sim/SimServer.h"
 
+#include <CLI/CLI.hpp>
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -30,50 +33,19 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void onStopSignal(int) { stopRequested = 1; }
 
-constexpr std::string_view kUsage =
-    R"(Usage: tq8sim [options]
+constexpr const char* kDescription = "Serves a virtual TQ8 servo motor on a pseudo-terminal. The first line printed\n"
+                                     "is the terminal's path; open it with any serial program. Runs until SIGINT or\n"
+                                     "SIGTERM.";
 
-Serves a virtual TQ8 servo motor on a pseudo-terminal. The first line printed
-is the terminal's path; open it with any serial program. Runs until SIGINT or
-SIGTERM.
-
-Motor:
-  --type NAME          control type: pulse, io, direct (default), unknown, plus
-  --baud N             the motor's line rate (default 38400); a program that
-                       opens the terminal at another rate gets garbage
-  --state FILE         keep stored parameters and points ("$.1") in FILE
-                       across runs; an existing FILE also decides the type
-  --strict-access      refuse parameter writes (except K6) until "W.1=<code>"
-  --unlock-code N      write unlock code (default 6049)
-  --second-code N      second access code (default 358)
-  --serial TEXT        serial number shown in the ID line
-  --shuffle            answer point queries in a random line order
-
-Where:
-  --link PATH          also make PATH a symbolic link to the terminal
-                       (replaces an existing link, never a file)
-  --trace              log every line in (<) and out (>) with a millisecond
-                       time stamp to standard error; access codes are masked
-
-Faults:
-  --silent             a dead motor: nothing is answered
-  --noise N            a junk line of N random bytes before every answer
-  --overlong N         a printable line of N characters before every answer
-  --delay MS           answer MS milliseconds late
-  --status-bits N      OR N (decimal or 0x hex) into the status word
-  --input-state NN     the "?70.1" answer (default 30)
-  --hangup-after MS    hang up the line MS milliseconds after start and exit
-
-  --help               this text
-)";
-
-std::optional<long> number(const char* text)
+// Decimal, or 0x hex.
+std::optional<long> number(const std::string& text)
 {
-    if (!text || !*text)
+    if (text.empty())
         return std::nullopt;
     errno = 0;
     char* end = nullptr;
-    const long v = std::strtol(text, &end, 0);
+    const bool hex = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
+    const long v = std::strtol(text.c_str(), &end, hex ? 16 : 10);
     if (errno != 0 || *end != '\0')
         return std::nullopt;
     return v;
@@ -122,85 +94,140 @@ int main(int argc, char** argv)
     bool trace = false;
     long hangUpAfterMs = 0;
 
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        const auto numeric = [&](long low, long high) -> std::optional<long> {
-            const auto v = number(value());
-            if (!v || *v < low || *v > high)
-                return std::nullopt;
-            return v;
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else if (arg == "--type") {
-            const char* name = value();
-            const auto type = name ? servotrim::sim::controlTypeFromName(name) : std::nullopt;
-            if (!type)
-                return fail("--type wants pulse, io, direct, unknown or plus");
-            options.engine.controlType = *type;
-        } else if (arg == "--baud") {
-            const auto v = numeric(1200, 460800);
-            if (!v)
-                return fail("--baud wants a rate such as 9600 or 38400");
-            options.engine.baud = static_cast<int>(*v);
-        } else if (arg == "--state") {
-            const char* path = value();
-            if (!path)
-                return fail("--state wants a file");
-            options.statePath = path;
-        } else if (arg == "--link") {
-            const char* path = value();
-            if (!path)
-                return fail("--link wants a path");
-            linkPath = path;
-        } else if (arg == "--strict-access") {
-            options.engine.strictAccess = true;
-        } else if (arg == "--unlock-code" || arg == "--second-code") {
-            const auto v = numeric(1, 99999);
-            if (!v)
-                return fail(std::string(arg) + " wants a code 1..99999");
-            (arg == "--unlock-code" ? options.engine.unlockCode : options.engine.secondCode) = static_cast<int>(*v);
-        } else if (arg == "--serial") {
-            const char* text = value();
-            if (!text || std::strlen(text) > 40)
-                return fail("--serial wants a text of at most 40 characters");
-            options.engine.serialNumber = text;
-        } else if (arg == "--shuffle") {
-            options.engine.shufflePointReplies = true;
-        } else if (arg == "--trace") {
-            trace = true;
-        } else if (arg == "--silent") {
-            options.faults.silent = true;
-        } else if (arg == "--noise" || arg == "--overlong") {
-            const auto v = numeric(0, 100000);
-            if (!v)
-                return fail(std::string(arg) + " wants a byte count");
-            (arg == "--noise" ? options.faults.noiseBytes : options.faults.overlongLength) = static_cast<int>(*v);
-        } else if (arg == "--delay") {
-            const auto v = numeric(0, 600000);
-            if (!v)
-                return fail("--delay wants milliseconds");
-            options.faults.delayMs = static_cast<int>(*v);
-        } else if (arg == "--status-bits") {
-            const auto v = numeric(0, 0xFFFF);
-            if (!v)
-                return fail("--status-bits wants 0..0xFFFF");
-            options.faults.statusBits = static_cast<std::uint32_t>(*v);
-        } else if (arg == "--input-state") {
-            const auto v = numeric(0, 99);
-            if (!v)
-                return fail("--input-state wants 0..99");
-            options.faults.inputState = static_cast<int>(*v);
-        } else if (arg == "--hangup-after") {
-            const auto v = numeric(1, 86400000);
-            if (!v)
-                return fail("--hangup-after wants milliseconds");
-            hangUpAfterMs = *v;
-        } else {
-            return fail("unknown option " + std::string(arg) + " (see --help)");
-        }
+    // Numbers are read here, not by the parser, so each option says what it wants.
+    std::string type;
+    std::string baud;
+    std::string unlockCode;
+    std::string secondCode;
+    std::string noise;
+    std::string overlong;
+    std::string delay;
+    std::string statusBits;
+    std::string inputState;
+    std::string hangUpAfter;
+
+    CLI::App app{kDescription, "tq8sim"};
+    app.set_version_flag("--version", std::string("tq8sim ") + SERVOTRIM_VERSION);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--type", type, "control type: pulse, io, direct (default), unknown, plus")
+        ->type_name("NAME")
+        ->group("Motor");
+    app.add_option("--baud", baud,
+                   "the motor's line rate (default 38400); a program that opens the terminal at another rate gets "
+                   "garbage")
+        ->type_name("N")
+        ->group("Motor");
+    app.add_option("--state", options.statePath,
+                   "keep stored parameters and points (\"$.1\") in FILE across runs; an existing FILE also decides "
+                   "the type")
+        ->type_name("FILE")
+        ->group("Motor");
+    app.add_flag("--strict-access", options.engine.strictAccess,
+                 "refuse parameter writes (except K6) until \"W.1=<code>\"")
+        ->group("Motor");
+    app.add_option("--unlock-code", unlockCode, "write unlock code (default 6049)")->type_name("N")->group("Motor");
+    app.add_option("--second-code", secondCode, "second access code (default 358)")->type_name("N")->group("Motor");
+    app.add_option("--serial", options.engine.serialNumber, "serial number shown in the ID line")
+        ->type_name("TEXT")
+        ->group("Motor")
+        ->check([](const std::string& text) {
+            return text.size() > 40 ? std::string("wants a text of at most 40 characters") : std::string();
+        });
+    app.add_flag("--shuffle", options.engine.shufflePointReplies, "answer point queries in a random line order")
+        ->group("Motor");
+    app.add_option("--link", linkPath,
+                   "also make PATH a symbolic link to the terminal (replaces an existing link, "
+                   "never a file)")
+        ->type_name("PATH")
+        ->group("Where");
+    app.add_flag("--trace", trace,
+                 "log every line in (<) and out (>) with a millisecond time stamp to standard error; access codes "
+                 "are masked")
+        ->group("Where");
+    app.add_flag("--silent", options.faults.silent, "a dead motor: nothing is answered")->group("Faults");
+    app.add_option("--noise", noise, "a junk line of N random bytes before every answer")
+        ->type_name("N")
+        ->group("Faults");
+    app.add_option("--overlong", overlong, "a printable line of N characters before every answer")
+        ->type_name("N")
+        ->group("Faults");
+    app.add_option("--delay", delay, "answer MS milliseconds late")->type_name("MS")->group("Faults");
+    app.add_option("--status-bits", statusBits, "OR N (decimal or 0x hex) into the status word")
+        ->type_name("N")
+        ->group("Faults");
+    app.add_option("--input-state", inputState, "the \"?70.1\" answer (default 30)")->type_name("NN")->group("Faults");
+    app.add_option("--hangup-after", hangUpAfter, "hang up the line MS milliseconds after start and exit")
+        ->type_name("MS")
+        ->group("Faults");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return fail(std::string(e.what()) + " (see --help)");
+    }
+
+    // An option given is checked; one not given keeps the motor's default.
+    const auto numeric = [](const std::string& text, long low, long high) -> std::optional<long> {
+        const auto v = number(text);
+        if (!v || *v < low || *v > high)
+            return std::nullopt;
+        return v;
+    };
+    const auto given = [&app](const char* name) { return app.count(name) > 0; };
+    if (given("--type")) {
+        const auto controlType = servotrim::sim::controlTypeFromName(type);
+        if (!controlType)
+            return fail("--type wants pulse, io, direct, unknown or plus");
+        options.engine.controlType = *controlType;
+    }
+    if (given("--baud")) {
+        const auto v = numeric(baud, 1200, 460800);
+        if (!v)
+            return fail("--baud wants a rate such as 9600 or 38400");
+        options.engine.baud = static_cast<int>(*v);
+    }
+    for (const auto& [name, text, target] : {std::tuple{"--unlock-code", &unlockCode, &options.engine.unlockCode},
+                                             std::tuple{"--second-code", &secondCode, &options.engine.secondCode}}) {
+        if (!given(name))
+            continue;
+        const auto v = numeric(*text, 1, 99999);
+        if (!v)
+            return fail(std::string(name) + " wants a code 1..99999");
+        *target = static_cast<int>(*v);
+    }
+    for (const auto& [name, text, target] : {std::tuple{"--noise", &noise, &options.faults.noiseBytes},
+                                             std::tuple{"--overlong", &overlong, &options.faults.overlongLength}}) {
+        if (!given(name))
+            continue;
+        const auto v = numeric(*text, 0, 100000);
+        if (!v)
+            return fail(std::string(name) + " wants a byte count");
+        *target = static_cast<int>(*v);
+    }
+    if (given("--delay")) {
+        const auto v = numeric(delay, 0, 600000);
+        if (!v)
+            return fail("--delay wants milliseconds");
+        options.faults.delayMs = static_cast<int>(*v);
+    }
+    if (given("--status-bits")) {
+        const auto v = numeric(statusBits, 0, 0xFFFF);
+        if (!v)
+            return fail("--status-bits wants 0..0xFFFF");
+        options.faults.statusBits = static_cast<std::uint32_t>(*v);
+    }
+    if (given("--input-state")) {
+        const auto v = numeric(inputState, 0, 99);
+        if (!v)
+            return fail("--input-state wants 0..99");
+        options.faults.inputState = static_cast<int>(*v);
+    }
+    if (given("--hangup-after")) {
+        const auto v = numeric(hangUpAfter, 1, 86400000);
+        if (!v)
+            return fail("--hangup-after wants milliseconds");
+        hangUpAfterMs = *v;
     }
 
     std::mutex errMutex;

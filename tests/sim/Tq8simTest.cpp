@@ -110,7 +110,8 @@ TEST(Tq8sim, AnswersSocatThroughItsLinkAndTracesWithoutCodes)
     servotrim::testing::TempDir dir;
     const std::string link = (dir.path() / "motor").string();
     const std::string errPath = (dir.path() / "trace.txt").string();
-    Tq8simProcess sim({"--type", "plus", "--link", link, "--trace"}, errPath);
+    // Both forms of an option's value: "--type=plus" and "--link PATH".
+    Tq8simProcess sim({"--type=plus", "--link", link, "--trace"}, errPath);
     const std::string pty = sim.firstLine();
     ASSERT_TRUE(pty.starts_with("/dev/")) << pty;
 
@@ -133,11 +134,17 @@ TEST(Tq8sim, RefusesBadOptions)
     const std::string errPath = (dir.path() / "err.txt").string();
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--type", "servo"}, std::vector<std::string>{"--baud", "fast"},
-          std::vector<std::string>{"--bogus"}}) {
+          std::vector<std::string>{"--baud=600"}, std::vector<std::string>{"--serial=" + std::string(41, '7')},
+          std::vector<std::string>{"--type"}, std::vector<std::string>{"--bogus"}}) {
         Tq8simProcess sim(args, errPath);
         EXPECT_EQ(sim.firstLine(2000), "");
         EXPECT_EQ(sim.terminate(), 2) << args[0];
     }
+}
+
+TEST(Tq8sim, SaysItsVersion)
+{
+    EXPECT_EQ(runCommand(std::string(TQ8SIM_PATH) + " --version"), std::string("tq8sim ") + SERVOTRIM_VERSION + "\n");
 }
 
 } // namespace
