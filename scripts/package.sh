@@ -1,34 +1,65 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Builds the Debian package (build/package/servotrim_*.deb), checks it with
-# lintian, and tries it as an operator would: unpacked into a scratch root,
-# started offscreen with a fresh HOME on the virtual motor, then left with
-# EXIT; the data folder must be seeded and the settings written there.
+# Builds the two Debian packages (build/package/servotrim-cli_*.deb without
+# Qt, build/package/servotrim_*.deb the window tool) with Debian's hardening
+# flags, checks them with lintian and appstreamcli, and tries them as an
+# operator would: unpacked side by side into a scratch root, started
+# offscreen with a fresh HOME on the virtual motor, then left with EXIT; the
+# data folder must be seeded and the settings written to the config folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source_dir=$PWD
 
-cmake --preset package
+# The flags Debian builds its packages with, hardening included.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+ldflags="$(dpkg-buildflags --get LDFLAGS)"
+cmake --preset package -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
 cmake --build --preset package
+rm -f build/package/*.deb
 cpack --preset deb
-deb=$(ls build/package/servotrim_*.deb | head -n 1)
-echo "package: $deb"
+cli_deb=$(ls build/package/servotrim-cli_*.deb)
+gui_deb=$(ls build/package/servotrim_*.deb)
+echo "packages: $cli_deb $gui_deb"
 
 # Errors fail the run; warnings are shown.
-lintian --no-tag-display-limit "$deb" > build/package/lintian.txt 2>&1 || true
+lintian --no-tag-display-limit "$cli_deb" "$gui_deb" > build/package/lintian.txt 2>&1 || true
 cat build/package/lintian.txt
 if grep -q '^E:' build/package/lintian.txt; then
   echo "lintian reports errors" >&2
   exit 1
 fi
-# Every program has its manual page, and groff reads each without a complaint.
-if grep -Eq 'manual-page|groff-message' build/package/lintian.txt; then
-  echo "lintian finds fault with the manual pages" >&2
+# Every program has its manual page, and groff reads each without a complaint;
+# every program is built hardened.
+if grep -Eq 'manual-page|groff-message|hardening' build/package/lintian.txt; then
+  echo "lintian finds fault with the manual pages or the hardening" >&2
+  exit 1
+fi
+
+# The command line's package pulls no Qt, not even through what it depends on.
+cli_depends=$(dpkg-deb -f "$cli_deb" Depends)
+echo "servotrim-cli depends on: $cli_depends"
+for dependency in $(echo "$cli_depends" | tr ',' '\n' | sed -E 's/\(.*\)//; s/\|.*//' | tr -d ' '); do
+  if apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
+    --no-enhances "$dependency" 2> /dev/null | grep -qi 'libqt'; then
+    echo "servotrim-cli pulls Qt through $dependency" >&2
+    exit 1
+  fi
+done
+dpkg-deb -f "$gui_deb" Depends | grep -q "servotrim-cli (= " || { echo "servotrim does not depend on servotrim-cli" >&2; exit 1; }
+# Side by side: no file in both packages.
+shared=$(comm -12 <(dpkg-deb -c "$cli_deb" | grep -v '^d' | awk '{print $NF}' | sort) \
+  <(dpkg-deb -c "$gui_deb" | grep -v '^d' | awk '{print $NF}' | sort))
+if [ -n "$shared" ]; then
+  echo "files in both packages: $shared" >&2
   exit 1
 fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-dpkg -x "$deb" "$scratch/root"
+dpkg -x "$cli_deb" "$scratch/root"
+dpkg -x "$gui_deb" "$scratch/root"
+appstreamcli validate --no-net "$scratch"/root/usr/share/metainfo/*.metainfo.xml
 export HOME="$scratch/home"
 unset XDG_DATA_HOME XDG_CONFIG_HOME
 mkdir -p "$HOME"
@@ -36,6 +67,8 @@ cd "$scratch" # a working folder without set/
 
 "$scratch/root/usr/bin/servotrim-cli" --simulate=io identify | grep -q 'IO Type'
 echo "servotrim-cli from the package identifies the virtual motor"
+bash "$source_dir/tests/cli/completion_test.sh" "$scratch/root/usr/bin/servotrim-cli" \
+  "$scratch/root/usr/share/bash-completion/completions/servotrim-cli"
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail

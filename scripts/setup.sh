@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-noto-cjk fonts-dejavu-core
   libcli11-dev nlohmann-json3-dev ccache libserialport-dev
-  xvfb xauth imagemagick socat xdotool lintian
+  xvfb xauth imagemagick socat xdotool lintian appstream bash-completion
   g++-mingw-w64-x86-64-posix wine64 groff-base
 )
 
