@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "app/EchoJournal.h"
 #include "app/Rgb.h"
 #include "link/AccessCodes.h"
 #include "link/LineRouter.h"
@@ -27,6 +28,9 @@ struct AppContext {
     SampleHistory& samples;
     // Every page takes its reply lines through here, never from the ring.
     LineRouter& lines;
+    // Where the operator's K66 is kept while the tool's echo-off bit is set;
+    // null keeps nothing (tests that do not look at it).
+    EchoJournal* echoJournal = nullptr;
 };
 
 } // namespace servotrim

@@ -115,7 +115,8 @@ void MainWindowLogic::runExitSequence()
         hooks_.writeSettings();
     if (!ctx_.connection.k66EchoBitWasSet && ctx_.connection.k66Read) {
         ctx_.connection.k66AtConnect &= ~8;
-        ctx_.port.sendText(tql::restoreK66AndSave(ctx_.connection.k66AtConnect));
+        if (ctx_.port.sendText(tql::restoreK66AndSave(ctx_.connection.k66AtConnect)) && ctx_.echoJournal != nullptr)
+            ctx_.echoJournal->clear(ctx_.connection.k66Serial);
     }
     ctx_.port.sendText(tql::kLock);
 }

@@ -21,6 +21,12 @@ void Runtime::useDataFolder(const DataFolder& data)
     context_.codes = AccessCodes::load(data);
 }
 
+void Runtime::keepEchoJournal()
+{
+    echoJournal_ = std::make_unique<FileEchoJournal>(context_.data.settingsFile(FileEchoJournal::kFileName));
+    context_.echoJournal = echoJournal_.get();
+}
+
 bool Runtime::traceTo(const std::string& path, std::string& error)
 {
     auto trace = TrafficTrace::open(pathFromUtf8(path), context_.clock, error);

@@ -35,6 +35,9 @@ public:
 
     // Points the pages at another data folder and reads its access codes.
     void useDataFolder(const DataFolder& data);
+    // Keeps the operator's K66 in the data folder's settings while the
+    // echo-off bit is the tool's (the programs do; tests choose).
+    void keepEchoJournal();
     // Every line sent and received goes to path from now on; false (and why
     // in error) when the file cannot be written.
     bool traceTo(const std::string& path, std::string& error);
@@ -56,6 +59,7 @@ public:
     AppState state;
 
 private:
+    std::unique_ptr<FileEchoJournal> echoJournal_;
     LineRing ring_;
     SerialPort port_;
     ReceiverLoop receiver_{port_};

@@ -144,6 +144,7 @@ int Station::prepare()
         config = home.config;
     }
     runtime_.useDataFolder(DataFolder(folder, config));
+    runtime_.keepEchoJournal();
     if (options_.verbose) {
         const DataFolder& data = ctx_->data;
         note("data folder: " + utf8FromPath(data.root()));
@@ -260,7 +261,8 @@ void Station::finish(bool save)
     // write access is locked, nothing is saved.
     if (!state_.connection.k66EchoBitWasSet && state_.connection.k66Read) {
         port_.sendText(tql::writeAccess(ctx_->codes.writeUnlockCode));
-        port_.sendText(tql::setK66(state_.connection.k66AtConnect & ~8));
+        if (port_.sendText(tql::setK66(state_.connection.k66AtConnect & ~8)) && ctx_->echoJournal != nullptr)
+            ctx_->echoJournal->clear(state_.connection.k66Serial);
     }
     port_.sendText(tql::kLock);
     clock_.sleepMs(50); // let the lines leave before the port closes

@@ -90,6 +90,7 @@ std::optional<int> Application::start()
     for (const auto& problem : home.problems)
         ui_.showMessage("The data folder could not be set up fully: " + problem);
     runtime_.useDataFolder(DataFolder(home.folder, home.config));
+    runtime_.keepEchoJournal();
 
     if (!options_.traceFile.empty()) {
         std::string error;

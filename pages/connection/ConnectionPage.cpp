@@ -391,10 +391,20 @@ void ConnectionPage::identify()
         // The value first read from a motor is kept for the whole run: after a
         // reconnect the motor already answers with our echo-off bit set.
         if (!ctx_.connection.k66Read || ctx_.connection.k66Serial != controls_.serialText) {
-            ctx_.connection.k66AtConnect = value;
+            int operators = value;
+            // A run that never reached its exit left our bit in this motor:
+            // the operator's value is the one it kept.
+            if (ctx_.echoJournal != nullptr) {
+                const auto kept = ctx_.echoJournal->pending(controls_.serialText);
+                if (kept && (value & 8) != 0 && (*kept & 8) == 0 && (*kept | 8) == value)
+                    operators = *kept;
+            }
+            ctx_.connection.k66AtConnect = operators;
             ctx_.connection.k66Read = true;
             ctx_.connection.k66Serial = controls_.serialText;
-            ctx_.connection.k66EchoBitWasSet = (value & 8) != 0;
+            ctx_.connection.k66EchoBitWasSet = (operators & 8) != 0;
+            if (ctx_.echoJournal != nullptr && !ctx_.connection.k66EchoBitWasSet)
+                ctx_.echoJournal->record(controls_.serialText, operators);
         }
         ctx_.port.sendText(tql::setK66(value | 8));
     }

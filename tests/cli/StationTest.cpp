@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/Station.h"
+#include "app/DataHome.h"
 #include "link/Tql.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/VirtualLine.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ protected:
     {
         StationOptions o;
         o.port = "virtual";
-        o.dataDir = SERVOTRIM_DATA_DIR;
+        o.dataDir = data.path().string();
         o.device = &line;
         o.clock = &line;
         o.timeoutMs = timeoutMs;
@@ -45,6 +47,9 @@ protected:
 
     VirtualLine line;
     std::ostringstream err;
+    // The shipped data in a folder of the test's own: the station keeps files there.
+    testing::TempDir data;
+    const bool seeded_ = seedMissingFiles(SERVOTRIM_DATA_DIR, data.path()).empty();
 };
 
 // --timeout bounds the wait for an answer beyond the protocol's own waits:
@@ -107,6 +112,42 @@ INSTANTIATE_TEST_SUITE_P(Steps, StopAtEveryStep,
                                            StopCase{"AfterEchoOff", Step::AfterEchoOff, "K66.1=9\r\n"},
                                            StopCase{"DuringBackup", Step::DuringBackup, "?90.1\r\n"}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Killed outright (SIGKILL, the computer's power cut) after the echo-off bit
+// went out, the station never ran its exit: the motor keeps the tool's bit.
+// The next run must not take that bit for the operator's, or its exit would
+// leave it, and the next save would make it permanent.
+TEST_F(StationOnVirtualLine, TheNextRunPutsBackTheK66AKilledRunLeft)
+{
+    const int k66 = line.engine.param(66);
+    ASSERT_EQ(k66 & 8, 0);
+    {
+        auto killed = make(10000);
+        ASSERT_EQ(killed->prepare(), kOk);
+        ASSERT_EQ(killed->connect(), kOk) << err.str();
+        ASSERT_EQ(line.engine.param(66), k66 | 8);
+    } // no finish(): nothing more goes out
+    ASSERT_EQ(line.engine.param(66), k66 | 8);
+
+    auto next = make(10000);
+    ASSERT_EQ(next->prepare(), kOk);
+    ASSERT_EQ(next->connect(), kOk) << err.str();
+    next->finish(false);
+    line.sleepMs(100);
+    EXPECT_EQ(line.engine.param(66), k66);
+
+    // And a motor whose operator set the bit keeps it.
+    line.engine.receive("W.1=6049\r\nK66.1=" + std::to_string(k66 | 8) + "\r\n");
+    line.engine.advance(100);
+    (void)line.engine.takeOutput();
+    ASSERT_EQ(line.engine.param(66), k66 | 8);
+    auto third = make(10000);
+    ASSERT_EQ(third->prepare(), kOk);
+    ASSERT_EQ(third->connect(), kOk) << err.str();
+    third->finish(false);
+    line.sleepMs(100);
+    EXPECT_EQ(line.engine.param(66), k66 | 8);
+}
 
 // A value that never comes is asked for a few times, and all the asking
 // together stays within --timeout.

@@ -4,6 +4,8 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/PageFixture.h"
 
+#include <map>
+
 namespace servotrim::testing {
 namespace {
 
@@ -264,6 +266,71 @@ INSTANTIATE_TEST_SUITE_P(Table, ConnectionReconnect,
                                            ReconnectCase{"OtherMotorWithEchoOff", "10009999", "9", 9, {}},
                                            ReconnectCase{
                                                "OtherMotorWithEchoOn", "10009999", "0", 0, {"K66.1=0\r\n$.1\r\n"}}),
+                         rowName);
+
+// A run killed before its exit leaves the tool's echo-off bit in the motor;
+// what the journal kept tells the next run the operator's own K66.
+class MemoryJournal : public EchoJournal {
+public:
+    std::optional<int> pending(const std::string& serial) override
+    {
+        const auto found = kept.find(serial);
+        return found == kept.end() ? std::nullopt : std::optional<int>(found->second);
+    }
+    void record(const std::string& serial, int k66) override { kept[serial] = k66; }
+    void clear(const std::string& serial) override { kept.erase(serial); }
+    std::map<std::string, int> kept;
+};
+
+struct JournalCase {
+    const char* name;
+    std::optional<int> keptBefore; // for serial 10002345
+    const char* k66Read;
+    int operators;
+    std::vector<std::string> exitK66Writes;
+};
+
+void PrintTo(const JournalCase& c, std::ostream* os) { *os << c.name; }
+
+class ConnectionJournal : public Connection, public ::testing::WithParamInterface<JournalCase> {};
+
+TEST_P(ConnectionJournal, TakesTheKeptK66ForTheToolsOwnBit)
+{
+    const auto& c = GetParam();
+    MemoryJournal journal;
+    if (c.keptBefore)
+        journal.kept["10002345"] = *c.keptBefore;
+    ctx.echoJournal = &journal;
+    openPage();
+    identifyAs(c.k66Read, "2");
+    EXPECT_EQ(connection.k66AtConnect, c.operators);
+    // Kept while the bit is the tool's.
+    if ((c.operators & 8) == 0) {
+        EXPECT_EQ(journal.pending("10002345"), c.operators);
+    }
+
+    MainWindowLogic dlg(ctx, {});
+    dlg.onExitRequested();
+    transcript.clear();
+    ticks(dlg, 2);
+    std::vector<std::string> k66Writes;
+    for (const auto& w : transcript.writes()) {
+        if (w.rfind("K66", 0) == 0)
+            k66Writes.push_back(w);
+    }
+    EXPECT_EQ(k66Writes, c.exitK66Writes);
+    if ((c.operators & 8) == 0) {
+        EXPECT_EQ(journal.pending("10002345"), std::nullopt) << "put back: nothing left to keep";
+    }
+    ctx.echoJournal = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConnectionJournal,
+                         ::testing::Values(JournalCase{"NothingKept", std::nullopt, "1", 1, {"K66.1=1\r\n$.1\r\n"}},
+                                           JournalCase{"KilledRunLeftItsBit", 1, "9", 1, {"K66.1=1\r\n$.1\r\n"}},
+                                           // The operator changed K66 since: what is read is theirs.
+                                           JournalCase{"KeptValueNoLongerFits", 5, "9", 9, {}},
+                                           JournalCase{"BitNotSetNow", 1, "0", 0, {"K66.1=0\r\n$.1\r\n"}}),
                          rowName);
 
 TEST_F(Connection, OpenComDuringDetectionStartsAFreshOne)
