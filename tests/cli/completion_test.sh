@@ -21,9 +21,11 @@ offered() { # the words offered for a command line whose last word is being type
   printf '%s\n' "${COMPREPLY[@]}"
 }
 expect() { # expect WORD offered-for ARGS...
-  local word=$1
+  local word=$1 got
   shift
-  if ! offered "$@" | grep -qxF -- "$word"; then
+  # Taken whole first: grep -q leaving early would fail the pipe.
+  got=$(offered "$@")
+  if ! grep -qxF -- "$word" <<< "$got"; then
     echo "FAIL: '$word' not offered for: $*" >&2
     failures=$((failures + 1))
   fi
