@@ -85,9 +85,7 @@ int fail(const std::string& message)
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     SimOptions options;
     std::string linkPath;
@@ -291,4 +289,15 @@ int main(int argc, char** argv)
             ::unlink(linkPath.c_str());
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
 }
