@@ -129,27 +129,33 @@ TEST_F(DataHomeTest, AGivenFolderKeepsItsOwnSettings)
 
 struct LockCase {
     const char* name;
-    std::optional<std::string> runtimeDir;
-    const char* expected;
+    std::optional<std::string> runtimeDir; // "ABSOLUTE" stands for a folder of the test's own
+    bool inRuntimeDir;
 };
 
 void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
 
-class InstanceLock : public ::testing::TestWithParam<LockCase> {};
+class InstanceLock : public DataHomeTest, public ::testing::WithParamInterface<LockCase> {};
 
 // Two users on one machine each get a lock of their own.
 TEST_P(InstanceLock, IsPerUser)
 {
-    EXPECT_EQ(instanceLockFile(GetParam().runtimeDir, "/tmp", 1000), fs::path(GetParam().expected));
+    const auto& c = GetParam();
+    const fs::path runtime = dir.path() / "run";
+    const fs::path temp = dir.path() / "tmp";
+    std::optional<std::string> given = c.runtimeDir;
+    if (given == "ABSOLUTE")
+        given = utf8FromPath(runtime);
+    const fs::path expected = c.inRuntimeDir ? runtime / "Tool_TQ8.lock" : temp / "Tool_TQ8-1000.lock";
+    EXPECT_EQ(instanceLockFile(given, temp, 1000), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, InstanceLock,
-    ::testing::Values(LockCase{"RuntimeDir", std::string("/run/user/1000"), "/run/user/1000/Tool_TQ8.lock"},
-                      LockCase{"NoRuntimeDir", std::nullopt, "/tmp/Tool_TQ8-1000.lock"},
-                      LockCase{"EmptyRuntimeDir", std::string(""), "/tmp/Tool_TQ8-1000.lock"},
-                      LockCase{"RelativeRuntimeDir", std::string("run"), "/tmp/Tool_TQ8-1000.lock"}),
-    rowName);
+INSTANTIATE_TEST_SUITE_P(Table, InstanceLock,
+                         ::testing::Values(LockCase{"RuntimeDir", std::string("ABSOLUTE"), true},
+                                           LockCase{"NoRuntimeDir", std::nullopt, false},
+                                           LockCase{"EmptyRuntimeDir", std::string(""), false},
+                                           LockCase{"RelativeRuntimeDir", std::string("run"), false}),
+                         rowName);
 
 struct XdgCase {
     const char* name;

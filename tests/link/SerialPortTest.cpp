@@ -47,7 +47,10 @@ TEST_F(SerialPortFixture, OpeningByAStableLinkRecordsThePortsNumber)
     const auto node = dir.write("dev/ttyUSB7", "");
     std::filesystem::create_directories(dir.path() / "by-id");
     const auto link = dir.path() / "by-id/usb-FTDI-if00-port0";
-    std::filesystem::create_symlink(node, link);
+    std::error_code ec;
+    std::filesystem::create_symlink(node, link, ec);
+    if (ec)
+        GTEST_SKIP() << "no symbolic links here: " << ec.message();
     openPort(link.string());
     ASSERT_TRUE(port.isOpen());
     EXPECT_EQ(port.comNumber, 7);
