@@ -148,7 +148,8 @@ std::string maskAccessCodes(std::string_view line)
 }
 
 MotorEngine::MotorEngine(EngineOptions options)
-    : options_(std::move(options)), type_(std::clamp(options_.controlType, 0, 4)), rng_(options_.seed | 1u)
+    : options_(std::move(options)), type_(std::clamp(options_.controlType, 0, 4)), rng_(options_.seed | 1u),
+      lineRng_((static_cast<std::uint64_t>(options_.seed) << 32 | 0x9E3779B9u) | 1u)
 {
     stored_.params = defaultParameters(type_);
     stored_.points = defaultPoints();
@@ -220,10 +221,43 @@ std::uint32_t MotorEngine::nextRandom()
     return rng_;
 }
 
-void MotorEngine::receive(std::string_view bytes)
+std::uint32_t MotorEngine::nextLineRandom()
+{
+    // xorshift64*: the same sequence on every platform.
+    lineRng_ ^= lineRng_ >> 12;
+    lineRng_ ^= lineRng_ << 25;
+    lineRng_ ^= lineRng_ >> 27;
+    return static_cast<std::uint32_t>((lineRng_ * 0x2545F4914F6CDD1DULL) >> 32);
+}
+
+bool MotorEngine::chance(double rate) { return rate > 0 && nextLineRandom() < rate * 4294967296.0; }
+
+std::string MotorEngine::damaged(std::string_view bytes, const ByteFaults& faults)
+{
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (char c : bytes) {
+        if (chance(faults.dropRate))
+            continue;
+        if (chance(faults.flipRate))
+            c = static_cast<char>(static_cast<unsigned char>(c) ^ (1u << (nextLineRandom() % 8)));
+        out.push_back(c);
+        if (chance(faults.dupRate))
+            out.push_back(c);
+    }
+    return out;
+}
+
+void MotorEngine::receive(std::string_view input)
 {
     if (faults_.silent || restarting())
         return;
+    std::string kept;
+    if (faults_.toMotor.any()) {
+        kept = damaged(input, faults_.toMotor);
+        input = kept;
+    }
+    const std::string_view bytes = input;
     if (baudMismatch()) {
         // Every byte read at the wrong rate comes out as framing garbage; now
         // and then one of them happens to look like a CR.
@@ -505,7 +539,9 @@ void MotorEngine::queueAnswer(const std::vector<std::string>& replies)
     }
     for (const auto& r : replies)
         bytes += lineOf(r);
-    pending_.push_back({nowMs_ + std::max(0, options_.replyDelayMs) + std::max(0, faults_.delayMs), std::move(bytes)});
+    const int jitter = faults_.jitterMs > 0 ? static_cast<int>(nextLineRandom() % (faults_.jitterMs + 1u)) : 0;
+    pending_.push_back(
+        {nowMs_ + std::max(0, options_.replyDelayMs) + std::max(0, faults_.delayMs) + jitter, std::move(bytes)});
 }
 
 void MotorEngine::putOnLine(const std::string& bytes)
@@ -522,7 +558,8 @@ void MotorEngine::putOnLine(const std::string& bytes)
             start = cr + 1;
         }
     }
-    tx_ += bytes;
+    // The trace shows what the motor meant; the line carries what it makes of it.
+    tx_ += faults_.fromMotor.any() ? damaged(bytes, faults_.fromMotor) : bytes;
 }
 
 void MotorEngine::beginRestart()

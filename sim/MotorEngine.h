@@ -33,6 +33,15 @@ struct EngineOptions {
     std::string serialNumber;
 };
 
+// Damage to single bytes on one direction of the line, each at random with
+// its own rate (0..1 per byte), as a long cable or a poor adapter gives it.
+struct ByteFaults {
+    double flipRate = 0; // one bit of the byte inverted
+    double dropRate = 0; // the byte lost
+    double dupRate = 0;  // the byte arrives twice
+    bool any() const { return flipRate > 0 || dropRate > 0 || dupRate > 0; }
+};
+
 // Faults a test or an operator can switch on at any time.
 struct Faults {
     bool silent = false;          // a dead motor: input ignored, nothing sent
@@ -41,6 +50,9 @@ struct Faults {
     int delayMs = 0;              // extra wait before every answer
     std::uint32_t statusBits = 0; // ORed into the status word (error and warning bits)
     int inputState = 30;          // "IN.1=" value: 30 is a motor with nothing wired to it
+    ByteFaults toMotor;           // on what the motor receives
+    ByteFaults fromMotor;         // on what it sends, answers and samples alike
+    int jitterMs = 0;             // each answer up to this much later, at random (order kept)
 };
 
 // What "$.1" keeps and a restart brings back.
@@ -132,6 +144,11 @@ private:
     void finishRestart();
     void applyStored();
     std::uint32_t nextRandom();
+    // The line's own chance, apart from the motor's, so switching line faults
+    // on changes nothing else a seed decides.
+    std::uint32_t nextLineRandom();
+    bool chance(double rate);
+    std::string damaged(std::string_view bytes, const ByteFaults& faults);
 
     EngineOptions options_;
     Faults faults_;
@@ -159,6 +176,7 @@ private:
     std::uint64_t samplesDropped_ = 0;
     std::uint64_t refusedWrites_ = 0;
     std::uint32_t rng_;
+    std::uint64_t lineRng_;
     int garbageCount_ = 0;
 };
 

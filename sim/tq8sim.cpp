@@ -24,6 +24,7 @@
 #include <thread>
 #include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -79,6 +80,29 @@ std::string printable(std::string_view line)
     return out;
 }
 
+// "R" for both directions, or "TO,FROM": to the motor, from the motor; each 0..1.
+std::optional<std::pair<double, double>> rates(const std::string& text)
+{
+    const auto one = [](const std::string& part) -> std::optional<double> {
+        if (part.empty())
+            return std::nullopt;
+        errno = 0;
+        char* end = nullptr;
+        const double v = std::strtod(part.c_str(), &end);
+        if (errno != 0 || *end != '\0' || !(v >= 0.0 && v <= 1.0))
+            return std::nullopt;
+        return v;
+    };
+    const auto comma = text.find(',');
+    if (comma == std::string::npos) {
+        const auto both = one(text);
+        return both ? std::optional(std::pair(*both, *both)) : std::nullopt;
+    }
+    const auto to = one(text.substr(0, comma));
+    const auto from = one(text.substr(comma + 1));
+    return to && from ? std::optional(std::pair(*to, *from)) : std::nullopt;
+}
+
 int fail(const std::string& message)
 {
     std::cerr << "tq8sim: " << message << "\n";
@@ -103,6 +127,11 @@ int run(int argc, char** argv)
     std::string statusBits;
     std::string inputState;
     std::string hangUpAfter;
+    std::string flipRate;
+    std::string dropRate;
+    std::string dupRate;
+    std::string jitter;
+    std::string seed;
 
     CLI::App app{kDescription, "tq8sim"};
     app.set_version_flag("--version", std::string("tq8sim ") + SERVOTRIM_VERSION);
@@ -154,6 +183,21 @@ int run(int argc, char** argv)
         ->type_name("N")
         ->group("Faults");
     app.add_option("--input-state", inputState, "the \"?70.1\" answer (default 30)")->type_name("NN")->group("Faults");
+    app.add_option("--flip-rate", flipRate,
+                   "invert one bit of a byte at this rate (0..1 a byte); R for both directions, or TO,FROM for "
+                   "the bytes to and from the motor")
+        ->type_name("R")
+        ->group("Faults");
+    app.add_option("--drop-rate", dropRate, "lose a byte at this rate (R or TO,FROM)")->type_name("R")->group("Faults");
+    app.add_option("--dup-rate", dupRate, "send a byte twice at this rate (R or TO,FROM)")
+        ->type_name("R")
+        ->group("Faults");
+    app.add_option("--jitter", jitter, "each answer up to MS milliseconds later, at random; the order is kept")
+        ->type_name("MS")
+        ->group("Faults");
+    app.add_option("--seed", seed, "the random faults of a run with the same N repeat exactly")
+        ->type_name("N")
+        ->group("Faults");
     app.add_option("--hangup-after", hangUpAfter, "hang up the line MS milliseconds after start and exit")
         ->type_name("MS")
         ->group("Faults");
@@ -220,6 +264,30 @@ int run(int argc, char** argv)
         if (!v)
             return fail("--input-state wants 0..99");
         options.faults.inputState = static_cast<int>(*v);
+    }
+    for (const auto& [name, text, member] :
+         {std::tuple{"--flip-rate", &flipRate, &servotrim::sim::ByteFaults::flipRate},
+          std::tuple{"--drop-rate", &dropRate, &servotrim::sim::ByteFaults::dropRate},
+          std::tuple{"--dup-rate", &dupRate, &servotrim::sim::ByteFaults::dupRate}}) {
+        if (!given(name))
+            continue;
+        const auto r = rates(*text);
+        if (!r)
+            return fail(std::string(name) + " wants a rate 0..1, or two as TO,FROM");
+        options.faults.toMotor.*member = r->first;
+        options.faults.fromMotor.*member = r->second;
+    }
+    if (given("--jitter")) {
+        const auto v = numeric(jitter, 0, 60000);
+        if (!v)
+            return fail("--jitter wants milliseconds");
+        options.faults.jitterMs = static_cast<int>(*v);
+    }
+    if (given("--seed")) {
+        const auto v = numeric(seed, 0, 0xFFFFFFFFL);
+        if (!v)
+            return fail("--seed wants a number 0..4294967295");
+        options.engine.seed = static_cast<std::uint32_t>(*v);
     }
     if (given("--hangup-after")) {
         const auto v = numeric(hangUpAfter, 1, 86400000);

@@ -135,7 +135,9 @@ TEST(Tq8sim, RefusesBadOptions)
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--type", "servo"}, std::vector<std::string>{"--baud", "fast"},
           std::vector<std::string>{"--baud=600"}, std::vector<std::string>{"--serial=" + std::string(41, '7')},
-          std::vector<std::string>{"--type"}, std::vector<std::string>{"--bogus"}}) {
+          std::vector<std::string>{"--type"}, std::vector<std::string>{"--flip-rate=2"},
+          std::vector<std::string>{"--drop-rate", "0.1,x"}, std::vector<std::string>{"--jitter=-1"},
+          std::vector<std::string>{"--bogus"}}) {
         Tq8simProcess sim(args, errPath);
         EXPECT_EQ(sim.firstLine(2000), "");
         EXPECT_EQ(sim.terminate(), 2) << args[0];
