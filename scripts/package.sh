@@ -36,16 +36,24 @@ if grep -Eq 'manual-page|groff-message|hardening' build/package/lintian.txt; the
   exit 1
 fi
 
-# The command line's package pulls no Qt, not even through what it depends on.
-cli_depends=$(dpkg-deb -f "$cli_deb" Depends)
-echo "servotrim-cli depends on: $cli_depends"
-for dependency in $(echo "$cli_depends" | tr ',' '\n' | sed -E 's/\(.*\)//; s/\|.*//' | tr -d ' '); do
-  if apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
-    --no-enhances "$dependency" 2> /dev/null | grep -qi 'libqt'; then
-    echo "servotrim-cli pulls Qt through $dependency" >&2
-    exit 1
-  fi
-done
+# The command line's package pulls no Qt, not even through what it depends
+# on: what apt would install on a machine with nothing installed at all.
+fresh=$(mktemp)
+: > "$fresh"
+pulled=$(apt-get install -s -o Dir::State::status="$fresh" "./$cli_deb" | awk '/^Inst/ {print $2}' | tr '\n' ' ')
+# ... and both install together there.
+both=$(apt-get install -s -o Dir::State::status="$fresh" "./$cli_deb" "./$gui_deb")
+grep -q '^Inst servotrim ' <<< "$both" || { echo "apt cannot install the two packages side by side" >&2; exit 1; }
+rm -f "$fresh"
+echo "apt-get install servotrim-cli on an empty machine installs: $pulled"
+case " $pulled " in
+  *" servotrim-cli "*) ;;
+  *) echo "apt cannot install servotrim-cli" >&2; exit 1 ;;
+esac
+if grep -qi 'qt' <<< "$pulled"; then
+  echo "servotrim-cli pulls Qt" >&2
+  exit 1
+fi
 dpkg-deb -f "$gui_deb" Depends | grep -q "servotrim-cli (= " || { echo "servotrim does not depend on servotrim-cli" >&2; exit 1; }
 # Side by side: no file in both packages.
 shared=$(comm -12 <(dpkg-deb -c "$cli_deb" | grep -v '^d' | awk '{print $NF}' | sort) \
