@@ -194,7 +194,10 @@ class PortLost : public Cli, public ::testing::WithParamInterface<HangUpCase> {}
 
 TEST_P(PortLost, ExitsWithCode8)
 {
-    LiveMotor motor;
+    // Answers late enough that the hang-up comes before the answer to the line it follows.
+    sim::EngineOptions slow;
+    slow.replyDelayMs = 200;
+    LiveMotor motor(slow);
     dir.write("points.txt", "PN1.1=0,5000,100\r\nZL1.1=100,100,100,30\r\n");
     const pid_t cli = start(motor.port() + GetParam().args);
     ASSERT_TRUE(waitUntil([&] { return motor.count(GetParam().after) > 0; }));
