@@ -34,6 +34,21 @@ protected:
     }
 
     static constexpr const char* kStableName = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    // The K66 lines the exit sequence sends.
+    std::vector<std::string> exitK66Writes()
+    {
+        MainWindowLogic dlg(ctx, {});
+        dlg.onExitRequested();
+        transcript.clear();
+        ticks(dlg, 2);
+        std::vector<std::string> k66Writes;
+        for (const auto& w : transcript.writes()) {
+            if (w.rfind("K66", 0) == 0)
+                k66Writes.push_back(w);
+        }
+        return k66Writes;
+    }
+
     std::vector<PortEntry> ports{{.path = kStableName,
                                   .description = "FT232R USB UART",
                                   .device = "/dev/ttyUSB0",
@@ -249,16 +264,7 @@ TEST_P(ConnectionReconnect, KeepsTheK66FirstReadFromEachMotor)
     identifyAs(c.secondK66, "2", c.secondSerial);
     EXPECT_EQ(connection.k66AtConnect, c.kept);
 
-    MainWindowLogic dlg(ctx, {});
-    dlg.onExitRequested();
-    transcript.clear();
-    ticks(dlg, 2);
-    std::vector<std::string> k66Writes;
-    for (const auto& w : transcript.writes()) {
-        if (w.rfind("K66", 0) == 0)
-            k66Writes.push_back(w);
-    }
-    EXPECT_EQ(k66Writes, c.exitK66Writes);
+    EXPECT_EQ(exitK66Writes(), c.exitK66Writes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConnectionReconnect,
@@ -309,16 +315,7 @@ TEST_P(ConnectionJournal, TakesTheKeptK66ForTheToolsOwnBit)
         EXPECT_EQ(journal.pending("10002345"), c.operators);
     }
 
-    MainWindowLogic dlg(ctx, {});
-    dlg.onExitRequested();
-    transcript.clear();
-    ticks(dlg, 2);
-    std::vector<std::string> k66Writes;
-    for (const auto& w : transcript.writes()) {
-        if (w.rfind("K66", 0) == 0)
-            k66Writes.push_back(w);
-    }
-    EXPECT_EQ(k66Writes, c.exitK66Writes);
+    EXPECT_EQ(exitK66Writes(), c.exitK66Writes);
     if ((c.operators & 8) == 0) {
         EXPECT_EQ(journal.pending("10002345"), std::nullopt) << "put back: nothing left to keep";
     }
