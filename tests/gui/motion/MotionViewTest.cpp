@@ -309,7 +309,8 @@ TEST_F(MotionPageFixture, FocusGoingToAnotherWindowStopsAHeldJog)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QApplication::setActiveWindow(&dialog);
     field->setFocus();
-    QApplication::processEvents();
+    // No event loop between the focus change and the held button: a page tick
+    // there would see the button up, and the hold after it is a new press.
     plus->setDown(true); // still seen down, as under a mouse that never let go
     QTest::qWait(200);   // the timer ticks on
     const auto writes = transcript.writes();
