@@ -359,6 +359,9 @@ int execute(Station& station, const Operation& op, const Output& out)
     switch (op.kind) {
     case Kind::Identify: {
         const DataFolder& data = station.context().data;
+        const std::string folder = utf8FromPath(data.root());
+        const std::string settings = utf8FromPath(data.settingsFile(kSettingsFileName));
+        const std::string codes = accessCodesSource(data); // opens the file: once
         std::string idText = id.idText;
         if (idText.rfind("ID.1=", 0) == 0)
             idText.erase(0, 5);
@@ -369,15 +372,14 @@ int execute(Station& station, const Operation& op, const Output& out)
                     {"typeName", id.typeText},
                     {"motorType", motorTypeNumber(type)},
                     {"baud", station.baud()},
-                    {"dataFolder", utf8FromPath(data.root())},
-                    {"settingsFile", utf8FromPath(data.settingsFile(kSettingsFileName))},
-                    {"accessCodes", accessCodesSource(data)}});
+                    {"dataFolder", folder},
+                    {"settingsFile", settings},
+                    {"accessCodes", codes}});
         if (!out.asJson) {
             std::cout << "ID:       " << id.idText << "\nSerial:   " << id.serialText
                       << "\nFirmware: " << id.firmwareText << "\nType:     " << id.typeText
-                      << "\nBaud:     " << station.baud() << "\nData:     " << utf8FromPath(data.root())
-                      << "\nSettings: " << utf8FromPath(data.settingsFile(kSettingsFileName))
-                      << "\nCodes:    " << accessCodesSource(data) << '\n';
+                      << "\nBaud:     " << station.baud() << "\nData:     " << folder << "\nSettings: " << settings
+                      << "\nCodes:    " << codes << '\n';
         }
         break;
     }
