@@ -25,6 +25,9 @@ struct ConnectionState {
     // Serial number of the motor whose K66 was kept: a second detection of
     // the same motor reads our own echo-off bit and must not replace it.
     std::string k66Serial;
+    // A restore or point load sent lines the motor did not take as asked:
+    // its memory holds a part of them, which the exit must not save.
+    bool unconfirmedWriteInMemory = false;
 
     // The motor's last status word, and the copies the warning and busy
     // checks look at.

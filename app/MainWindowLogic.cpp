@@ -108,16 +108,72 @@ void MainWindowLogic::onLanguageDialogClosed() { afterLanguageDialog(ctx_.coordi
 
 void MainWindowLogic::runExitSequence()
 {
-    ctx_.port.sendText(tql::stopSamplingAndSave(ctx_.codes.writeUnlockCode));
+    // What a failed restore left in the motor's memory stays out of its flash.
+    const bool save = !ctx_.connection.unconfirmedWriteInMemory;
+    ctx_.port.sendText(save ? tql::stopSamplingAndSave(ctx_.codes.writeUnlockCode)
+                            : tql::stopSampling(ctx_.codes.writeUnlockCode));
     ctx_.clock.sleepMs(25);
     ctx_.coordination.activePage = Tab::Exiting;
     if (hooks_.writeSettings)
         hooks_.writeSettings();
     if (!ctx_.connection.k66EchoBitWasSet && ctx_.connection.k66Read) {
         ctx_.connection.k66AtConnect &= ~8;
-        if (ctx_.port.sendText(tql::restoreK66AndSave(ctx_.connection.k66AtConnect)) && ctx_.echoJournal != nullptr)
-            ctx_.echoJournal->clear(ctx_.connection.k66Serial);
+        const int k66 = ctx_.connection.k66AtConnect;
+        if (ctx_.port.sendText(tql::setK66(k66))) {
+            // Read back before it is saved: a lost line must not leave the echo off.
+            k66Check_ = K66Check{};
+            k66Check_.active = true;
+            k66Check_.save = save;
+            k66Check_.value = k66;
+            ctx_.port.sendText(tql::queryParamAddressed(66));
+            return;
+        }
     }
+    ctx_.port.sendText(tql::kLock);
+}
+
+void MainWindowLogic::checkK66Step()
+{
+    auto& check = k66Check_;
+    RingLine line;
+    for (auto turn = ctx_.lines.claim(lineConsumer_, LineRing::kSlots); check.active && turn.next(line);) {
+        const auto value = tql::readParamValue(line.view(), 66);
+        if (!value)
+            continue;
+        check.quietTicks = 0;
+        if (check.reading != *value) {
+            check.reading = *value; // one reading: a second must agree
+            ctx_.port.sendText(tql::queryParamAddressed(66));
+        } else if (*value == check.value) {
+            endK66Check(true);
+        } else if (check.rounds++ < kK66ResendRounds) {
+            check.reading.reset();
+            ctx_.port.sendText(tql::setK66(check.value));
+            ctx_.port.sendText(tql::queryParamAddressed(66));
+        } else {
+            endK66Check(false);
+        }
+    }
+    if (!check.active)
+        return;
+    if (++check.ticks >= kK66CheckTicks) {
+        endK66Check(false);
+    } else if (++check.quietTicks >= kK66AskEvery) {
+        check.quietTicks = 0;
+        ctx_.port.sendText(tql::queryParamAddressed(66));
+    }
+}
+
+// Not held: nothing is saved, and the journal keeps the operator's value for
+// the next run to put back.
+void MainWindowLogic::endK66Check(bool held)
+{
+    k66Check_.active = false;
+    ctx_.lines.handBack(lineConsumer_);
+    // No answer tells a save arrived: it goes twice.
+    const bool done = held && (!k66Check_.save || (ctx_.port.sendText(tql::kSave) && ctx_.port.sendText(tql::kSave)));
+    if (done && ctx_.echoJournal != nullptr)
+        ctx_.echoJournal->clear(ctx_.connection.k66Serial);
     ctx_.port.sendText(tql::kLock);
 }
 
@@ -141,10 +197,13 @@ bool MainWindowLogic::tick()
         return false;
     if (exitTicks_ < kCloseTick)
         ++exitTicks_;
-    if (exitTicks_ == 2)
+    if (exitTicks_ == 2) {
         runExitSequence();
+    } else if (k66Check_.active) {
+        checkK66Step();
+    }
     // A box up now would close with the window before anyone read it.
-    return exitTicks_ == kCloseTick && ctx_.ui.dialogsUp() == 0;
+    return exitTicks_ == kCloseTick && !k66Check_.active && ctx_.ui.dialogsUp() == 0;
 }
 
 } // namespace servotrim

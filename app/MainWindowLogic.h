@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace servotrim {
@@ -20,6 +21,11 @@ public:
     static constexpr std::string_view kAlreadyRunning = "The program is already in the start-up!";
     // The exit's tick that closes the window, about 200 ms after the request.
     static constexpr int kCloseTick = 20;
+    // The exit's K66 is read back before it is saved: asked again after this
+    // many quiet ticks, sent again this many times, given up after kK66CheckTicks.
+    static constexpr int kK66AskEvery = 10;
+    static constexpr int kK66ResendRounds = 3;
+    static constexpr int kK66CheckTicks = 300;
 
     // What the other pages do on a tab change; each may be left empty.
     struct Hooks {
@@ -50,6 +56,8 @@ public:
     bool wantsTicksAfterBeat(bool pagesGoOn);
 
     int exitTicks() const { return exitTicks_; }
+    // The exit's K66 is being read back.
+    bool checkingK66() const { return k66Check_.active; }
 
 private:
     void latch();
@@ -58,10 +66,23 @@ private:
     void closeList();
     Tab returnToTab(Tab t);
     void runExitSequence();
+    void checkK66Step();
+    void endK66Check(bool saved);
 
     AppContext& ctx_;
     Hooks hooks_;
     int exitTicks_ = 0;
+    const LineRouter::Consumer lineConsumer_ = ctx_.lines.addConsumer();
+    struct K66Check {
+        bool active = false;
+        bool save = true; // the memory may be saved once K66 reads back
+        std::int32_t value = 0;
+        int rounds = 0;
+        int quietTicks = 0;
+        int ticks = 0;
+        std::optional<std::int32_t> reading; // the first of two that must agree
+    };
+    K66Check k66Check_;
     std::uint64_t ownerAsksAtLastBeat_ = 0;
 };
 

@@ -27,8 +27,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kTickMs = 25;
-constexpr int kTransferTicks = 1200;
-constexpr int kReadAttempts = 3;
+// A bound only: the transfers end on their own time limits well before it.
+constexpr int kTransferTicks = 4000;
+constexpr int kReadAttempts = 3; // queries left unanswered before a read gives up
+constexpr int kMaxQueries = 6;   // queries in all before readings that never agree give up
+constexpr int kSaveAttempts = 2; // a save that did not take is tried once more
 // What identification takes on a healthy motor by the protocol's own waits:
 // "?85.1" on tick 10, its answer, and K66 and K91 asked from 80 ticks later.
 constexpr int kIdentifyOwnTicks = 10 + 90 + 80;
@@ -180,8 +183,6 @@ int Station::prepare()
     if (named.empty())
         lister = [] { return scanSerialPorts(); };
     page_ = std::make_unique<ConnectionPage>(*ctx_, lister);
-    // The command line compares a restore itself, with its own exit codes.
-    page_->backupRestore().setCheckAfterRestore(false);
     points_ = std::make_unique<MotionPage>(*ctx_);
     MainWindowLogic::Hooks hooks;
     hooks.stopPoints = [this] { points_->runs().onTabLeft(); };
@@ -253,16 +254,27 @@ void Station::finish(bool save)
     connected_ = false;
     if (save && wrote_) {
         dlg_->onExitRequested();
-        for (int i = 0; i < 30 && !dlg_->tick(); ++i)
+        // The exit's K66 is read back before it is saved.
+        const int ticks = MainWindowLogic::kCloseTick + MainWindowLogic::kK66CheckTicks + 10;
+        for (int i = 0; i < ticks && !dlg_->tick(); ++i)
             clock_.sleepMs(10);
         return;
     }
     // Read-only work leaves the flash alone: the echo option goes back and
     // write access is locked, nothing is saved.
     if (!state_.connection.k66EchoBitWasSet && state_.connection.k66Read) {
-        port_.sendText(tql::writeAccess(ctx_->codes.writeUnlockCode));
-        if (port_.sendText(tql::setK66(state_.connection.k66AtConnect & ~8)) && ctx_->echoJournal != nullptr)
-            ctx_->echoJournal->clear(state_.connection.k66Serial);
+        const int k66 = state_.connection.k66AtConnect & ~8;
+        port_.flushInput();
+        for (int round = 0; round <= BackupRestore::kResendRounds; ++round) {
+            port_.sendText(tql::writeAccess(ctx_->codes.writeUnlockCode));
+            port_.sendText(tql::setK66(k66));
+            // A lost line would leave the echo off until the motor restarts.
+            const auto held = readParameter(66);
+            if (held == k66 && ctx_->echoJournal != nullptr)
+                ctx_->echoJournal->clear(state_.connection.k66Serial);
+            if (held == k66 || portLost() || stopSignal().load() != 0)
+                break;
+        }
     }
     port_.sendText(tql::kLock);
     clock_.sleepMs(50); // let the lines leave before the port closes
@@ -359,23 +371,30 @@ int Station::checkTarget(const std::string& path)
 
 std::optional<int> Station::readParameter(int number)
 {
+    readings_.clear();
     const int ticksPerAttempt = std::max(4, options_.timeoutMs / kTickMs / kReadAttempts);
-    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    int silent = 0;
+    for (int asked = 0; asked < kMaxQueries && silent < kReadAttempts; ++asked) {
         port_.sendText(tql::queryParamAddressed(number));
         std::optional<int> value;
         tickUntil(
             [&] {
                 RingLine line;
-                for (auto turn = runtime_.lines().claim(lineConsumer_, LineRing::kSlots); !value && turn.next(line);) {
-                    const auto reply = tql::readParamReply(line.view());
-                    if (reply && reply->number == number)
-                        value = reply->value;
-                }
+                for (auto turn = runtime_.lines().claim(lineConsumer_, LineRing::kSlots); !value && turn.next(line);)
+                    value = tql::readParamValue(line.view(), number);
                 return value.has_value() || portLost();
             },
             ticksPerAttempt);
-        if (value || portLost() || stopSignal().load() != 0)
+        if (portLost() || stopSignal().load() != 0)
+            return std::nullopt;
+        if (!value) {
+            ++silent;
+            continue;
+        }
+        // No checksum on the line: a value counts once two readings agree.
+        if (std::find(readings_.begin(), readings_.end(), *value) != readings_.end())
             return value;
+        readings_.push_back(*value);
     }
     return std::nullopt;
 }
@@ -387,8 +406,15 @@ int Station::readOrFail(int number, int& value)
         return interrupted("");
     if (portLost())
         return lostPort();
-    if (!read)
-        return fail(kTimeOut, "the motor did not answer for K" + std::to_string(number));
+    if (!read) {
+        if (readings_.size() < 2)
+            return fail(kTimeOut, "the motor did not answer for K" + std::to_string(number));
+        std::string seen;
+        for (const int v : readings_)
+            seen += (seen.empty() ? "" : ", ") + std::to_string(v);
+        return fail(kTimeOut, "K" + std::to_string(number) + " never read the same twice (read " + seen +
+                                  "): the line is too noisy");
+    }
     value = *read;
     return kOk;
 }
@@ -410,13 +436,29 @@ int Station::getParameters(const std::vector<int>& numbers, std::vector<int>& va
     return kOk;
 }
 
+int Station::compareWritten(const std::vector<std::pair<int, int>>& written,
+                            std::vector<std::pair<int, int>>& differing, std::vector<std::string>& described)
+{
+    differing.clear();
+    described.clear();
+    port_.flushInput();
+    for (const auto& [n, v] : written) {
+        int read = 0;
+        if (const int code = readOrFail(n, read); code != kOk)
+            return code;
+        if (read != v) {
+            differing.emplace_back(n, v);
+            described.push_back("K" + std::to_string(n) + ": set " + std::to_string(v) + ", reads back " +
+                                std::to_string(read));
+        }
+    }
+    return kOk;
+}
+
 int Station::setParameters(const std::vector<std::pair<int, int>>& values)
 {
     auto& st = state_;
     std::vector<std::pair<int, int>> written;
-    wrote_ = true;
-    port_.sendText(tql::writeAccess(ctx_->codes.writeUnlockCode));
-    clock_.sleepMs(20);
     for (const auto& [n, v] : values) {
         int sent = v;
         if (n == 66 && st.connection.k66Read) {
@@ -425,35 +467,56 @@ int Station::setParameters(const std::vector<std::pair<int, int>>& values)
             st.connection.k66AtConnect = v;
             st.connection.k66EchoBitWasSet = (v & 8) != 0;
         }
-        port_.sendText(tql::writeParam(n, sent));
-        clock_.sleepMs(20);
         written.emplace_back(n, sent);
     }
-    port_.sendText(tql::kSave);
-    clock_.sleepMs(100);
-    port_.sendText(tql::writeAccess(ctx_->codes.secondAccessCode));
-    clock_.sleepMs(50);
-    port_.flushInput();
-
-    std::vector<std::string> differing;
-    for (const auto& [n, v] : written) {
-        int read = 0;
-        if (const int code = readOrFail(n, read); code != kOk)
-            return code;
-        if (read != v) {
-            differing.push_back("K" + std::to_string(n) + ": set " + std::to_string(v) + ", reads back " +
-                                std::to_string(read));
+    const auto send = [this](const std::vector<std::pair<int, int>>& lines) {
+        port_.sendText(tql::writeAccess(ctx_->codes.writeUnlockCode));
+        clock_.sleepMs(20);
+        for (const auto& [n, v] : lines) {
+            port_.sendText(tql::writeParam(n, v));
+            clock_.sleepMs(20);
         }
+    };
+    wrote_ = true;
+    std::vector<std::pair<int, int>> differing;
+    std::vector<std::string> described;
+    for (int save = 0; save < kSaveAttempts; ++save) {
+        // The writes, then each value read back; "$.1" only once the motor holds them all.
+        send(written);
+        for (int round = 0;; ++round) {
+            if (const int code = compareWritten(written, differing, described); code != kOk) {
+                st.connection.unconfirmedWriteInMemory = true;
+                return code;
+            }
+            if (differing.empty())
+                break;
+            if (round == BackupRestore::kResendRounds) {
+                st.connection.unconfirmedWriteInMemory = true;
+                for (std::size_t i = 0; i + 1 < described.size(); ++i)
+                    err_ << "servotrim-cli: " << described[i] << '\n';
+                return fail(kVerifyFailed, described.back() + "; nothing was saved");
+            }
+            send(differing);
+        }
+        port_.sendText(tql::kSave);
+        clock_.sleepMs(100);
+        port_.sendText(tql::writeAccess(ctx_->codes.secondAccessCode));
+        clock_.sleepMs(50);
+        port_.flushInput();
+        port_.sendText(tql::kReset);
+        // The motor restarts with the new values: give it its second before leaving.
+        clock_.sleepMs(1500);
+        if (portLost())
+            return lostPort();
+        // It restarted from its flash: what reads back now was saved.
+        if (const int code = compareWritten(written, differing, described); code != kOk)
+            return code;
+        if (differing.empty())
+            return kOk;
     }
-    if (!differing.empty()) {
-        for (std::size_t i = 0; i + 1 < differing.size(); ++i)
-            err_ << "servotrim-cli: " << differing[i] << '\n';
-        return fail(kVerifyFailed, differing.back() + "; the motor was not restarted");
-    }
-    port_.sendText(tql::kReset);
-    // The motor restarts with the new values: give it its second before leaving.
-    clock_.sleepMs(1500);
-    return portLost() ? lostPort() : kOk;
+    for (std::size_t i = 0; i + 1 < described.size(); ++i)
+        err_ << "servotrim-cli: " << described[i] << '\n';
+    return fail(kVerifyFailed, described.back() + " after a restart: the save did not take");
 }
 
 void Station::showProgress(std::string_view what)
@@ -475,9 +538,16 @@ int Station::transferResult(bool finished, std::string_view what)
     if (portLost())
         return fail(kPortLost, page_->controls().status);
     const std::string& status = page_->controls().status;
-    if (!finished || status == BackupRestore::kBackupTimeOut || status == BackupRestore::kRestoreError) {
+    if (!finished || status == BackupRestore::kRestoreError) {
         return fail(kTimeOut, std::string(what) + ": the motor stopped answering" +
                                   (status.empty() ? std::string() : " (" + status + ")"));
+    }
+    if (status == BackupRestore::kBackupTimeOut) {
+        const std::string items = unsettledText();
+        return fail(kTimeOut, std::string(what) +
+                                  (items.empty() ? ": the motor stopped answering"
+                                                 : ": these never read the same twice" + items) +
+                                  " (" + status + ")");
     }
     if (status == BackupRestore::kBackupWriteError)
         return fail(kFileError, status);
@@ -549,24 +619,51 @@ int Station::restore(const std::string& given)
     }
     wrote_ = true;
     auto& transfer = page_->backupRestore();
-    const bool finished = tickUntil([this] { return !state_.coordination.restoreRunning; }, kTransferTicks,
-                                    [this] { showProgress("restore"); });
+    // The lines, the read-back, the lines again that did not arrive, the save.
+    const bool finished =
+        tickUntil([&transfer] { return !transfer.busy(); }, kTransferTicks, [this] { showProgress("restore"); });
     if (stopSignal().load() != 0)
         return interrupted(transfer.interrupt());
-    if (const int code = transferResult(finished, "restore"); code != kOk)
-        return code;
-
-    // Writes are not acknowledged: the motor's own listing says what arrived.
-    std::vector<listing::Difference> changes;
-    const int code = diff(*path, changes);
-    if (code == kFailed) {
+    switch (transfer.restoreOutcome()) {
+    case BackupRestore::RestoreOutcome::Saved: return portLost() ? lostPort() : kOk;
+    case BackupRestore::RestoreOutcome::Differs: {
+        const auto& changes = transfer.restoreDifferences();
         verifyDifferences_ = changes;
         for (std::size_t i = 0; i + 1 < changes.size(); ++i)
             err_ << "servotrim-cli: " << listing::describe(changes[i]) << '\n';
-        return fail(kVerifyFailed,
-                    listing::describe(changes.back()) + " (the motor differs from the file after the restore)");
+        return fail(kVerifyFailed, listing::describe(changes.back()) + " (the motor does not take the file after " +
+                                       std::to_string(BackupRestore::kResendRounds) + " tries; nothing saved)");
     }
-    return code;
+    case BackupRestore::RestoreOutcome::Unchecked:
+        if (!portLost()) {
+            const std::string items = unsettledText();
+            return fail(kTimeOut, "restore: " +
+                                      (items.empty() ? std::string("the motor stopped answering before its listing "
+                                                                   "was read back")
+                                                     : "these never read the same twice" + items) +
+                                      "; nothing saved");
+        }
+        break;
+    case BackupRestore::RestoreOutcome::Stopped:
+    case BackupRestore::RestoreOutcome::None: break;
+    }
+    const int code = transferResult(finished, "restore");
+    return code != kOk ? code : fail(kTimeOut, "restore: it did not end; nothing saved");
+}
+
+std::string Station::unsettledText() const { return namedItems(page_->backupRestore().unsettledItems()); }
+
+std::string Station::namedItems(const std::vector<std::string>& items)
+{
+    if (items.empty())
+        return {};
+    constexpr std::size_t kNamed = 10;
+    std::string text = " (";
+    for (std::size_t i = 0; i < items.size() && i < kNamed; ++i)
+        text += (i == 0 ? "" : ", ") + items[i];
+    if (items.size() > kNamed)
+        text += " and " + std::to_string(items.size() - kNamed) + " more";
+    return text + ")";
 }
 
 int Station::diff(const std::string& given, std::vector<listing::Difference>& changes)
@@ -620,7 +717,7 @@ int Station::savePoints(const std::string& path)
     points_->onSaveToFile();
     if (!points_->dumpActive())
         return uiFailure(messages, kFileError) == kOk ? fail(kFailed, "the point save did not start") : kFileError;
-    tickUntil([this] { return !points_->dumpActive() || portLost(); }, 400, ticks);
+    tickUntil([this] { return !points_->dumpActive() || portLost(); }, kTransferTicks, ticks);
     if (stopSignal().load() != 0)
         return interrupted("points save interrupted; no file written");
     if (portLost())
@@ -628,8 +725,13 @@ int Station::savePoints(const std::string& path)
     if (uiFailure(messages, kFileError) != kOk)
         return kFileError;
     const std::string& message = points_->controls().message;
-    if (points_->dumpActive() || message == PointFiles::kDumpTimeOut)
-        return fail(kTimeOut, "points save: the motor stopped answering (" + message + ")");
+    if (points_->dumpActive() || message == PointFiles::kDumpTimeOut) {
+        const std::string items = namedItems(points_->files().unsettled());
+        return fail(kTimeOut, "points save: " +
+                                  (items.empty() ? std::string("the motor stopped answering")
+                                                 : "these never read the same twice" + items) +
+                                  " (" + message + "); no file written");
+    }
     if (message == PointFiles::kDumpWriteError)
         return fail(kFileError, message + ": " + path);
     if (toStdout) {
@@ -683,10 +785,37 @@ int Station::loadPoints(const std::string& given)
         return portLost() ? lostPort() : fail(kTimeOut, "the motor did not answer the point read");
     ui_.files = {*path};
     const auto messages = ui_.messages.size();
-    points_->onOpenFromFile(); // one write, the wait, then the page is read back
-    if (uiFailure(messages, kFileError) != kOk)
-        return kFileError;
+    // The lines, the read-back, the lines again that did not arrive, the save,
+    // the wait, then the page is read back.
+    points_->onOpenFromFile();
+    const auto& files = points_->files();
+    if (!points_->dumpActive()) // refused before anything was sent
+        return uiFailure(messages, kFileError) != kOk ? kFileError : fail(kFailed, "the point load did not start");
     wrote_ = true;
+    const auto ticks = [this] { points_->tick(); };
+    tickUntil([this] { return !points_->dumpActive() || portLost(); }, kTransferTicks, ticks);
+    if (stopSignal().load() != 0) {
+        state_.connection.unconfirmedWriteInMemory = true; // the exit saves nothing either
+        return interrupted("points load interrupted; nothing saved");
+    }
+    if (portLost())
+        return lostPort();
+    switch (files.loadOutcome()) {
+    case PointFiles::LoadOutcome::Saved: break;
+    case PointFiles::LoadOutcome::Differs: {
+        const auto& changes = files.loadDifferences();
+        verifyDifferences_ = changes;
+        for (std::size_t i = 0; i + 1 < changes.size(); ++i)
+            err_ << "servotrim-cli: " << listing::describe(changes[i]) << '\n';
+        return fail(kVerifyFailed, listing::describe(changes.back()) +
+                                       " (the motor does not take the point file after " +
+                                       std::to_string(PointFiles::kResendRounds) + " tries; nothing saved)");
+    }
+    case PointFiles::LoadOutcome::Unchecked:
+    case PointFiles::LoadOutcome::None:
+        return fail(kTimeOut, "points load: the motor's points did not read the same twice" +
+                                  namedItems(files.unsettled()) + "; nothing saved");
+    }
     if (!settlePointRead()) {
         if (stopSignal().load() != 0)
             return interrupted("");

@@ -132,11 +132,17 @@ private:
     std::optional<int> readParameter(int number);
     // The same, or the exit code when it cannot be read.
     int readOrFail(int number, int& value);
+    // Reads each written value back: those the motor does not hold, or an exit code.
+    int compareWritten(const std::vector<std::pair<int, int>>& written, std::vector<std::pair<int, int>>& differing,
+                       std::vector<std::string>& described);
     // The motor's listings, as a backup would write them; kOk or an exit code.
     int readListing(std::string& text);
     // The motor's point listing, as points save writes it.
     int readPointListing(std::string& text);
     int transferResult(bool finished, std::string_view what);
+    // " (K3, PN17)": the items of the last listing read that never agreed.
+    std::string unsettledText() const;
+    static std::string namedItems(const std::vector<std::string>& items);
     int uiFailure(std::size_t messagesBefore, int code);
     bool enterMotionTab();
     bool settlePointRead();
@@ -167,6 +173,7 @@ private:
     int progressShown_ = -1;
     std::string lastError_;
     std::vector<listing::Difference> verifyDifferences_;
+    std::vector<int> readings_; // the last read's distinct readings
     std::vector<std::string> scratchFiles_;
 };
 

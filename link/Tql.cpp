@@ -3,6 +3,7 @@
 
 #include "link/base/ParseNumber.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
@@ -42,6 +43,7 @@ std::string_view withoutCr(std::string_view line)
 std::string writeAccess(int code) { return format("W.1=%d\r\n", code); }
 std::string setK66(int value) { return format("K66.1=%d\r\n", value); }
 std::string stopSamplingAndSave(int unlockCode) { return format("W.1=%d,K90.1=0\r\n$.1\r\n", unlockCode); }
+std::string stopSampling(int unlockCode) { return format("W.1=%d,K90.1=0\r\n", unlockCode); }
 std::string restoreK66AndSave(int value) { return format("K66.1=%d\r\n$.1\r\n", value); }
 
 std::string queryParam(int n) { return format("K%d\r\n", n); }
@@ -102,6 +104,36 @@ std::optional<ParamReply> readParamReply(std::string_view line)
     return reply;
 }
 
+namespace {
+
+// "-12" and nothing else: an optional minus, 1 to 10 digits, within 32 bits.
+std::optional<std::int32_t> exactInteger(std::string_view text)
+{
+    const std::size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
+    const std::size_t digits = text.size() - first;
+    if (digits == 0 || digits > 10)
+        return std::nullopt;
+    for (std::size_t i = first; i < text.size(); ++i) {
+        if (!isDigit(text[i]))
+            return std::nullopt;
+    }
+    std::int32_t value = 0;
+    const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (err != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<std::int32_t> readParamValue(std::string_view line, int number)
+{
+    const std::string head = "K" + std::to_string(number) + ".1=";
+    if (!startsWith(line, head) || line.size() < head.size() + 2 || line.back() != '\r')
+        return std::nullopt;
+    return exactInteger(line.substr(head.size(), line.size() - head.size() - 1));
+}
+
 std::optional<std::int32_t> readStatusWord(std::string_view line)
 {
     if (line.size() < 2 || line[0] != 'U' || line[1] != 'x')
@@ -134,6 +166,15 @@ std::optional<MonitorReply> readMonitorReply(std::string_view line)
 }
 
 bool isIdentityLine(std::string_view line) { return line.size() >= 2 && line[0] == 'I' && line[1] == 'D'; }
+
+bool isWholeLine(std::string_view line)
+{
+    if (line.size() < 2 || line.back() != '\r')
+        return false;
+    return std::all_of(line.begin(), line.end() - 1, [](char c) { return c >= 0x20 && c <= 0x7e; });
+}
+
+bool isWholeIdentityLine(std::string_view line) { return isIdentityLine(line) && isWholeLine(line); }
 
 std::optional<Identity> readIdentity(std::string_view line)
 {

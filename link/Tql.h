@@ -20,6 +20,7 @@ inline constexpr std::string_view kSave = "$.1\r\n";
 std::string writeAccess(int code);               // "W.1=%d\r\n"
 std::string setK66(int value);                   // "K66.1=%d\r\n"
 std::string stopSamplingAndSave(int unlockCode); // "W.1=6049,K90.1=0\r\n$.1\r\n"
+std::string stopSampling(int unlockCode);        // "W.1=6049,K90.1=0\r\n"
 std::string restoreK66AndSave(int value);        // "K66.1=%d\r\n$.1\r\n"
 
 // Backup and restore
@@ -93,6 +94,11 @@ struct ParamReply {
 };
 std::optional<ParamReply> readParamReply(std::string_view line);
 
+// "K<n>.1=<v>" CR for exactly the n asked: the item echoed, a sign and up
+// to ten digits that fit 32 bits, nothing else. The line has no checksum, so
+// a value read this way still wants a second reading that agrees.
+std::optional<std::int32_t> readParamValue(std::string_view line, int number);
+
 // "Ux.1=<v>": the status word, 1 to 5 digits from position 5 ended by CR.
 std::optional<std::int32_t> readStatusWord(std::string_view line);
 
@@ -113,6 +119,10 @@ struct Identity {
     std::string firmware;
 };
 bool isIdentityLine(std::string_view line);
+// An identity line as the motor sends it: "ID", printable ASCII, its own CR at the end.
+bool isWholeIdentityLine(std::string_view line);
+// A reply of printable ASCII ended by its own CR: no byte of another line glued to it.
+bool isWholeLine(std::string_view line);
 std::optional<Identity> readIdentity(std::string_view line);
 
 // "IN.1=<dd>": the input state, two digits at positions 5 and 6.

@@ -61,13 +61,18 @@ int BackupRestore::expectedBackupLines(std::optional<MotorType> motorType)
     return listing::kParameters + 2 * listing::pointsOf(motorTypeNumber(motorType));
 }
 
+bool BackupRestore::busy() const
+{
+    return ctx_.coordination.backupRunning || ctx_.coordination.restoreRunning || checking_;
+}
+
 bool BackupRestore::refuse()
 {
     if (!ctx_.connection.motorType) {
         ctx_.ui.showMessage(kTypeError);
         return true;
     }
-    if (ctx_.coordination.backupRunning || ctx_.coordination.restoreRunning) {
+    if (busy()) {
         ctx_.ui.showMessage(kRunningError);
         return true;
     }
@@ -104,8 +109,10 @@ void BackupRestore::startBackup()
         ctx_.coordination.graphStopRequest = true;
     backupText_.clear();
     readBackText_.clear();
-    kept_.assign(static_cast<std::size_t>(expectedBackupLines(ctx_.connection.motorType)), std::string());
-    keptCount_ = 0;
+    reader_ =
+        listing::ListingReader(listing::kParameters, listing::pointsOf(motorTypeNumber(ctx_.connection.motorType)));
+    confirming_ = false;
+    unsettled_.clear();
     lastNewLineTick_ = 0;
     pointsAsked_ = false;
     ctx_.port.flushInput();
@@ -118,12 +125,11 @@ void BackupRestore::startBackup()
     controls_.progressMax = expectedBackupLines(ctx_.connection.motorType);
 }
 
-std::string BackupRestore::keptLine(std::string_view line) const
+std::string BackupRestore::keptLine(const listing::Line& line) const
 {
-    const auto read = listing::read(line);
-    if (read && read->kind == listing::Line::Kind::Parameter && read->number == 66 && ctx_.connection.k66Read)
+    if (line.kind == listing::Line::Kind::Parameter && line.number == 66 && ctx_.connection.k66Read)
         return "@K66.1=" + std::to_string(ctx_.connection.k66AtConnect) + "\r";
-    return listing::text(*read) + "\r";
+    return listing::text(line) + "\r";
 }
 
 void BackupRestore::collect(std::string_view line)
@@ -131,38 +137,30 @@ void BackupRestore::collect(std::string_view line)
     if (!ctx_.coordination.backupRunning)
         return;
     ++backupLines_;
-    // Only lines of the listings' forms are kept, each in its own slot: noise,
+    // Only lines of the listings' forms count, each in its own slot: noise,
     // echoes, cut lines and a repeated answer never make a junk or extra line.
-    const auto read = listing::read(line);
-    if (!read)
+    if (reader_.take(line) == listing::ListingReader::Taken::Ignored)
         return;
-    const int points = listing::pointsOf(motorTypeNumber(ctx_.connection.motorType));
-    std::size_t slot = 0;
-    if (read->kind == listing::Line::Kind::Parameter) {
-        slot = static_cast<std::size_t>(read->number - 1);
-    } else {
-        if (read->number >= points)
-            return;
-        const int motion = read->kind == listing::Line::Kind::PointMotion ? 1 : 0;
-        slot = static_cast<std::size_t>(listing::kParameters) + 2 * static_cast<std::size_t>(read->number) +
-               static_cast<std::size_t>(motion);
-    }
-    if (kept_[slot].empty()) {
-        ++keptCount_;
-        lastNewLineTick_ = backupTicks_;
-    }
-    kept_[slot] = keptLine(line);
-    controls_.progressValue = std::min(keptCount_, controls_.progressMax);
+    lastNewLineTick_ = backupTicks_;
+    controls_.progressValue = std::min((reader_.readCount() + reader_.confirmedCount()) / 2, controls_.progressMax);
 
-    const bool parametersIn = std::none_of(kept_.begin(), kept_.begin() + listing::kParameters,
-                                           [](const std::string& s) { return s.empty(); });
-    if (backupComplete()) {
+    const auto read = listing::read(line);
+    const int points = listing::pointsOf(motorTypeNumber(ctx_.connection.motorType));
+    if (reader_.complete()) {
         finishBackup();
-    } else if (readBack_ && !pointsAsked_ && parametersIn) {
-        // Nobody watches a read-back: the points need not wait for tick 100.
+    } else if (readBack_ && !pointsAsked_ &&
+               (reader_.parametersRead() ||
+                (read->kind == listing::Line::Kind::Parameter && read->number == listing::kParameters))) {
+        // Nobody watches a read-back: the points need not wait for tick 100,
+        // nor for a parameter line that was lost on the way.
+        if (reader_.parametersWanted())
+            ctx_.port.sendText(tql::kAskParameterListing);
         ctx_.port.sendText(tql::kAskPointListing);
         pointsAsked_ = true;
-        lastNewLineTick_ = backupTicks_;
+    } else if (!confirming_ && reader_.allRead()) {
+        // Every line read once: the second reading confirms them.
+        confirming_ = true;
+        askAgainForMissing();
     } else if (read->kind == listing::Line::Kind::PointMotion && read->number == points - 1) {
         askAgainForMissing(); // the point listing ended with gaps
     }
@@ -170,21 +168,17 @@ void BackupRestore::collect(std::string_view line)
 
 void BackupRestore::askAgainForMissing()
 {
-    const auto firstPoint = kept_.begin() + listing::kParameters;
-    const auto missing = [](auto from, auto to) {
-        return std::any_of(from, to, [](const std::string& s) { return s.empty(); });
-    };
-    if (missing(kept_.begin(), firstPoint))
+    if (reader_.parametersWanted())
         ctx_.port.sendText(tql::kAskParameterListing);
-    if (missing(firstPoint, kept_.end()))
+    if (reader_.pointsWanted())
         ctx_.port.sendText(tql::kAskPointListing);
     lastNewLineTick_ = backupTicks_;
 }
 
 void BackupRestore::finishBackup()
 {
-    for (const auto& line : kept_) {
-        backupText_.append(line);
+    for (const auto& line : reader_.lines()) {
+        backupText_.append(keptLine(line));
         backupText_.push_back('\n');
     }
     if (readBack_) {
@@ -208,8 +202,8 @@ void BackupRestore::endBackup()
     controls_.backupImage = Image::Normal;
     controls_.progressVisible = false;
     backupText_.clear();
-    kept_.clear();
-    keptCount_ = 0;
+    reader_ = {};
+    confirming_ = false;
     backupLines_ = 0;
     backupTicks_ = 0;
     ctx_.coordination.backupRunning = false;
@@ -228,7 +222,7 @@ void BackupRestore::backupStep()
         ctx_.port.sendText(tql::kAskPointListing);
         pointsAsked_ = true;
         lastNewLineTick_ = backupTicks_;
-    } else if (noted > 99 && pointsAsked_ && backupTicks_ - lastNewLineTick_ >= kAskAgainTicks) {
+    } else if ((noted > 99 || readBack_) && pointsAsked_ && backupTicks_ - lastNewLineTick_ >= kAskAgainTicks) {
         askAgainForMissing(); // lines were lost on the way
     }
 
@@ -240,11 +234,12 @@ void BackupRestore::backupStep()
 
     const int limit = ctx_.connection.motorType == MotorType::Plus ? 500 : 300;
     if (backupTicks_ >= limit) {
+        unsettled_ = reader_.unsettled();
         setStatus_(kBackupTimeOut);
         endBackup();
         if (checking_) {
-            checking_ = false;
             setStatus_("");
+            endUnsaved(RestoreOutcome::Unchecked);
             ctx_.ui.showMessage(kRestoreUnchecked);
         }
     }
@@ -255,7 +250,7 @@ BackupRestore::Stopped BackupRestore::stopRunning()
     if (ctx_.coordination.backupRunning) {
         endBackup();
         if (checking_) {
-            checking_ = false;
+            endUnsaved(RestoreOutcome::Stopped);
             return {Stopped::What::Check, {}};
         }
         return {Stopped::What::Backup, {}};
@@ -264,6 +259,7 @@ BackupRestore::Stopped BackupRestore::stopRunning()
         Stopped stopped{Stopped::What::Restore,
                         std::to_string(restoreLinesSent_) + " of " + std::to_string(restoreLines_.size())};
         endRestore();
+        endUnsaved(RestoreOutcome::Stopped);
         return stopped;
     }
     return {};
@@ -274,7 +270,7 @@ std::string BackupRestore::stopOnPortLoss()
     const auto stopped = stopRunning();
     switch (stopped.what) {
     case Stopped::What::Backup: return "; backup stopped, no file written";
-    case Stopped::What::Check: return "; the restore was sent but could not be checked";
+    case Stopped::What::Check: return "; the restore was sent but not checked, nothing saved in the motor";
     case Stopped::What::Restore:
         return "; restore stopped after " + stopped.sent + " lines, nothing saved in the motor";
     case Stopped::What::Nothing: break;
@@ -287,7 +283,7 @@ std::string BackupRestore::interrupt()
     const auto stopped = stopRunning();
     switch (stopped.what) {
     case Stopped::What::Backup: return "backup interrupted; no file written";
-    case Stopped::What::Check: return "restore sent; its check was interrupted";
+    case Stopped::What::Check: return "restore sent; its check was interrupted, nothing saved";
     case Stopped::What::Restore:
         setStatus_("");
         return "restore interrupted after " + stopped.sent + " lines; nothing saved";
@@ -337,6 +333,10 @@ void BackupRestore::startRestore(const std::string& path)
 
 void BackupRestore::beginRestore(std::vector<std::string> lines)
 {
+    restoredLines_ = lines;
+    resendRound_ = 0;
+    restoreOutcome_ = RestoreOutcome::None;
+    restoreDifferences_.clear();
     restoreLines_ = std::move(lines);
     restoreTicks_ = 0;
     restoreLinesSent_ = 0;
@@ -385,6 +385,7 @@ void BackupRestore::restoreStep()
     const int limit = ctx_.connection.motorType == MotorType::Plus ? 400 : 200;
     if (restoreTicks_ >= limit) {
         endRestore();
+        endUnsaved(RestoreOutcome::Stopped);
         setStatus_(kRestoreError);
         return;
     }
@@ -396,15 +397,27 @@ void BackupRestore::restoreStep()
         return;
     }
 
-    ctx_.port.sendText(tql::kSave);
-    auto sent = std::move(restoreLines_);
+    // Writes are not acknowledged: the motor's own listing says what arrived,
+    // before anything is saved.
     endRestore();
     setStatus_("");
-    // Writes are not acknowledged: the motor's own listing says what arrived.
-    if (checkAfterRestore_) {
-        restoredLines_ = std::move(sent);
-        checking_ = startReadBack();
+    checking_ = startReadBack();
+    if (!checking_) {
+        endUnsaved(RestoreOutcome::Unchecked);
     }
+}
+
+void BackupRestore::failCheck()
+{
+    checking_ = false;
+    restoredLines_.clear();
+}
+
+void BackupRestore::endUnsaved(RestoreOutcome outcome)
+{
+    failCheck();
+    restoreOutcome_ = outcome;
+    ctx_.connection.unconfirmedWriteInMemory = true;
 }
 
 void BackupRestore::finishCheck()
@@ -414,16 +427,43 @@ void BackupRestore::finishCheck()
     std::size_t from = 0;
     for (std::size_t end; (end = readBackText_.find('\n', from)) != std::string::npos; from = end + 1)
         motor.push_back(readBackText_.substr(from, end - from));
-    const auto differing = listing::differences(listing::readAll(motor), listing::readAll(restoredLines_));
-    restoredLines_.clear();
-    if (differing.empty())
+    auto differing = listing::compare(listing::readAll(motor), listing::readAll(restoredLines_));
+    if (differing.empty()) {
+        restoredLines_.clear();
+        // No answer tells a save arrived: it goes twice.
+        ctx_.port.sendText(tql::kSave);
+        ctx_.port.sendText(tql::kSave);
+        restoreOutcome_ = RestoreOutcome::Saved;
+        ctx_.connection.unconfirmedWriteInMemory = false;
         return;
+    }
+    if (resendRound_ < kResendRounds) {
+        // Send the file's lines for what the motor does not hold, then read it back again.
+        ++resendRound_;
+        std::vector<std::string> again;
+        for (const auto& line : restoredLines_) {
+            const auto read = listing::read(line);
+            if (read && std::any_of(differing.begin(), differing.end(),
+                                    [&](const listing::Difference& d) { return d.key == listing::key(*read); }))
+                again.push_back(line);
+        }
+        restoreLines_ = std::move(again);
+        restoreTicks_ = 0;
+        restoreLinesSent_ = 0;
+        ctx_.coordination.restoreRunning = true;
+        controls_.progressVisible = true;
+        controls_.progressValue = 0;
+        controls_.progressMax = std::max<int>(1, static_cast<int>(restoreLines_.size()));
+        return;
+    }
+    endUnsaved(RestoreOutcome::Differs);
     constexpr std::size_t kShown = 10;
     std::string text(kRestoreDiffers);
     for (std::size_t i = 0; i < differing.size() && i < kShown; ++i)
-        text += "\r\n" + differing[i];
+        text += "\r\n" + listing::describe(differing[i]);
     if (differing.size() > kShown)
         text += "\r\n... and " + std::to_string(differing.size() - kShown) + " more";
+    restoreDifferences_ = std::move(differing);
     ctx_.ui.showMessage(text);
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "pages/connection/ListingFile.h"
+#include "pages/connection/ListingReader.h"
 
 #include <array>
 #include <optional>
@@ -30,10 +32,12 @@ public:
     static constexpr std::string_view kRestoreOpenError = "Restore File Open Error";
     static constexpr std::string_view kRestoreRun = "Restore Run";
     static constexpr std::string_view kRestoreError = "Restore File Error";
-    // Ours: after a restore the motor's listing is read back and compared.
-    static constexpr std::string_view kRestoreDiffers = "The motor differs from the restored file:";
+    // Ours: before the save the motor's listing is read back and compared;
+    // "$.1" goes only when the motor holds the file.
+    static constexpr std::string_view kRestoreDiffers =
+        "The motor differs from the restored file after three tries, so nothing was saved:";
     static constexpr std::string_view kRestoreUnchecked =
-        "The restore was sent, but the motor did not send its listing back: it could not be checked.";
+        "The restore was sent, but the motor did not send its listing back: nothing was saved.";
     static constexpr std::string_view kOtherControlType =
         "The file is for another control type (file K91=%d, motor K91=%d).\r\n"
         "Restoring it changes the motor's control type. Restore it all the same?";
@@ -60,11 +64,21 @@ public:
     // without a status error): what a restore is compared with.
     bool startReadBack();
     const std::string& readBackText() const { return readBackText_; }
-    // After a restore, read the listing back and say what differs from the
-    // file (on by default; the command line compares on its own).
-    void setCheckAfterRestore(bool on) { checkAfterRestore_ = on; }
     // The check of the last restore is running.
     bool checkingRestore() const { return checking_; }
+    // A backup, a restore or the check between them runs.
+    bool busy() const;
+
+    // A restore sends the file, reads the listing back and sends the lines
+    // the motor does not hold again, up to kResendRounds times; only then
+    // comes the save.
+    static constexpr int kResendRounds = 3;
+    enum class RestoreOutcome { None, Saved, Differs, Unchecked, Stopped };
+    RestoreOutcome restoreOutcome() const { return restoreOutcome_; }
+    // What the motor still held differently when a restore gave up (Differs).
+    const std::vector<listing::Difference>& restoreDifferences() const { return restoreDifferences_; }
+    // Items of the last listing read whose readings never agreed: why it timed out.
+    const std::vector<std::string>& unsettledItems() const { return unsettled_; }
     // Ends a running backup or restore at a line boundary, nothing saved;
     // says how far it got ("" if nothing ran).
     std::string interrupt();
@@ -96,12 +110,16 @@ private:
     void startBackup();
     // The parameter line kept for K66: the value the motor held before the
     // tool turned its echo off, so no other motor inherits our setting.
-    std::string keptLine(std::string_view line) const;
-    bool backupComplete() const { return keptCount_ == static_cast<int>(kept_.size()); }
+    std::string keptLine(const listing::Line& line) const;
+    // Asks again for the listings that still have an item to read (first
+    // pass) or to confirm.
     void askAgainForMissing();
     std::string restoreLineToSend(const std::string& line);
     void finishBackup();
     void finishCheck();
+    void failCheck();
+    // The restore ends without its save; the motor's memory may hold a part of it.
+    void endUnsaved(RestoreOutcome outcome);
     void endBackup();
     void endRestore();
 
@@ -113,9 +131,10 @@ private:
     std::string backupText_;
     std::string readBackText_;
     bool readBack_ = false;
-    // One slot per expected line: K1..K99, then PN0, ZL0, PN1, ZL1, ...
-    std::vector<std::string> kept_;
-    int keptCount_ = 0;
+    // Every line of the listings, each read until two readings agree.
+    listing::ListingReader reader_;
+    bool confirming_ = false; // every line was read once: the second pass runs
+    std::vector<std::string> unsettled_;
     int lastNewLineTick_ = 0;
     bool pointsAsked_ = false;
     int backupLines_ = 0;
@@ -127,9 +146,11 @@ private:
     std::size_t restoreLinesSent_ = 0;
     bool restoreBusyToggle_ = false;
 
-    bool checkAfterRestore_ = true;
     bool checking_ = false;
+    int resendRound_ = 0;
     std::vector<std::string> restoredLines_; // what the check compares with
+    RestoreOutcome restoreOutcome_ = RestoreOutcome::None;
+    std::vector<listing::Difference> restoreDifferences_;
 };
 
 } // namespace servotrim

@@ -11,6 +11,7 @@ namespace {
 constexpr int kDetectTimeout = 180; // raised by 2 per tick: 90 ticks
 constexpr unsigned kIdentityRepeat = 50;
 constexpr unsigned kIdentifyAfter = 80;
+constexpr unsigned kAskIdentityTick = 10;
 constexpr int kBlinkTicks = 6;
 
 } // namespace
@@ -297,6 +298,9 @@ void ConnectionPage::detect()
         detectState_ = 1;
         detectTimeout_ = 0;
         k66Taken_ = false;
+        identityReading_.clear();
+        k66Reading_.reset();
+        typeReading_.clear();
         ctx_.connection.noMotorFound = false;
     }
 
@@ -314,7 +318,7 @@ void ConnectionPage::detect()
     case 0: ctx_.connection.noMotorFound = false; break;
     case 1:
         ++detectTicks_;
-        if (detectTicks_ == 10)
+        if (detectTicks_ == kAskIdentityTick)
             ctx_.port.sendText(tql::kAskIdentity);
         ++detectTimeout_;
         scanIdentity();
@@ -353,7 +357,12 @@ void ConnectionPage::scanIdentity()
 {
     RingLine line;
     if (ctx_.lines.claim(lineConsumer_, 1).next(line) && line.length >= 2) {
-        if (const auto id = tql::readIdentity(line.view())) {
+        const auto id = tql::isWholeIdentityLine(line.view()) ? tql::readIdentity(line.view()) : std::nullopt;
+        if (id && id->line != identityReading_) {
+            // A first reading: asked again on the next tick.
+            identityReading_ = id->line;
+            detectTicks_ = kAskIdentityTick - 1;
+        } else if (id) {
             controls_.idText = id->line;
             controls_.serialText = id->serial;
             controls_.firmwareText = id->firmware;
@@ -375,17 +384,25 @@ void ConnectionPage::identify()
         return;
     }
     const std::string_view text = line.view();
-    if (const auto type = tql::readControlTypeReply(text)) {
+    if (const auto type = tql::isWholeLine(text) ? tql::readControlTypeReply(text) : std::nullopt) {
+        if (typeReading_ != text) {
+            typeReading_ = std::string(text); // a first reading: the next quiet tick asks again
+            return;
+        }
         detectState_ = 3;
         const MotorType motor = motorTypeFromK91(*type);
         ctx_.connection.motorType = motor;
         controls_.typeText = typeName(motor);
         return;
     }
-    if (const auto k66 = tql::readK66Reply(text)) {
+    if (const auto k66 = tql::readParamValue(text, 66)) {
         // Only the first answer counts: a later one may already carry our own echo-off bit.
         if (k66Taken_)
             return;
+        if (k66Reading_ != *k66) {
+            k66Reading_ = *k66; // a first reading: the next quiet tick asks again
+            return;
+        }
         k66Taken_ = true;
         const int value = *k66;
         // The value first read from a motor is kept for the whole run: after a

@@ -106,6 +106,11 @@ private:
     int blinkText_ = 0;
     bool captionsLoaded_ = false;
     bool k66Taken_ = false;
+    // The line has no checksum: the identity, K66 and K91 count once two
+    // readings in a row agree; these hold the first of them.
+    std::string identityReading_;
+    std::optional<std::int32_t> k66Reading_;
+    std::string typeReading_;
     std::uint64_t lossSeen_ = 0;
 };
 

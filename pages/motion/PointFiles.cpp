@@ -5,6 +5,7 @@
 #include "link/base/Utf8Path.h"
 #include "pages/connection/ListingFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,8 @@ constexpr int kDumpAskTick = 5;
 constexpr int kDumpProgressEvery = 5;
 constexpr int kDumpBlinkEvery = 3;
 constexpr int kDumpFirstLineTick = 4; // lines count once dumpTicks is past 3
+// Without a new reading for this long, the listing is asked again.
+constexpr int kAskAgainTicks = 40;
 // A little more than a point file may hold, to tell it is too big.
 constexpr std::size_t kPointFileReadBytes = 4100;
 
@@ -50,9 +53,6 @@ bool PointFiles::refuseWhileRunning()
     return true;
 }
 
-// Two lines per point the page offers.
-int PointFiles::expectedDumpLines() const { return 2 * model_.pointCount(); }
-
 void PointFiles::onSaveToFile()
 {
     if (refuseWhileRunning())
@@ -79,11 +79,13 @@ void PointFiles::startDump(const std::string& path)
     pointFilePath_ = path;
     if (model_.ctx.coordination.graphSampling)
         model_.ctx.coordination.graphStopRequest = true;
-    dumpText_.clear();
+    reader_ = listing::ListingReader(0, model_.pointCount());
+    confirming_ = false;
+    unsettled_.clear();
     model_.ctx.port.flushInput();
     dumpActive_ = 1;
     dumpTicks_ = 0;
-    dumpLineCount_ = 0;
+    lastReadingTick_ = kDumpAskTick;
     dumpBusyShown_ = false;
     links_.publish();
 }
@@ -99,8 +101,11 @@ void PointFiles::dumpStep()
     const int t = ++dumpTicks_;
     if (t == kDumpFlushTick)
         model_.ctx.port.flushInput();
-    if (t == kDumpAskTick)
+    if (t == kDumpAskTick) {
         model_.ctx.port.sendText(tql::kAskPointListingForFile);
+    } else if (t > kDumpAskTick && t - lastReadingTick_ >= kAskAgainTicks) {
+        askForListing(); // lines were lost on the way
+    }
     if (t % kDumpProgressEvery == 0 && t / kDumpProgressEvery <= static_cast<int>(kDumpProgress.size()))
         model_.controls.message = kDumpProgress[static_cast<std::size_t>(t / kDumpProgressEvery - 1)];
     if (t % kDumpBlinkEvery == 0) {
@@ -108,36 +113,60 @@ void PointFiles::dumpStep()
         model_.controls.saveFileImage = dumpBusyShown_ ? FileImage::Busy : FileImage::Normal;
     }
     if (t >= kDumpTimeOutTicks) {
+        unsettled_ = reader_.unsettled();
         endDump();
         model_.controls.message = kDumpTimeOut;
+        if (checkingLoad_) {
+            model_.ctx.ui.showMessage(kLoadUnchecked);
+            endLoad(LoadOutcome::Unchecked);
+        }
     }
+}
+
+void PointFiles::askForListing()
+{
+    model_.ctx.port.sendText(tql::kAskPointListingForFile);
+    lastReadingTick_ = dumpTicks_;
 }
 
 void PointFiles::takeDumpLine(std::string_view line)
 {
-    if (!tql::isPointListingLine(line) || dumpTicks_ < kDumpFirstLineTick)
+    if (dumpTicks_ < kDumpFirstLineTick || reader_.take(line) == listing::ListingReader::Taken::Ignored)
         return;
-    ++dumpLineCount_;
-    dumpText_.append(line);
-    dumpText_.push_back('\n');
-    if (dumpLineCount_ >= expectedDumpLines())
+    lastReadingTick_ = dumpTicks_;
+    if (reader_.complete()) {
         finishDump();
+        return;
+    }
+    // Every point read once, or the listing's last line came with gaps: the
+    // listing again, so each line is read the same twice.
+    const auto read = listing::read(line);
+    const bool last = read->kind == listing::Line::Kind::PointMotion && read->number == model_.pointCount() - 1;
+    if ((!confirming_ && reader_.allRead()) || last) {
+        confirming_ = confirming_ || reader_.allRead();
+        askForListing();
+    }
 }
 
 void PointFiles::endDump()
 {
     dumpActive_ = 0;
     dumpTicks_ = 0;
-    dumpLineCount_ = 0;
     dumpBusyShown_ = false;
     model_.controls.saveFileImage = FileImage::Normal;
 }
 
 void PointFiles::finishDump()
 {
-    const std::string text = std::move(dumpText_);
-    dumpText_.clear();
+    const auto lines = reader_.lines();
     endDump();
+    if (checkingLoad_) {
+        finishLoadCheck(lines);
+        return;
+    }
+    std::string text;
+    for (const auto& line : lines)
+        text.append(listing::text(line)).append("\r\n");
     // Written aside and renamed over: a failed write leaves the old file whole.
     switch (writeFileAtomically(pathFromUtf8(pointFilePath_), text).result) {
     case FileWriteResult::OpenFailed: model_.ctx.ui.showMessage(kDumpOpenError); break;
@@ -176,22 +205,72 @@ void PointFiles::loadPointFile(const std::string& path)
         model_.ctx.ui.showMessage(std::string(kPointFileRefused) + listing::describe(*problem));
         return;
     }
-    // Each line with its own CR LF, so nothing is glued to the save.
+    // Each line with its own CR LF, so nothing is glued to the next. The save
+    // comes once the motor's own listing shows it holds the file.
+    loadLines_ = listing::pointLines(lines);
     std::string text;
-    for (const auto& line : listing::pointLines(lines))
+    for (const auto& line : loadLines_)
         text.append(line).append("\r\n");
-    text.append(tql::kSave);
     // On a lost port the edits and their marks stay: nothing reached the motor.
     if (!model_.ctx.port.sendText(text)) {
         model_.ctx.ui.showMessage(model_.say(kPortLostNothingSent));
         return;
     }
     model_.clearMarks();
+    loadRound_ = 0;
+    loadOutcome_ = LoadOutcome::None;
+    loadDifferences_.clear();
+    checkingLoad_ = true;
+    startDump({});
+}
+
+void PointFiles::finishLoadCheck(const std::vector<listing::Line>& held)
+{
+    auto differing = listing::compare(held, listing::readAll(loadLines_));
+    if (differing.empty()) {
+        // No answer tells a save arrived: it goes twice.
+        model_.ctx.port.sendText(tql::kSave);
+        model_.ctx.port.sendText(tql::kSave);
+        endLoad(LoadOutcome::Saved);
+        return;
+    }
+    if (loadRound_ < kResendRounds) {
+        ++loadRound_;
+        std::string text;
+        for (const auto& line : loadLines_) {
+            const auto read = listing::read(line);
+            if (read && std::any_of(differing.begin(), differing.end(),
+                                    [&](const listing::Difference& d) { return d.key == listing::key(*read); }))
+                text.append(line).append("\r\n");
+        }
+        model_.ctx.port.sendText(text);
+        startDump({});
+        return;
+    }
+    constexpr std::size_t kShown = 10;
+    std::string message(kLoadDiffers);
+    for (std::size_t i = 0; i < differing.size() && i < kShown; ++i)
+        message += "\r\n" + listing::describe(differing[i]);
+    if (differing.size() > kShown)
+        message += "\r\n... and " + std::to_string(differing.size() - kShown) + " more";
+    loadDifferences_ = std::move(differing);
+    model_.ctx.ui.showMessage(message);
+    endLoad(LoadOutcome::Differs);
+}
+
+void PointFiles::endLoad(LoadOutcome outcome)
+{
+    checkingLoad_ = false;
+    loadLines_.clear();
+    loadOutcome_ = outcome;
+    // What a failed load left in the motor's memory stays out of its flash.
+    model_.ctx.connection.unconfirmedWriteInMemory = outcome != LoadOutcome::Saved;
     model_.ctx.clock.sleepMs(kLoadWaitMs);
-    // Answers to queries sent before the file (an unfinished page read) hold
-    // the old points: the read that follows must not take them.
+    // Answers to queries sent before (an unfinished page read) hold old
+    // points: the read that follows must not take them.
     model_.ctx.port.flushInput();
     links_.reloadPage();
+    links_.publish();
 }
 
 } // namespace servotrim

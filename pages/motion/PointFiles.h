@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "pages/connection/ListingFile.h"
+#include "pages/connection/ListingReader.h"
 #include "pages/motion/MotionModel.h"
 
 #include <functional>
@@ -34,6 +36,13 @@ public:
     static constexpr std::string_view kSaveExt = ".txt";
     static constexpr std::string_view kOpenFilter = "(*.txt)";
     static constexpr std::string_view kOpenExt = "txt";
+    // Ours: a loaded file is read back before "$.1" saves it.
+    static constexpr std::string_view kLoadDiffers =
+        "The motor differs from the point file after three tries, so nothing was saved:";
+    static constexpr std::string_view kLoadUnchecked =
+        "The point file was sent, but the motor did not send its points back: nothing was saved.";
+    // Lines the motor does not hold after a load are sent again this often.
+    static constexpr int kResendRounds = 3;
 
     static constexpr int kLoadWaitMs = 1500;
     static constexpr int kDumpTimeOutTicks = 250;
@@ -56,6 +65,12 @@ public:
     // A reply line taken while the listing is dumped.
     void takeDumpLine(std::string_view line);
     bool dumpActive() const { return dumpActive_ != 0; }
+    // Points of the last dump whose readings never agreed ("PN3", "ZL17").
+    const std::vector<std::string>& unsettled() const { return unsettled_; }
+
+    enum class LoadOutcome { None, Saved, Differs, Unchecked };
+    LoadOutcome loadOutcome() const { return loadOutcome_; }
+    const std::vector<listing::Difference>& loadDifferences() const { return loadDifferences_; }
 
 private:
     // True (after saying so) while a run or a dump is going.
@@ -64,17 +79,28 @@ private:
     void loadPointFile(const std::string& path);
     void finishDump();
     void endDump();
-    int expectedDumpLines() const;
+    void askForListing();
+    // After a load: the motor's points against the file's.
+    void finishLoadCheck(const std::vector<listing::Line>& held);
+    void endLoad(LoadOutcome outcome);
 
     MotionModel& model_;
     Links links_;
 
     int dumpActive_ = 0;
     int dumpTicks_ = 0;
-    int dumpLineCount_ = 0;
-    std::string dumpText_;
+    int lastReadingTick_ = 0;
+    bool confirming_ = false;
+    listing::ListingReader reader_;
+    std::vector<std::string> unsettled_;
     std::string pointFilePath_;
     bool dumpBusyShown_ = false;
+    // The dump checks a load rather than writing a file.
+    bool checkingLoad_ = false;
+    std::vector<std::string> loadLines_;
+    int loadRound_ = 0;
+    LoadOutcome loadOutcome_ = LoadOutcome::None;
+    std::vector<listing::Difference> loadDifferences_;
 };
 
 } // namespace servotrim

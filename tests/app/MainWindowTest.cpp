@@ -185,7 +185,40 @@ struct ExitCase {
 
 void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
-class ExitSequence : public MainWindow, public ::testing::WithParamInterface<ExitCase> {};
+// A motor that answers each K66 question: with what it took of the K66
+// writes (it loses the first `lost` of them), or with `answers` in turn.
+struct K66Motor {
+    int held = 9;
+    int lost = 0;
+    std::vector<std::string> answers{};
+    std::size_t asked = 0;
+    std::size_t written = 0;
+};
+
+class ExitFixture : public MainWindow {
+protected:
+    // One tick, then the motor's answers to what it asked.
+    bool tickAnswering(K66Motor& motor)
+    {
+        const bool closes = dlg.tick();
+        const auto writes = transcript.writes();
+        for (; motor.written < writes.size(); ++motor.written) {
+            const auto& w = writes[motor.written];
+            if (w.rfind("K66.1=", 0) == 0 && motor.lost-- <= 0)
+                motor.held = std::stoi(w.substr(6));
+            if (w != "K66.1\r\n")
+                continue;
+            if (motor.asked < motor.answers.size())
+                reply(motor.answers[motor.asked]);
+            else if (motor.answers.empty())
+                reply("K66.1=" + std::to_string(motor.held) + "\r");
+            ++motor.asked;
+        }
+        return closes;
+    }
+};
+
+class ExitSequence : public ExitFixture, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(ExitSequence, RunsOnTheSecondTickAndClosesOnTheTwentieth)
 {
@@ -195,17 +228,17 @@ TEST_P(ExitSequence, RunsOnTheSecondTickAndClosesOnTheTwentieth)
     connection.k66AtConnect = c.k66AtConnect;
     connection.k66Read = c.k66Read;
     connection.k66EchoBitWasSet = c.k66EchoBitWasSet;
-    EXPECT_FALSE(dlg.tick());
+    K66Motor motor;
+    EXPECT_FALSE(tickAnswering(motor));
     dlg.onExitRequested();
-    EXPECT_FALSE(dlg.tick());
+    EXPECT_FALSE(tickAnswering(motor));
     EXPECT_TRUE(transcript.events().empty());
-    EXPECT_FALSE(dlg.tick());
-    EXPECT_EQ(transcript.events(), c.events);
+    EXPECT_FALSE(tickAnswering(motor));
     EXPECT_EQ(coordination.activePage, Tab::Exiting);
     dlg.onExitRequested(); // a second request changes nothing
     for (int t = 3; t < 20; ++t)
-        EXPECT_FALSE(dlg.tick()) << t;
-    EXPECT_TRUE(dlg.tick());
+        EXPECT_FALSE(tickAnswering(motor)) << t;
+    EXPECT_TRUE(tickAnswering(motor));
     EXPECT_EQ(transcript.events(), c.events);
 }
 
@@ -214,12 +247,58 @@ const std::string kStopAndSave = "W.1=6049,K90.1=0\r\n$.1\r\n";
 INSTANTIATE_TEST_SUITE_P(
     Table, ExitSequence,
     ::testing::Values(
-        ExitCase{
-            "EchoWasOffIsRestored", 9, 1, 0, {kStopAndSave, "wait 25", "write settings", "K66.1=1\r\n$.1\r\n", kLock}},
+        // K66 goes back, is read back twice alike, and only then saved (twice: no answer tells a save arrived).
+        ExitCase{"EchoWasOffIsRestored",
+                 9,
+                 1,
+                 0,
+                 {kStopAndSave, "wait 25", "write settings", "K66.1=1\r\n", "K66.1\r\n", "K66.1\r\n", "$.1\r\n",
+                  "$.1\r\n", kLock}},
         ExitCase{"EchoWasOnStaysOn", 12, 1, 1, {kStopAndSave, "wait 25", "write settings", kLock}},
         // K66 never read from this motor: nothing to restore, nothing to clobber.
         ExitCase{"NeverReadIsLeftAlone", 0, 0, 0, {kStopAndSave, "wait 25", "write settings", kLock}}),
     rowName);
+
+struct ReadBackCase {
+    const char* name;
+    K66Motor motor;
+    bool saved;
+    int k66Writes;
+};
+
+void PrintTo(const ReadBackCase& c, std::ostream* os) { *os << c.name; }
+
+class ExitK66ReadBack : public ExitFixture, public ::testing::WithParamInterface<ReadBackCase> {};
+
+// The exit's K66 is saved only once it reads back twice alike: a lost write
+// goes again, a damaged answer is asked again, and a motor that never holds
+// it gets no save at all (the journal keeps the operator's value).
+TEST_P(ExitK66ReadBack, SavesOnlyWhatTheMotorHolds)
+{
+    auto motor = GetParam().motor;
+    connection.motorType = MotorType::Direct;
+    connection.k66AtConnect = 9;
+    connection.k66Read = true;
+    dlg.onExitRequested();
+    bool closed = false;
+    for (int t = 0; t < MainWindowLogic::kK66CheckTicks + MainWindowLogic::kCloseTick && !closed; ++t)
+        closed = tickAnswering(motor);
+    EXPECT_TRUE(closed);
+    const auto writes = transcript.writes();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "K66.1=1\r\n"), GetParam().k66Writes);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "$.1\r\n"), GetParam().saved ? 2 : 0);
+    EXPECT_EQ(writes.back(), kLock);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExitK66ReadBack,
+                         ::testing::Values(ReadBackCase{"Taken", K66Motor{}, true, 1},
+                                           ReadBackCase{"FirstWriteLost", K66Motor{.lost = 1}, true, 2},
+                                           ReadBackCase{"DamagedAnswerAskedAgain",
+                                                        K66Motor{.answers = {"K66.1=11\r", "K66.1=1\r", "K66.1=1\r"}},
+                                                        true, 1},
+                                           ReadBackCase{"NeverTaken", K66Motor{.lost = 100}, false, 4},
+                                           ReadBackCase{"Silent", K66Motor{.answers = {"\r"}}, false, 1}),
+                         rowName);
 
 // A box the exit raised (the settings file not written) keeps the window
 // until the operator has closed it; the motor's lines have gone out first.

@@ -31,6 +31,9 @@ public:
     {
         if (onWrite)
             onWrite(std::string(data, length));
+        // A line the motor never gets, as a noisy line loses it.
+        if (loses && loses(std::string(data, length)))
+            return true;
         return real_.write(data, length);
     }
     bool waitForInput(int timeoutMs) override { return real_.waitForInput(timeoutMs); }
@@ -41,6 +44,7 @@ public:
     std::string lastError() const override { return real_.lastError(); }
 
     std::function<void(const std::string&)> onWrite; // window thread only
+    std::function<bool(const std::string&)> loses;   // window thread only
 
 private:
     PosixSerialDevice real_;

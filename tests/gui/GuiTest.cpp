@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -161,8 +162,10 @@ TEST_F(Gui, FailedSettingsWriteAtExitWaitsForItsBoxAfterRestoringAndLocking)
     ASSERT_TRUE(waitFor([&] { return !app.window()->isVisible(); }, 8000));
     ASSERT_EQ(dialogs.seen.size(), 1u);
     EXPECT_EQ(dialogs.seen[0].rfind("messageBox: File Write Open Error", 0), 0u) << dialogs.seen[0];
-    const std::vector<std::string> expected = {"W.1=6049,K90.1=0\r\n$.1\r\n", "K66.1=1\r\n$.1\r\n", "W.1=0\r\n",
-                                               "closing the box"};
+    // K66 goes back and is read back (as often as it takes) before it is saved.
+    events.erase(std::unique(events.begin(), events.end()), events.end());
+    const std::vector<std::string> expected = {
+        "W.1=6049,K90.1=0\r\n$.1\r\n", "K66.1=1\r\n", "K66.1\r\n", "$.1\r\n", "W.1=0\r\n", "closing the box"};
     EXPECT_EQ(events, expected);
 }
 

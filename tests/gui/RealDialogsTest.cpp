@@ -200,7 +200,9 @@ TEST_F(RealDialogs, PointFileSaveAndOpenGoThroughTheirChoosers)
     const auto from = mark();
     click("openFileButton");
     ASSERT_TRUE(settled());
-    EXPECT_TRUE(waitSent(from, saved + "$.1\r\n"));
+    // The file's lines, then, once the motor's listing read back twice alike, the save.
+    EXPECT_TRUE(waitSent(from, saved));
+    EXPECT_TRUE(waitSent(from, "$.1\r\n"));
     EXPECT_EQ(dialogs.seen, (Lines{"saveFileChooser", "openFileChooser"}));
 }
 
@@ -238,6 +240,41 @@ TEST_F(RealDialogs, RestoreOfAnotherControlTypeAsksFirst)
     EXPECT_TRUE(waitFor([&] { return sentStartingSince(from, "@K1.1="); }));
     ASSERT_EQ(dialogs.seen.size(), 5u);
     EXPECT_NE(dialogs.seen[2].find("questionBox: "), std::string::npos);
+}
+
+// A restore the motor does not take (its K6 line never arrives) is sent
+// again three times and then saves nothing: the box names what differs.
+TEST_F(RealDialogs, ARestoreTheMotorDoesNotTakeIsNotSavedAndSaysWhy)
+{
+    start("io", "IO Type");
+    const auto file = dir.path() / "backup.txt";
+    dialogs.thenChoose("saveFileChooser", file.string());
+    click("backupButton");
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(
+        waitFor([&] { return !app->state().coordination.backupRunning && std::filesystem::exists(file); }, 20000));
+    std::string text = read(file);
+    const auto k6 = text.find("@K6.1=");
+    ASSERT_NE(k6, std::string::npos);
+    text.replace(k6, text.find('\r', k6) - k6, "@K6.1=4321");
+    std::ofstream(file, std::ios::binary) << text;
+
+    device.loses = [](const std::string& line) { return line.rfind("@K6.1=", 0) == 0; };
+    dialogs.thenChoose("openFileChooser", file.string());
+    dialogs.thenOk();
+    const auto from = mark();
+    click("restoreButton");
+    ASSERT_TRUE(settled(40000));
+    ASSERT_EQ(dialogs.seen.size(), 3u);
+    EXPECT_EQ(dialogs.seen[2].rfind("messageBox: The motor differs from the restored file after three tries, so "
+                                    "nothing was saved:",
+                                    0),
+              0u)
+        << dialogs.seen[2];
+    EXPECT_NE(dialogs.seen[2].find("K6: motor "), std::string::npos) << dialogs.seen[2];
+    EXPECT_EQ(std::count(writes.begin() + static_cast<std::ptrdiff_t>(from), writes.end(), "@K6.1=4321\r\n"), 4);
+    EXPECT_FALSE(sentSince(from, "$.1\r\n"));
+    EXPECT_TRUE(app->state().connection.unconfirmedWriteInMemory);
 }
 
 // ---------------------------------------------------------------------------

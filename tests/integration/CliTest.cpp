@@ -222,7 +222,7 @@ TEST_F(Cli, BatchRunsItsOperationsOnOneConnection)
     EXPECT_EQ(results[1], nlohmann::json::parse(R"({"K6":57})"));
     EXPECT_EQ(results[2]["K6"], 57);
     EXPECT_EQ(results[4], nlohmann::json::parse(R"({"differences":[]})"));
-    EXPECT_EQ(motor.count("?85.1"), 1); // one identification
+    EXPECT_EQ(motor.count("?85.1"), 2); // one identification, its identity read twice alike
     EXPECT_EQ(motor.count("|4.1"), 1);  // the set's restart; the exit saves once more
     motor.engine([](sim::MotorEngine& m) { EXPECT_EQ(m.accessLevel(), 0); });
     EXPECT_TRUE(std::filesystem::exists(file("p.txt")));

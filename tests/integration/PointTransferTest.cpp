@@ -146,6 +146,7 @@ TEST_P(PointTransfer, EditSaveReadBackAndCarryThePointsToAFreshMotor)
         fresh.ui.openAnswers.push_back(file);
         fresh.points.onOpenFromFile();
         fresh.ui.answerNext();
+        ASSERT_TRUE(fresh.dumpDone()); // the motor's listing read back before the save
         ASSERT_TRUE(fresh.readDone());
         for (int r = 0; r < p.rows; ++r)
             EXPECT_TRUE(fresh.rowShows(r, saved[static_cast<std::size_t>(r)])) << r;

@@ -5,10 +5,78 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/PageFixture.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace servotrim::testing {
 namespace {
+
+// A motor as a backup and a restore see it: it answers "?90.1" and "?1000.1"
+// with the lines it holds (after `noise`, each time) and takes the listing
+// lines written to it, but loses the first lose[key] writes of a key.
+struct ListingMotor {
+    std::map<std::string, std::string> held; // "K6" -> "@K6.1=18"
+    std::vector<std::string> order;          // keys as the listings give them
+    std::map<std::string, int> lose;
+    std::string noise;
+    std::string afterFirst; // once, after the first listing
+    std::string queue;      // on its way to the tool
+    int saves = 0;
+    int listings = 0;
+    bool silent = false; // takes the writes, answers no listing
+
+    explicit ListingMotor(const std::string& text)
+    {
+        for (const auto& line : listing::fileLines(replaceCr(text))) {
+            if (const auto read = listing::read(line)) {
+                order.push_back(listing::key(*read));
+                held[order.back()] = line;
+            }
+        }
+    }
+    static std::string replaceCr(std::string text)
+    {
+        std::replace(text.begin(), text.end(), '\r', '\n');
+        return text;
+    }
+    std::string part(bool parameters) const
+    {
+        std::string out = noise;
+        for (const auto& key : order) {
+            if ((key[0] == 'K') == parameters)
+                out += held.at(key) + "\r";
+        }
+        return out;
+    }
+    void take(const std::string& written)
+    {
+        if (written == "?90.1\r\n" || written == "?1000.1\r\n") {
+            if (silent)
+                return;
+            queue += part(written == "?90.1\r\n");
+            if (listings++ == 0)
+                queue += afterFirst;
+        } else if (written == "$.1\r\n") {
+            ++saves;
+        } else if (const auto read = listing::read(written.substr(0, written.find('\r')))) {
+            const auto key = listing::key(*read);
+            if (lose[key]-- > 0)
+                return;
+            held[key] = listing::text(*read);
+        }
+    }
+    // Up to ten lines: what the line carries in a tick.
+    std::string nextTick()
+    {
+        std::size_t end = 0;
+        for (int lines = 0; lines < 10 && end < queue.size(); ++lines)
+            end = queue.find('\r', end) + 1;
+        std::string out = queue.substr(0, end);
+        queue.erase(0, end);
+        return out;
+    }
+};
 
 // The connection page with an identified motor, ready for a backup or restore.
 class BackupRestoreTest : public PageFixture {
@@ -35,6 +103,29 @@ protected:
             pos = end;
             page.tick();
         }
+    }
+
+    // Ticks with the motor on the line until the backup, restore or check
+    // ended, or maxTicks passed.
+    void run(ListingMotor& motor, int maxTicks = 1500)
+    {
+        for (int i = 0; i < maxTicks && page.backupRestore().busy(); ++i) {
+            if (const auto bytes = motor.nextTick(); !bytes.empty())
+                reply(bytes);
+            const auto mark = transcript.size();
+            page.tick();
+            ui.step();
+            for (const auto& e : transcript.since(mark))
+                motor.take(e);
+        }
+    }
+
+    void startRestore(const std::string& fileText)
+    {
+        dir.write("restore.txt", fileText);
+        ui.openAnswers.push_back((dir.path() / "restore.txt").string());
+        page.onRestore();
+        ui.answerAll();
     }
 
     std::string backupPath() const { return (dir.path() / "backup.txt").string(); }
@@ -129,11 +220,11 @@ TEST_F(BackupRestoreTest, DirectBackupEndsWithTheListingAndWritesItByteForByte)
 {
     connect(MotorType::Direct);
     startBackup();
-    ticks(page, 5);
-    replyWhileTicking(listing(99, 32) + "ZL31 after\r");
-    ticks(page, 5);
+    ListingMotor motor(listing(99, 32));
+    run(motor);
     EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
+    EXPECT_EQ(motor.listings, 4); // each listing twice: every line read the same twice
     EXPECT_EQ(page.controls().status, "");
     EXPECT_EQ(page.backupControls().backupImage, BackupRestore::Image::Normal);
     EXPECT_FALSE(page.backupControls().progressVisible);
@@ -158,9 +249,10 @@ TEST_F(BackupRestoreTest, KeepsOnlyTheListingsLines)
         SCOPED_TRACE(c.extra);
         connect(c.motorType);
         startBackup();
-        ticks(page, 5);
-        replyWhileTicking(c.extra + listing(99, c.points) + "@K99.1=1\r");
-        ticks(page, 5);
+        ListingMotor motor(listing(99, c.points));
+        motor.noise = c.extra;
+        motor.afterFirst = "@K99.1=1\r"; // a late, different answer is outvoted
+        run(motor);
         EXPECT_FALSE(coordination.backupRunning);
         EXPECT_EQ(readFile(backupPath()), asFile(listing(99, c.points)));
         std::filesystem::remove(backupPath());
@@ -179,7 +271,9 @@ TEST_F(BackupRestoreTest, AsksAgainForALostLineAndCompletes)
     replyWhileTicking(gap);
     EXPECT_TRUE(coordination.backupRunning);
     EXPECT_EQ(transcript.writes(), std::vector<std::string>{"?90.1\r\n"}); // the points are all in
-    replyWhileTicking(listing(99, 0));
+    ListingMotor motor(listing(99, 32));
+    motor.take("?90.1\r\n");
+    run(motor);
     EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
 }
@@ -193,7 +287,9 @@ TEST_F(BackupRestoreTest, AsksAgainWhenTheListingStopsShort)
     replyWhileTicking(listing(99, 31)); // ZL31 never comes
     ticks(page, 45);
     EXPECT_EQ(transcript.writes(), std::vector<std::string>{"?1000.1\r\n"});
-    replyWhileTicking(listing(0, 32));
+    ListingMotor motor(listing(99, 32));
+    motor.take("?1000.1\r\n");
+    run(motor);
     EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
 }
@@ -209,7 +305,8 @@ TEST_F(BackupRestoreTest, RecordsTheK66TheMotorHeldBeforeTheTool)
     startBackup();
     std::string motor = listing(99, 32);
     motor.replace(motor.find("@K66.1=198"), 10, "@K66.1=9");
-    replyWhileTicking(motor);
+    ListingMotor held(motor);
+    run(held);
     std::string expected = listing(99, 32);
     expected.replace(expected.find("@K66.1=198"), 10, "@K66.1=1");
     EXPECT_EQ(readFile(backupPath()), asFile(expected));
@@ -259,8 +356,9 @@ TEST_F(BackupRestoreTest, LoneCrLinesAreNotCollected)
 {
     connect(MotorType::Direct);
     startBackup();
-    replyWhileTicking("\r\r" + listing(99, 32));
-    ticks(page, 15);
+    ListingMotor motor(listing(99, 32));
+    motor.noise = "\r\r";
+    run(motor);
     EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(backupPath()), asFile(listing(99, 32)));
 }
@@ -311,8 +409,8 @@ TEST_F(BackupRestoreTest, BackupIntoAMissingFolderReportsTheOpenError)
     ui.saveAnswers.push_back((dir.path() / "missing" / "backup.txt").string());
     page.onBackup();
     ui.answerAll();
-    replyWhileTicking(listing(99, 32));
-    ticks(page, 15);
+    ListingMotor motor(listing(99, 32));
+    run(motor);
     EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"SaveFile.txt Open Error "});
 }
@@ -323,7 +421,8 @@ TEST_F(BackupRestoreTest, FailedWriteLeavesWhatWasThereAndNoHalfFile)
     // The chosen name is taken by a folder, which is never replaced.
     std::filesystem::create_directories(dir.path() / "backup.txt" / "keep");
     startBackup();
-    replyWhileTicking(listing(99, 32));
+    ListingMotor motor(listing(99, 32));
+    run(motor);
     EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"SaveFile.txt Open Error "});
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "backup.txt" / "keep"));
@@ -349,40 +448,52 @@ TEST_F(BackupRestoreTest, LargeListingAndLongPathWork)
     for (int p = 0; p < 32; ++p)
         big += "PN" + std::to_string(p) + ".1=-2000000000,-2000000000,-2000000000\r" + "ZL" + std::to_string(p) +
                ".1=-2000000000,-2000000000,-2000000000,-2000000000\r";
-    replyWhileTicking(big);
-    ticks(page, 100);
+    ListingMotor motor(big);
+    run(motor);
     EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(deep / "backup.txt"), asFile(big));
 }
 
-TEST_F(BackupRestoreTest, RestoreSendsOneLinePerTickThenSaves)
+// Writes are not acknowledged: the motor's listing is read back (each line
+// twice alike) before "$.1" saves what it holds.
+TEST_F(BackupRestoreTest, RestoreSendsOneLinePerTickReadsBackThenSaves)
 {
     connect(MotorType::Direct);
     std::string file;
     for (int i = 1; i <= 10; ++i)
         file += "@K" + std::to_string(i) + ".1=" + std::to_string(i) + "\r\n";
-    dir.write("restore.txt", file);
-    ui.openAnswers.push_back((dir.path() / "restore.txt").string());
-    page.onRestore();
-    ui.answerAll();
+    startRestore(file);
     ASSERT_TRUE(coordination.restoreRunning);
+    ListingMotor motor(listing(99, 32));
     std::vector<std::string> byTick;
-    for (int tick = 1; tick <= 15; ++tick) {
+    for (int tick = 1; tick <= 13; ++tick) {
         const auto mark = transcript.size();
         page.tick();
-        for (const auto& e : transcript.since(mark))
+        for (const auto& e : transcript.since(mark)) {
             byTick.push_back(std::to_string(tick) + ":" + e);
+            motor.take(e);
+        }
     }
     std::vector<std::string> expected;
     for (int i = 1; i <= 10; ++i)
         expected.push_back(std::to_string(i) + ":@K" + std::to_string(i) + ".1=" + std::to_string(i) + "\r\n");
-    expected.push_back("11:$.1\r\n");
     // Then the check: the motor's listing is read back as a backup reads it.
     expected.push_back("11:flush");
     expected.push_back("13:flush");
     EXPECT_EQ(byTick, expected);
     EXPECT_FALSE(coordination.restoreRunning);
     EXPECT_TRUE(page.backupRestore().checkingRestore());
+
+    run(motor);
+    EXPECT_FALSE(page.backupRestore().busy());
+    const auto writes = transcript.writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), "$.1\r\n");
+    EXPECT_EQ(motor.saves, 2); // no answer tells a save arrived: it goes twice
+    EXPECT_EQ(motor.listings, 4);
+    EXPECT_EQ(page.backupRestore().restoreOutcome(), BackupRestore::RestoreOutcome::Saved);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(connection.unconfirmedWriteInMemory);
 }
 
 // An IO motor's listing (K91 = 1, so the restore asks nothing).
@@ -402,7 +513,10 @@ std::string withK6(const std::string& text, const std::string& value)
 
 struct CheckCase {
     const char* name;
-    std::string motorAnswers; // the listing the motor sends back
+    int lostK6Writes; // the motor loses this many writes of K6
+    bool silent;      // it answers no listing
+    int k6Sent;       // how often the restore sends the file's K6
+    bool saved;
     std::vector<std::string> messages;
 };
 
@@ -410,45 +524,41 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class RestoreCheck : public BackupRestoreTest, public ::testing::WithParamInterface<CheckCase> {};
 
-// What the motor holds after a restore is read back and compared with the file.
-TEST_P(RestoreCheck, SaysWhatTheMotorDidNotTake)
+// What the motor holds after a restore is read back and compared with the
+// file; what it did not take is sent again, three times at most, and "$.1"
+// goes only when it holds the whole file.
+TEST_P(RestoreCheck, SavesOnlyWhenTheMotorHoldsTheFile)
 {
     const auto& p = GetParam();
     connect(MotorType::Io);
-    std::string file;
-    for (char c : ioListing()) {
-        if (c == '\r')
-            file += "\r\n";
-        else
-            file.push_back(c);
-    }
-    dir.write("restore.txt", file);
-    ui.openAnswers.push_back((dir.path() / "restore.txt").string());
-    page.onRestore();
-    ui.answerAll();
-    for (int i = 0; i < 130 && coordination.restoreRunning; ++i)
-        page.tick();
-    ASSERT_FALSE(coordination.restoreRunning);
-    ASSERT_TRUE(page.backupRestore().checkingRestore());
-    ticks(page, 5);
-    transcript.clear();
-    replyWhileTicking(p.motorAnswers);
-    ticks(page, 300);
-    EXPECT_FALSE(page.backupRestore().checkingRestore());
-    EXPECT_FALSE(coordination.backupRunning);
+    startRestore(asFile(ioListing()));
+    ListingMotor motor(withK6(ioListing(), "55"));
+    motor.lose["K6"] = p.lostK6Writes;
+    motor.silent = p.silent;
+    run(motor);
+    EXPECT_FALSE(page.backupRestore().busy());
+    const auto writes = transcript.writes();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), "@K6.1=18\r\n"), p.k6Sent);
+    EXPECT_EQ(motor.saves, p.saved ? 2 : 0);
     EXPECT_EQ(ui.messages, p.messages);
+    EXPECT_EQ(connection.unconfirmedWriteInMemory, !p.saved);
 }
+
+const std::string kNotSaved = "The motor differs from the restored file after three tries, so nothing was saved:";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, RestoreCheck,
-    ::testing::Values(CheckCase{"AllTaken", ioListing(), {}},
-                      CheckCase{"OneRefused",
-                                withK6(ioListing(), "55"),
-                                {"The motor differs from the restored file:\r\nK6: motor 55, file 18"}},
-                      CheckCase{"Silent",
-                                "",
-                                {"The restore was sent, but the motor did not send its listing back: it could "
-                                 "not be checked."}}),
+    ::testing::Values(CheckCase{"AllTaken", 0, false, 1, true, {}},
+                      CheckCase{"TakenOnTheSecondSend", 1, false, 2, true, {}},
+                      CheckCase{"TakenOnTheLastSend", 3, false, 4, true, {}},
+                      CheckCase{"NeverTaken", 100, false, 4, false, {kNotSaved + "\r\nK6: motor 55, file 18"}},
+                      CheckCase{
+                          "Silent",
+                          0,
+                          true,
+                          1,
+                          false,
+                          {"The restore was sent, but the motor did not send its listing back: nothing was saved."}}),
     rowName);
 
 TEST_F(BackupRestoreTest, RestoreOfLfOnlyAndLastLineWithoutEnd)
@@ -459,7 +569,7 @@ TEST_F(BackupRestoreTest, RestoreOfLfOnlyAndLastLineWithoutEnd)
     page.onRestore();
     ui.answerAll();
     ticks(page, 5);
-    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "ZL31.1=0,0,0,0\r\n", "$.1\r\n"}));
+    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "ZL31.1=0,0,0,0\r\n"}));
 }
 
 std::string repeated(const std::string& line, int times)
@@ -527,8 +637,13 @@ TEST_F(BackupRestoreTest, TheLongestFileFitsTheTimeLimitWithItsSave)
     ui.answerAll();
     ticks(page, 199);
     EXPECT_FALSE(coordination.restoreRunning);
+    EXPECT_TRUE(page.backupRestore().checkingRestore());
+    ListingMotor motor(listing(99, 32));
+    for (const auto& line : transcript.writes())
+        motor.take(line);
+    run(motor);
     EXPECT_EQ(page.controls().status, "");
-    EXPECT_EQ(transcript.writes().back(), "$.1\r\n");
+    EXPECT_EQ(motor.saves, 2); // no answer tells a save arrived: it goes twice
 }
 
 // The motor keeps its echo off while the tool runs; the file's K66 is what
@@ -543,8 +658,12 @@ TEST_F(BackupRestoreTest, RestoredK66BecomesTheValueTheExitRestores)
     ui.openAnswers.push_back((dir.path() / "restore.txt").string());
     page.onRestore();
     ui.answerAll();
-    ticks(page, 3);
-    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K66.1=11\r\n", "$.1\r\n"}));
+    ListingMotor motor(listing(99, 32));
+    run(motor);
+    const auto writes = transcript.writes();
+    EXPECT_EQ(writes.front(), "@K66.1=11\r\n");
+    EXPECT_EQ(writes.back(), "$.1\r\n");
+    EXPECT_EQ(motor.held["K66"], "@K66.1=11");
     EXPECT_EQ(connection.k66AtConnect, 3);
     EXPECT_FALSE(connection.k66EchoBitWasSet);
 }
@@ -562,7 +681,7 @@ TEST_F(BackupRestoreTest, AnotherControlTypeIsRestoredOnlyWhenTheOperatorSaysSo)
         ticks(page, 3);
         ASSERT_EQ(ui.questions.size(), 1u);
         EXPECT_NE(ui.questions[0].find("file K91=0, motor K91=2"), std::string::npos) << ui.questions[0];
-        const std::vector<std::string> sent = {"@K91.1=0\r\n", "$.1\r\n"};
+        const std::vector<std::string> sent = {"@K91.1=0\r\n"};
         EXPECT_EQ(transcript.writes(), yes ? sent : std::vector<std::string>());
     }
 }
@@ -579,9 +698,8 @@ TEST_F(BackupRestoreTest, AFileNameBeyondAsciiIsBackedUpAndRestored)
     page.onBackup();
     ui.answerAll();
     ASSERT_TRUE(coordination.backupRunning);
-    ticks(page, 5);
-    replyWhileTicking(listing(99, 32));
-    ticks(page, 5);
+    ListingMotor motor(listing(99, 32));
+    run(motor);
     EXPECT_FALSE(coordination.backupRunning);
     EXPECT_EQ(readFile(pathFromUtf8(file)), asFile(listing(99, 32)));
 
@@ -618,7 +736,7 @@ TEST_F(BackupRestoreTest, PausedWhileAnotherTabIsShown)
     EXPECT_TRUE(transcript.writes().empty());
     coordination.activePage = Tab::Information;
     ticks(page, 3);
-    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "@K2.1=2\r\n", "$.1\r\n"}));
+    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"@K1.1=1\r\n", "@K2.1=2\r\n"}));
 }
 
 // A lost port stops a running transfer at once: no success, no file, and

@@ -24,30 +24,48 @@ protected:
         transcript.clear();
     }
 
+    // The motor answers each question twice alike: the identity, then K66 and K91.
     void identifyAs(const std::string& k66, const std::string& k91, const std::string& serial = "10002345")
     {
         ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 10);
         reply("ID.1=TQ8V2.10b #" + serial + "\r");
+        ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 5), 2);
+        reply("ID.1=TQ8V2.10b #" + serial + "\r");
         ASSERT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 81);
+        reply("K66.1=" + k66 + "\rK91.1=" + k91 + "\r");
+        ASSERT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 5), 3);
         reply("K66.1=" + k66 + "\rK91.1=" + k91 + "\r");
         ticks(page, 3);
     }
 
     static constexpr const char* kStableName = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-    // The K66 lines the exit sequence sends.
+    // The K66 lines and saves the exit sequence sends, to a motor that
+    // answers each K66 question with what was written.
     std::vector<std::string> exitK66Writes()
     {
         MainWindowLogic dlg(ctx, {});
         dlg.onExitRequested();
         transcript.clear();
-        ticks(dlg, 2);
+        std::string held;
+        for (int i = 0; i < MainWindowLogic::kCloseTick && !dlg.tick(); ++i) {
+            for (const auto& w : transcript.since(0)) {
+                if (w.rfind("K66.1=", 0) == 0)
+                    held = w.substr(0, w.find('\r'));
+            }
+            const auto writes = transcript.writes();
+            const auto asked = std::count(writes.begin(), writes.end(), "K66.1\r\n");
+            for (; answered_ < asked; ++answered_)
+                reply(held + "\r");
+        }
+        answered_ = 0;
         std::vector<std::string> k66Writes;
         for (const auto& w : transcript.writes()) {
-            if (w.rfind("K66", 0) == 0)
+            if (w.rfind("K66", 0) == 0 || w.rfind("$", 0) == 0)
                 k66Writes.push_back(w);
         }
         return k66Writes;
     }
+    long answered_ = 0;
 
     std::vector<PortEntry> ports{{.path = kStableName,
                                   .description = "FT232R USB UART",
@@ -149,8 +167,11 @@ TEST_F(Connection, IdentifiesADirectMotor)
     ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 10);
     reply("?85.1\r"); // the motor's echo is not the identity line
     reply("ID.1=TQ8V2.10b #10002345\r");
+    // No checksum on the line: the identity counts once it was read twice alike.
+    EXPECT_EQ(ticksUntilWrite(page, "?85.1\r\n", 5), 3);
+    reply("ID.1=TQ8V2.10b #10002345\r");
     const auto mark = transcript.size();
-    ticks(page, 2);
+    ticks(page, 1);
     EXPECT_EQ(transcript.since(mark), (std::vector<std::string>{"W.1=6049\r\n", "wait 50"}));
     EXPECT_EQ(page.controls().idText, "ID.1=TQ8V2.10b #10002345");
     EXPECT_EQ(page.controls().serialText, "10002345");
@@ -159,6 +180,11 @@ TEST_F(Connection, IdentifiesADirectMotor)
 
     // Two seconds after the identity line it asks for K66 and K91, every tick until answered.
     EXPECT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 80);
+    EXPECT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 1), 1);
+    reply("K66.1=1\rK91.1=2\r");
+    ticks(page, 2);
+    EXPECT_EQ(connection.motorType, std::nullopt) << "one reading is not enough";
+    // The next quiet tick asks again; the second answers agree.
     EXPECT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 1), 1);
     reply("K66.1=1\rK91.1=2\r");
     const auto mark2 = transcript.size();
@@ -234,13 +260,19 @@ TEST_F(Connection, OnlyTheFirstK66AnswerCounts)
     openPage();
     ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 10);
     reply("ID.1=TQ8V2.10b #1\r");
+    ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 5), 2);
+    reply("ID.1=TQ8V2.10b #1\r");
     ASSERT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 81);
-    // A second K66 line carrying our own echo-off bit must not be taken as the motor's.
-    reply("K66.1=1\rK66.1=9\rK91.1=2\r");
-    ticks(page, 4);
+    // A later K66 line carrying our own echo-off bit must not be taken as the motor's.
+    reply("K66.1=1\rK66.1=1\rK66.1=9\rK91.1=2\rK91.1=2\r");
+    ticks(page, 6);
     EXPECT_FALSE(connection.k66EchoBitWasSet);
     EXPECT_EQ(connection.motorType, MotorType::Direct);
 }
+
+// The exit writes K66, reads it back until two readings agree, then saves twice.
+const std::vector<std::string> kExitK66Is1 = {"K66.1=1\r\n", "K66.1\r\n", "K66.1\r\n", "$.1\r\n", "$.1\r\n"};
+const std::vector<std::string> kExitK66Is0 = {"K66.1=0\r\n", "K66.1\r\n", "K66.1\r\n", "$.1\r\n", "$.1\r\n"};
 
 // A reconnect reads K66 with our own echo-off bit set: the value first read
 // from that motor is what the exit must restore; another motor is read afresh.
@@ -268,10 +300,9 @@ TEST_P(ConnectionReconnect, KeepsTheK66FirstReadFromEachMotor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConnectionReconnect,
-                         ::testing::Values(ReconnectCase{"SameMotor", "10002345", "9", 1, {"K66.1=1\r\n$.1\r\n"}},
+                         ::testing::Values(ReconnectCase{"SameMotor", "10002345", "9", 1, kExitK66Is1},
                                            ReconnectCase{"OtherMotorWithEchoOff", "10009999", "9", 9, {}},
-                                           ReconnectCase{
-                                               "OtherMotorWithEchoOn", "10009999", "0", 0, {"K66.1=0\r\n$.1\r\n"}}),
+                                           ReconnectCase{"OtherMotorWithEchoOn", "10009999", "0", 0, kExitK66Is0}),
                          rowName);
 
 // A run killed before its exit leaves the tool's echo-off bit in the motor;
@@ -323,11 +354,11 @@ TEST_P(ConnectionJournal, TakesTheKeptK66ForTheToolsOwnBit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConnectionJournal,
-                         ::testing::Values(JournalCase{"NothingKept", std::nullopt, "1", 1, {"K66.1=1\r\n$.1\r\n"}},
-                                           JournalCase{"KilledRunLeftItsBit", 1, "9", 1, {"K66.1=1\r\n$.1\r\n"}},
+                         ::testing::Values(JournalCase{"NothingKept", std::nullopt, "1", 1, kExitK66Is1},
+                                           JournalCase{"KilledRunLeftItsBit", 1, "9", 1, kExitK66Is1},
                                            // The operator changed K66 since: what is read is theirs.
                                            JournalCase{"KeptValueNoLongerFits", 5, "9", 9, {}},
-                                           JournalCase{"BitNotSetNow", 1, "0", 0, {"K66.1=0\r\n$.1\r\n"}}),
+                                           JournalCase{"BitNotSetNow", 1, "0", 0, kExitK66Is0}),
                          rowName);
 
 TEST_F(Connection, OpenComDuringDetectionStartsAFreshOne)
@@ -415,7 +446,11 @@ TEST_F(Connection, WizardWalksItsStepsAndReconnectsInStep2)
     // The reconnecting tick already started the detection.
     ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 9);
     reply("ID.1=TQ8V2.10b #10002345\r");
+    ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 5), 2);
+    reply("ID.1=TQ8V2.10b #10002345\r");
     ASSERT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 81);
+    reply("K66.1=9\rK91.1=2\r");
+    ASSERT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 5), 3);
     reply("K66.1=9\rK91.1=2\r");
     ticks(page, 3);
     EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "pages/connection/ListingFile.h"
 #include "tests/pages/motion/MotionFixture.h"
 #include "tests/support/CaseName.h"
 
@@ -49,7 +50,14 @@ protected:
         }
         if (text == "?1000\r\n" && !listing.empty())
             device.feed(listing);
+        // A point file's lines become what the motor lists.
+        if (takesPointLines && (text.starts_with("PN") || text.starts_with("ZL"))) {
+            listing.clear();
+            for (const auto& line : listing::fileLines(text))
+                listing += line + "\r";
+        }
     }
+    bool takesPointLines = false;
 
     // The points asked for, in order.
     std::vector<int> queries() const
@@ -866,6 +874,7 @@ TEST_P(PointFileLoad, SendsTheFileInOneWriteAndReadsThePageBack)
     ASSERT_LT(lines.size() + 2, GetParam().bytes);
     std::string content = lines + std::string(GetParam().bytes - lines.size() - 2, ' ') + "\r\n";
     ui.openAnswers.push_back(dir.write("load.txt", content).string());
+    takesPointLines = true;
     transcript.clear();
     page.onOpenFromFile();
     EXPECT_TRUE(transcript.events().empty()); // nothing before the operator chose
@@ -879,7 +888,15 @@ TEST_P(PointFileLoad, SendsTheFileInOneWriteAndReadsThePageBack)
     }
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(ui.dataChangeMessages.empty()); // the file replaces the edits: nothing to ask
-    EXPECT_EQ(transcript.events(), (Lines{lines + "$.1\r\n", "wait 1500", "flush"}));
+    // The lines in one write; the motor's listing read back twice alike before the save.
+    ASSERT_FALSE(transcript.events().empty());
+    EXPECT_EQ(transcript.events().front(), lines);
+    runUntilDumped();
+    const auto events = transcript.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "?1000\r\n"), 2);
+    const auto save = std::find(events.begin(), events.end(), "$.1\r\n");
+    ASSERT_GE(events.end() - save, 4);
+    EXPECT_EQ(Lines(save, save + 4), (Lines{"$.1\r\n", "$.1\r\n", "wait 1500", "flush"}));
     EXPECT_EQ(page.hasChanges(), 0);
     EXPECT_EQ(page.currentPage(), 2);
     runUntilRead();
@@ -938,7 +955,7 @@ TEST_F(PointFile, LastLineWithoutALineEndGetsItsOwn)
     page.onOpenFromFile();
     ui.answerAll();
     ASSERT_FALSE(transcript.writes().empty());
-    EXPECT_EQ(transcript.writes().front(), "PN1.1=0,500,100\r\nZL1.1=500,100,300,77\r\n$.1\r\n");
+    EXPECT_EQ(transcript.writes().front(), "PN1.1=0,500,100\r\nZL1.1=500,100,300,77\r\n");
 }
 
 TEST_F(PointFile, LoadOfAFileThatCannotBeReadSendsNothing)
