@@ -263,6 +263,8 @@ void PointFiles::endLoad(LoadOutcome outcome)
     checkingLoad_ = false;
     loadLines_.clear();
     loadOutcome_ = outcome;
+    if (outcome != LoadOutcome::Unchecked)
+        model_.controls.message = kRunStop; // not the read-back's progress dots
     // What a failed load left in the motor's memory stays out of its flash.
     model_.ctx.connection.unconfirmedWriteInMemory = outcome != LoadOutcome::Saved;
     model_.ctx.clock.sleepMs(kLoadWaitMs);
