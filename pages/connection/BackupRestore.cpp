@@ -440,14 +440,7 @@ void BackupRestore::finishCheck()
     if (resendRound_ < kResendRounds) {
         // Send the file's lines for what the motor does not hold, then read it back again.
         ++resendRound_;
-        std::vector<std::string> again;
-        for (const auto& line : restoredLines_) {
-            const auto read = listing::read(line);
-            if (read && std::any_of(differing.begin(), differing.end(),
-                                    [&](const listing::Difference& d) { return d.key == listing::key(*read); }))
-                again.push_back(line);
-        }
-        restoreLines_ = std::move(again);
+        restoreLines_ = listing::linesOf(restoredLines_, differing);
         restoreTicks_ = 0;
         restoreLinesSent_ = 0;
         ctx_.coordination.restoreRunning = true;
@@ -457,14 +450,8 @@ void BackupRestore::finishCheck()
         return;
     }
     endUnsaved(RestoreOutcome::Differs);
-    constexpr std::size_t kShown = 10;
-    std::string text(kRestoreDiffers);
-    for (std::size_t i = 0; i < differing.size() && i < kShown; ++i)
-        text += "\r\n" + listing::describe(differing[i]);
-    if (differing.size() > kShown)
-        text += "\r\n... and " + std::to_string(differing.size() - kShown) + " more";
+    ctx_.ui.showMessage(listing::describe(kRestoreDiffers, differing));
     restoreDifferences_ = std::move(differing);
-    ctx_.ui.showMessage(text);
 }
 
 } // namespace servotrim

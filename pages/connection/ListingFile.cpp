@@ -244,6 +244,28 @@ std::string describe(const Difference& difference)
     return difference.key + ": motor " + difference.motor.value_or("none") + ", file " + difference.file;
 }
 
+std::string describe(std::string_view heading, const std::vector<Difference>& differences, std::size_t shown)
+{
+    std::string text(heading);
+    for (std::size_t i = 0; i < differences.size() && i < shown; ++i)
+        text += "\r\n" + describe(differences[i]);
+    if (differences.size() > shown)
+        text += "\r\n... and " + std::to_string(differences.size() - shown) + " more";
+    return text;
+}
+
+std::vector<std::string> linesOf(const std::vector<std::string>& lines, const std::vector<Difference>& differences)
+{
+    std::vector<std::string> out;
+    for (const auto& text : lines) {
+        const auto line = read(text);
+        if (line && std::any_of(differences.begin(), differences.end(),
+                                [&](const Difference& d) { return d.key == key(*line); }))
+            out.push_back(text);
+    }
+    return out;
+}
+
 std::vector<std::string> differences(const Entries& motor, const Entries& file)
 {
     std::vector<std::string> out;

@@ -71,5 +71,10 @@ std::vector<Difference> compare(const Entries& motor, const Entries& file);
 std::string describe(const Difference& difference);
 // compare() described, in the file's order.
 std::vector<std::string> differences(const Entries& motor, const Entries& file);
+// A box's text: the heading, then the first `shown` differences a line each
+// and how many more there are.
+std::string describe(std::string_view heading, const std::vector<Difference>& differences, std::size_t shown = 10);
+// The lines among `lines` whose item differs: what is sent again.
+std::vector<std::string> linesOf(const std::vector<std::string>& lines, const std::vector<Difference>& differences);
 
 } // namespace servotrim::listing

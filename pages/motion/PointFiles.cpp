@@ -237,24 +237,14 @@ void PointFiles::finishLoadCheck(const std::vector<listing::Line>& held)
     if (loadRound_ < kResendRounds) {
         ++loadRound_;
         std::string text;
-        for (const auto& line : loadLines_) {
-            const auto read = listing::read(line);
-            if (read && std::any_of(differing.begin(), differing.end(),
-                                    [&](const listing::Difference& d) { return d.key == listing::key(*read); }))
-                text.append(line).append("\r\n");
-        }
+        for (const auto& line : listing::linesOf(loadLines_, differing))
+            text.append(line).append("\r\n");
         model_.ctx.port.sendText(text);
         startDump({});
         return;
     }
-    constexpr std::size_t kShown = 10;
-    std::string message(kLoadDiffers);
-    for (std::size_t i = 0; i < differing.size() && i < kShown; ++i)
-        message += "\r\n" + listing::describe(differing[i]);
-    if (differing.size() > kShown)
-        message += "\r\n... and " + std::to_string(differing.size() - kShown) + " more";
+    model_.ctx.ui.showMessage(listing::describe(kLoadDiffers, differing));
     loadDifferences_ = std::move(differing);
-    model_.ctx.ui.showMessage(message);
     endLoad(LoadOutcome::Differs);
 }
 

@@ -61,6 +61,22 @@ protected:
         return waitFor([&] { return dialogs.scripted() == 0 && QApplication::activeModalWidget() == nullptr; }, ms);
     }
     std::size_t mark() const { return writes.size(); }
+
+    // A backup through the window's own button and chooser, its line that
+    // starts with `from` then replaced by `line`: a restore file changing one thing.
+    void backupChanging(const std::filesystem::path& file, const std::string& from, const std::string& line)
+    {
+        dialogs.thenChoose("saveFileChooser", file.string());
+        click("backupButton");
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(
+            waitFor([&] { return !app->state().coordination.backupRunning && std::filesystem::exists(file); }, 20000));
+        std::string text = read(file);
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, text.find('\r', at) - at, line);
+        std::ofstream(file, std::ios::binary) << text;
+    }
     bool sentSince(std::size_t from, const std::string& text) const
     {
         return std::find(writes.begin() + static_cast<std::ptrdiff_t>(from), writes.end(), text) != writes.end();
@@ -210,16 +226,7 @@ TEST_F(RealDialogs, RestoreOfAnotherControlTypeAsksFirst)
 {
     start("direct", "Direct Type");
     const auto file = dir.path() / "backup.txt";
-    dialogs.thenChoose("saveFileChooser", file.string());
-    click("backupButton");
-    ASSERT_TRUE(settled());
-    ASSERT_TRUE(
-        waitFor([&] { return !app->state().coordination.backupRunning && std::filesystem::exists(file); }, 20000));
-    std::string text = read(file);
-    const auto k91 = text.find("@K91.1=2");
-    ASSERT_NE(k91, std::string::npos);
-    text.replace(k91, 8, "@K91.1=1");
-    std::ofstream(file, std::ios::binary) << text;
+    ASSERT_NO_FATAL_FAILURE(backupChanging(file, "@K91.1=2", "@K91.1=1"));
 
     // No: nothing of the file goes out.
     dialogs.thenChoose("openFileChooser", file.string());
@@ -248,16 +255,7 @@ TEST_F(RealDialogs, ARestoreTheMotorDoesNotTakeIsNotSavedAndSaysWhy)
 {
     start("io", "IO Type");
     const auto file = dir.path() / "backup.txt";
-    dialogs.thenChoose("saveFileChooser", file.string());
-    click("backupButton");
-    ASSERT_TRUE(settled());
-    ASSERT_TRUE(
-        waitFor([&] { return !app->state().coordination.backupRunning && std::filesystem::exists(file); }, 20000));
-    std::string text = read(file);
-    const auto k6 = text.find("@K6.1=");
-    ASSERT_NE(k6, std::string::npos);
-    text.replace(k6, text.find('\r', k6) - k6, "@K6.1=4321");
-    std::ofstream(file, std::ios::binary) << text;
+    ASSERT_NO_FATAL_FAILURE(backupChanging(file, "@K6.1=", "@K6.1=4321"));
 
     device.loses = [](const std::string& line) { return line.rfind("@K6.1=", 0) == 0; };
     dialogs.thenChoose("openFileChooser", file.string());
