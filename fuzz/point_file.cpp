@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // OPEN from file on any point file: a file of more than 4096 bytes, or one
 // that is not all the motor's own point lines, sends nothing; any other goes
-// out in one write, each point line ended by its own CR LF, then the save.
+// out in one write, each point line ended by its own CR LF. The save waits
+// for the motor's listing read back, which never comes here: no "$.1".
 
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
@@ -62,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
         expected += line + "\r\n";
     }
-    FUZZ_CHECK(writes.front() == expected + "$.1\r\n");
+    FUZZ_CHECK(writes.front() == expected);
+    for (const auto& w : writes)
+        FUZZ_CHECK(w.find("$.1") == std::string::npos);
     return 0;
 }
