@@ -198,6 +198,13 @@ const ParameterCatalogue::Entry& ParameterCatalogue::entry(int g, int k) const
     return entries_[static_cast<std::size_t>(g)][static_cast<std::size_t>(k)];
 }
 
+const std::string& ParameterCatalogue::title(int parameter) const
+{
+    static const std::string kNone;
+    const auto slot = slotOf(parameter);
+    return slot ? entry(slot->group, slot->slot).title : kNone;
+}
+
 const std::string& ParameterCatalogue::caption(int captionGroup, int box) const
 {
     static const std::string kNone;
