@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 namespace servotrim {
 
@@ -239,8 +240,8 @@ void BackupRestore::backupStep()
         endBackup();
         if (checking_) {
             setStatus_("");
+            showOutcome(kRestoreUnchecked);
             endUnsaved(RestoreOutcome::Unchecked);
-            ctx_.ui.showMessage(kRestoreUnchecked);
         }
     }
 }
@@ -253,7 +254,7 @@ BackupRestore::Stopped BackupRestore::stopRunning()
             endUnsaved(RestoreOutcome::Stopped);
             return {Stopped::What::Check, {}};
         }
-        return {Stopped::What::Backup, {}};
+        return {readBack_ ? Stopped::What::Read : Stopped::What::Backup, {}};
     }
     if (ctx_.coordination.restoreRunning) {
         Stopped stopped{Stopped::What::Restore,
@@ -270,6 +271,7 @@ std::string BackupRestore::stopOnPortLoss()
     const auto stopped = stopRunning();
     switch (stopped.what) {
     case Stopped::What::Backup: return "; backup stopped, no file written";
+    case Stopped::What::Read: return "; reading the motor stopped, nothing compared";
     case Stopped::What::Check: return "; the restore was sent but not checked, nothing saved in the motor";
     case Stopped::What::Restore:
         return "; restore stopped after " + stopped.sent + " lines, nothing saved in the motor";
@@ -283,6 +285,7 @@ std::string BackupRestore::interrupt()
     const auto stopped = stopRunning();
     switch (stopped.what) {
     case Stopped::What::Backup: return "backup interrupted; no file written";
+    case Stopped::What::Read: return "reading the motor interrupted";
     case Stopped::What::Check: return "restore sent; its check was interrupted, nothing saved";
     case Stopped::What::Restore:
         setStatus_("");
@@ -302,16 +305,29 @@ void BackupRestore::onRestoreButton()
     });
 }
 
+void BackupRestore::restoreFile(const std::string& path, RestoreEnded ended)
+{
+    if (refuse()) {
+        if (ended)
+            ended(RestoreOutcome::None);
+        return;
+    }
+    restoreEnded_ = std::move(ended);
+    startRestore(path);
+}
+
 void BackupRestore::startRestore(const std::string& path)
 {
     auto lines = readLines(path);
     if (!lines) {
         ctx_.ui.showMessage(kRestoreOpenError);
+        reportEnd(RestoreOutcome::None);
         return;
     }
     // Nothing goes to the motor unless every line is one of its own listing lines.
     if (const auto problem = listing::checkRestoreFile(*lines, motorTypeNumber(ctx_.connection.motorType))) {
         ctx_.ui.showMessage(std::string(kRestoreError) + ": " + listing::describe(*problem));
+        reportEnd(RestoreOutcome::None);
         return;
     }
     for (const auto& line : listing::readAll(*lines)) {
@@ -323,8 +339,11 @@ void BackupRestore::startRestore(const std::string& path)
         // Another control type: only on the operator's word, which comes later.
         ctx_.ui.askYesNo(otherTypeQuestion(kOtherControlType, fileType, motorTypeNumber(ctx_.connection.motorType)),
                          [this, chosen = std::move(*lines)](bool yes) mutable {
-                             if (yes && !refuse())
+                             if (yes && !refuse()) {
                                  beginRestore(std::move(chosen));
+                             } else {
+                                 reportEnd(RestoreOutcome::None);
+                             }
                          });
         return;
     }
@@ -418,6 +437,19 @@ void BackupRestore::endUnsaved(RestoreOutcome outcome)
     failCheck();
     restoreOutcome_ = outcome;
     ctx_.connection.unconfirmedWriteInMemory = true;
+    reportEnd(outcome);
+}
+
+void BackupRestore::reportEnd(RestoreOutcome outcome)
+{
+    if (auto ended = std::exchange(restoreEnded_, {}))
+        ended(outcome);
+}
+
+void BackupRestore::showOutcome(std::string_view text)
+{
+    if (!restoreEnded_)
+        ctx_.ui.showMessage(text);
 }
 
 void BackupRestore::finishCheck()
@@ -435,6 +467,7 @@ void BackupRestore::finishCheck()
         ctx_.port.sendText(tql::kSave);
         restoreOutcome_ = RestoreOutcome::Saved;
         ctx_.connection.unconfirmedWriteInMemory = false;
+        reportEnd(RestoreOutcome::Saved);
         return;
     }
     if (resendRound_ < kResendRounds) {
@@ -449,9 +482,9 @@ void BackupRestore::finishCheck()
         controls_.progressMax = std::max<int>(1, static_cast<int>(restoreLines_.size()));
         return;
     }
-    endUnsaved(RestoreOutcome::Differs);
-    ctx_.ui.showMessage(listing::describe(kRestoreDiffers, differing));
+    showOutcome(listing::describe(kRestoreDiffers, differing));
     restoreDifferences_ = std::move(differing);
+    endUnsaved(RestoreOutcome::Differs);
 }
 
 } // namespace servotrim

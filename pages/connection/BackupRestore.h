@@ -74,6 +74,12 @@ public:
     // comes the save.
     static constexpr int kResendRounds = 3;
     enum class RestoreOutcome { None, Saved, Differs, Unchecked, Stopped };
+    // The ordinary restore of a file the operator chose elsewhere, with every
+    // check and question of the button's. ended gets the outcome once it is
+    // known (None: it never started) and then tells the operator itself: the
+    // boxes of the outcome are not shown.
+    using RestoreEnded = std::function<void(RestoreOutcome)>;
+    void restoreFile(const std::string& path, RestoreEnded ended);
     RestoreOutcome restoreOutcome() const { return restoreOutcome_; }
     // What the motor still held differently when a restore gave up (Differs).
     const std::vector<listing::Difference>& restoreDifferences() const { return restoreDifferences_; }
@@ -103,7 +109,7 @@ private:
     bool refuse();
     // Ends a running backup or restore; for a restore, how far it got ("42 of 163").
     struct Stopped {
-        enum class What { Nothing, Backup, Restore, Check } what = What::Nothing;
+        enum class What { Nothing, Backup, Read, Restore, Check } what = What::Nothing;
         std::string sent;
     };
     Stopped stopRunning();
@@ -120,6 +126,10 @@ private:
     void failCheck();
     // The restore ends without its save; the motor's memory may hold a part of it.
     void endUnsaved(RestoreOutcome outcome);
+    // Hands the outcome to whoever started the restore with restoreFile.
+    void reportEnd(RestoreOutcome outcome);
+    // The outcome's box, unless restoreFile's caller tells it.
+    void showOutcome(std::string_view text);
     void endBackup();
     void endRestore();
 
@@ -150,6 +160,7 @@ private:
     int resendRound_ = 0;
     std::vector<std::string> restoredLines_; // what the check compares with
     RestoreOutcome restoreOutcome_ = RestoreOutcome::None;
+    RestoreEnded restoreEnded_;
     std::vector<listing::Difference> restoreDifferences_;
 };
 
