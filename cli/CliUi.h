@@ -23,6 +23,8 @@ public:
     void askSaveFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void askDataChange(std::string_view message, std::function<void(DataChangeChoice)> answer) override;
+    // No windows here: the command line prints its comparisons itself.
+    void showComparison(std::shared_ptr<ComparisonSession> session) override { session->onClosed(); }
     // Everything is answered inside the call.
     std::size_t dialogsUp() const override { return 0; }
 

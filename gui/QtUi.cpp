@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "gui/QtUi.h"
 
+#include "gui/connection/CompareDialog.h"
 #include "gui/dialogs/DataChangeDialog.h"
 
 #include <QApplication>
@@ -169,6 +170,18 @@ void QtUi::askDataChange(std::string_view message, std::function<void(DataChange
         DataChangeDialog dialog(text, over);
         dialog.exec();
         answer(dialog.choice());
+    });
+}
+
+void QtUi::showComparison(std::shared_ptr<ComparisonSession> session)
+{
+    showLater([this, session = std::move(session)](QWidget* over) {
+        CompareDialog dialog(session, *this, over);
+        // The window stays up a while: what is asked meanwhile (a restore's
+        // question, a lost port) shows over it instead of waiting behind it.
+        const OnTopOf scope(*this, &dialog);
+        dialog.exec();
+        session->onClosed();
     });
 }
 

@@ -36,6 +36,7 @@ public:
     void askSaveFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void askDataChange(std::string_view message, std::function<void(DataChangeChoice)> answer) override;
+    void showComparison(std::shared_ptr<ComparisonSession> session) override;
     std::size_t dialogsUp() const override;
 
     // Shows a dialog of the application itself (menus, wizard pages) through

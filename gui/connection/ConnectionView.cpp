@@ -128,6 +128,20 @@ ConnectionView::ConnectionView(ConnectionPage& logic, QWidget* parent) : QWidget
     backup_->setObjectName(QStringLiteral("backupButton"));
     restore_->setObjectName(QStringLiteral("restoreButton"));
 
+    compareGroup_ = new QGroupBox(this);
+    compareFile_ = new QPushButton(toQt(MotorComparison::kWithFile), compareGroup_);
+    compareDefaults_ = new QPushButton(toQt(MotorComparison::kWithDefaults), compareGroup_);
+    compareCancel_ = new QPushButton(toQt(MotorComparison::kCancel), compareGroup_);
+    compareCancel_->setEnabled(false);
+    compareFile_->setObjectName(QStringLiteral("compareFileButton"));
+    compareDefaults_->setObjectName(QStringLiteral("compareDefaultsButton"));
+    compareCancel_->setObjectName(QStringLiteral("compareCancelButton"));
+    auto* compareRow = new QHBoxLayout(compareGroup_);
+    compareRow->addWidget(compareFile_);
+    compareRow->addWidget(compareDefaults_);
+    compareRow->addStretch(1);
+    compareRow->addWidget(compareCancel_);
+
     logo_ = new QPushButton(this);
     logo_->setIconSize(QSize(96, 48));
     logo_->setFlat(true);
@@ -148,6 +162,7 @@ ConnectionView::ConnectionView(ConnectionPage& logic, QWidget* parent) : QWidget
     page->addLayout(statusRow);
     page->addWidget(infoGroup_);
     page->addLayout(transfer);
+    page->addWidget(compareGroup_);
     page->addStretch(1);
 
     connect(openCom_, &QPushButton::clicked, this, [this] {
@@ -163,6 +178,18 @@ ConnectionView::ConnectionView(ConnectionPage& logic, QWidget* parent) : QWidget
     });
     connect(restore_, &QPushButton::clicked, this, [this] {
         logic_.onRestore();
+        refresh();
+    });
+    connect(compareFile_, &QPushButton::clicked, this, [this] {
+        logic_.onCompareWithFile();
+        refresh();
+    });
+    connect(compareDefaults_, &QPushButton::clicked, this, [this] {
+        logic_.onCompareWithDefaults();
+        refresh();
+    });
+    connect(compareCancel_, &QPushButton::clicked, this, [this] {
+        logic_.onCompareCancel();
         refresh();
     });
 }
@@ -224,6 +251,12 @@ void ConnectionView::refresh()
     if (b.progressVisible) {
         progress_->setMaximum(b.progressMax);
         progress_->setValue(b.progressValue);
+    }
+
+    compareCancel_->setEnabled(logic_.comparison().reading());
+    if (const std::string_view caption = logic_.comparison().caption(); compareCaptionShown_ != caption) {
+        compareCaptionShown_ = caption;
+        compareGroup_->setTitle(toQt(caption));
     }
 
     if (captionsShown_ != c.captions) {

@@ -68,6 +68,11 @@ private:
     QGroupBox* openGroup_;
     QPushButton* backup_;
     QPushButton* restore_;
+    QGroupBox* compareGroup_;
+    QPushButton* compareFile_;
+    QPushButton* compareDefaults_;
+    QPushButton* compareCancel_;
+    std::string compareCaptionShown_;
     QPushButton* logo_;
 };
 

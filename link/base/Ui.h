@@ -1,17 +1,46 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace servotrim {
 
 // The answers of the "Data Change " question: back to the edits, save them
 // first, or discard them. None when the question could not be shown.
 enum class DataChangeChoice { None, Return, DataSave, Cancel };
+
+// What the Compare window shows: a row per differing item, and what its
+// buttons do. The logic owns it and changes it while the window is up (a
+// restore's progress and result); the window shows each new revision.
+class ComparisonSession {
+public:
+    struct View {
+        std::string caption;                 // the window's title
+        std::array<std::string, 4> headings; // item, title, and the two sides
+        std::vector<std::array<std::string, 4>> rows;
+        std::string count;       // "7 parameters and 2 points differ"
+        std::string status;      // what the last action did, or does now
+        bool restorable = false; // the other side is a file a restore can send
+        bool busy = false;       // a restore runs: nothing else can start
+        std::uint32_t revision = 0;
+    };
+    virtual ~ComparisonSession() = default;
+    virtual const View& view() const = 0;
+    // "Save as Text": the differing lines of the motor into a file it asks for.
+    virtual void onSaveAsText() = 0;
+    // "Restore this File...": the ordinary restore of the file, once confirmed.
+    virtual void onRestore() = 0;
+    // The window was closed.
+    virtual void onClosed() = 0;
+};
 
 // Everything that needs the operator's answer goes through here, so logic can
 // be driven by a script in tests and by real dialogs in the application.
@@ -38,6 +67,8 @@ public:
     virtual void askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) = 0;
     // The "Data Change " window with the caller's message.
     virtual void askDataChange(std::string_view message, std::function<void(DataChangeChoice)> answer) = 0;
+    // The Compare window over session; it stays up until the operator closes it.
+    virtual void showComparison(std::shared_ptr<ComparisonSession> session) = 0;
     // Boxes, choosers and windows asked for and not closed yet (showing or
     // waiting to show).
     virtual std::size_t dialogsUp() const = 0;

@@ -108,9 +108,10 @@ Read readListing(const std::vector<std::string>& lines)
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto line =
             lines[i].find('\r') == std::string::npos ? listing::read(lines[i]) : std::optional<listing::Line>();
-        if (!line)
+        if (!line) {
             return {std::nullopt,
                     listing::Problem{static_cast<int>(i + 1), "not a parameter or point line of a backup"}};
+        }
         side.entries.push_back(*line);
     }
     side.partial = !namesEveryParameter(side.entries);

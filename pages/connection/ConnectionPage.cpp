@@ -17,7 +17,8 @@ constexpr int kBlinkTicks = 6;
 } // namespace
 
 ConnectionPage::ConnectionPage(AppContext& ctx, PortLister lister)
-    : ctx_(ctx), lister_(std::move(lister)), backup_(ctx, [this](std::string_view text) { setStatus(text); })
+    : ctx_(ctx), lister_(std::move(lister)), backup_(ctx, [this](std::string_view text) { setStatus(text); }),
+      comparison_(ctx, backup_, [this](std::string_view text) { setStatus(text); })
 {
     for (int baud : kBaudTable)
         controls_.baudItems.push_back(std::to_string(baud) + "bps");
@@ -148,7 +149,8 @@ void ConnectionPage::onStartInitialSetting()
 
 bool ConnectionPage::wantsTicks() const
 {
-    if (!captionsLoaded_ || ctx_.port.lossCount() != lossSeen_)
+    // A comparison's read that ended opens its window on the next tick, on any tab.
+    if (!captionsLoaded_ || ctx_.port.lossCount() != lossSeen_ || comparison_.reading())
         return true;
     if (ctx_.coordination.activePage != Tab::Information)
         return ctx_.lines.owner() == lineConsumer_;
@@ -165,11 +167,13 @@ void ConnectionPage::tick()
 {
     if (!captionsLoaded_) {
         captionsLoaded_ = true;
+        comparison_.setLanguage(ctx_.settings.language);
         if (loadCaptions_)
             controls_.captions = loadCaptions_();
     }
     // A loss counts on every tab: it ends the identification everywhere.
     checkPortLoss();
+    comparison_.tick();
     if (ctx_.coordination.activePage != Tab::Information) {
         ctx_.lines.handBack(lineConsumer_);
         return;

@@ -4,6 +4,7 @@
 #include "app/AppContext.h"
 #include "link/SerialPort.h"
 #include "pages/connection/BackupRestore.h"
+#include "pages/connection/MotorComparison.h"
 
 #include <functional>
 #include <string>
@@ -61,6 +62,9 @@ public:
     void onStartInitialSetting();
     void onBackup() { backup_.onBackupButton(); }
     void onRestore() { backup_.onRestoreButton(); }
+    void onCompareWithFile() { comparison_.onWithFile(); }
+    void onCompareWithDefaults() { comparison_.onWithDefaults(); }
+    void onCompareCancel() { comparison_.onCancel(); }
     void tick();
     // False while a tick would change nothing, so the heartbeat may sleep.
     bool wantsTicks() const;
@@ -68,6 +72,7 @@ public:
     const Controls& controls() const { return controls_; }
     const BackupRestore::Controls& backupControls() const { return backup_.controls(); }
     BackupRestore& backupRestore() { return backup_; }
+    const MotorComparison& comparison() const { return comparison_; }
 
     // Row text of a port: its device name and, when known, what it is.
     static std::string portItemText(const PortEntry& entry);
@@ -94,6 +99,7 @@ private:
     CaptionLoader loadCaptions_;
     Controls controls_;
     BackupRestore backup_;
+    MotorComparison comparison_;
 
     int comIndex_ = 0;
     int baudListIndex_ = 4;

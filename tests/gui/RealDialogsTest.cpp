@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -247,6 +248,131 @@ TEST_F(RealDialogs, RestoreOfAnotherControlTypeAsksFirst)
     EXPECT_TRUE(waitFor([&] { return sentStartingSince(from, "@K1.1="); }));
     ASSERT_EQ(dialogs.seen.size(), 5u);
     EXPECT_NE(dialogs.seen[2].find("questionBox: "), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Compare: the motor against its defaults or a file, in the Compare window
+
+// Three parameters away from the defaults, then "with Defaults" lists just
+// those, and "Save as Text" writes the motor's three lines.
+TEST_F(RealDialogs, CompareWithDefaultsListsWhatDiffersAndSavesIt)
+{
+    start("direct", "Direct Type");
+    const auto three = dir.path() / "three.txt";
+    std::ofstream(three, std::ios::binary) << "@K5.1=50\r\n@K20.1=80\r\n@K33.1=400\r\n";
+    dialogs.thenChoose("openFileChooser", three.string());
+    const auto restored = mark();
+    click("restoreButton");
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(waitSent(restored, "$.1\r\n", 20000)); // read back alike, then saved
+
+    const auto saved = dir.path() / "differs.txt";
+    Lines items;
+    std::string title;
+    dialogs.then("compareDialog", [&](QWidget* window) {
+        auto* table = findIn<QTableWidget>(window, QStringLiteral("compareTable"));
+        for (int r = 0; r < table->rowCount(); ++r) {
+            items.push_back(table->item(r, 0)->text().toStdString() + "=" + table->item(r, 2)->text().toStdString() +
+                            "/" + table->item(r, 3)->text().toStdString());
+        }
+        title = table->item(2, 1)->text().toStdString();
+        EXPECT_EQ(findIn<QLabel>(window, QStringLiteral("compareCount"))->text(), "3 parameters differ");
+        EXPECT_FALSE(findIn<QPushButton>(window, QStringLiteral("compareRestoreButton"))->isVisible());
+        QTest::mouseClick(findIn<QPushButton>(window, QStringLiteral("compareSaveButton")), Qt::LeftButton);
+    });
+    dialogs.thenChoose("saveFileChooser", saved.string());
+    dialogs.then("compareDialog", [&](QWidget* window) {
+        EXPECT_EQ(findIn<QLabel>(window, QStringLiteral("compareStatus"))->text().toStdString(),
+                  "Saved 3 lines to " + saved.string());
+        QTest::mouseClick(findIn<QPushButton>(window, QStringLiteral("compareCloseButton")), Qt::LeftButton);
+    });
+    const auto from = mark();
+    click("compareDefaultsButton");
+    ASSERT_TRUE(settled(30000));
+    EXPECT_EQ(items, (Lines{"K5=50/300", "K20=80/100", "K33=400/300"}));
+    EXPECT_EQ(title, "K33 Position P gain");
+    EXPECT_EQ(read(saved), "@K5.1=50\r\n@K20.1=80\r\n@K33.1=400\r\n");
+    // Reading the motor wrote nothing to it.
+    EXPECT_FALSE(sentStartingSince(from, "@K"));
+    EXPECT_FALSE(sentSince(from, "$.1\r\n"));
+}
+
+struct DefaultsCase {
+    const char* name;
+    const char* type;
+    const char* shownType;
+    const char* answer; // the count line, or the box that says there are no defaults
+};
+
+class CompareDefaults : public RealDialogs, public ::testing::WithParamInterface<DefaultsCase> {};
+
+// A motor as it leaves the factory holds its type's defaults.
+TEST_P(CompareDefaults, AFactoryMotorHoldsItsDefaults)
+{
+    const auto& c = GetParam();
+    start(c.type, c.shownType);
+    std::string count;
+    if (std::string(c.type) == "plus") {
+        dialogs.thenOk();
+    } else {
+        dialogs.then("compareDialog", [&](QWidget* window) {
+            count = findIn<QLabel>(window, QStringLiteral("compareCount"))->text().toStdString();
+            QTest::mouseClick(findIn<QPushButton>(window, QStringLiteral("compareCloseButton")), Qt::LeftButton);
+        });
+    }
+    click("compareDefaultsButton");
+    ASSERT_TRUE(settled(30000));
+    if (std::string(c.type) == "plus") {
+        EXPECT_EQ(dialogs.seen, Lines{std::string("messageBox: ") + c.answer});
+    } else {
+        EXPECT_EQ(count, c.answer);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, CompareDefaults,
+                         ::testing::Values(DefaultsCase{"Pulse", "pulse", "Pulse Type", "No differences"},
+                                           DefaultsCase{"Io", "io", "IO Type", "No differences"},
+                                           DefaultsCase{"Unknown", "unknown", "? Type", "No differences"},
+                                           DefaultsCase{"Plus", "plus", "TQ8Plus",
+                                                        "There is no default parameter file for this control type, "
+                                                        "so there is nothing to compare with."}),
+                         rowName);
+
+// "Restore this File..." is the ordinary restore, and its result shows in the window.
+TEST_F(RealDialogs, CompareWithAFileThenRestoreItFromTheWindow)
+{
+    start("io", "IO Type");
+    const auto file = dir.path() / "backup.txt";
+    ASSERT_NO_FATAL_FAILURE(backupChanging(file, "@K6.1=", "@K6.1=77"));
+
+    Lines rows;
+    dialogs.thenChoose("openFileChooser", file.string());
+    dialogs.then("compareDialog", [&](QWidget* shown) {
+        auto* table = findIn<QTableWidget>(shown, QStringLiteral("compareTable"));
+        for (int r = 0; r < table->rowCount(); ++r)
+            rows.push_back(table->item(r, 0)->text().toStdString() + "=" + table->item(r, 3)->text().toStdString());
+        QTest::mouseClick(findIn<QPushButton>(shown, QStringLiteral("compareRestoreButton")), Qt::LeftButton);
+    });
+    dialogs.thenYes(true);
+    // Up again while the restore runs: the driver waits in it, as the window
+    // runs its own event loop, until the restore told its result there.
+    std::string status;
+    std::string count;
+    dialogs.then("compareDialog", [&](QWidget* shown) {
+        auto* label = findIn<QLabel>(shown, QStringLiteral("compareStatus"));
+        waitFor([&] { return label->text().startsWith(QStringLiteral("Restored")); }, 40000);
+        status = label->text().toStdString();
+        count = findIn<QLabel>(shown, QStringLiteral("compareCount"))->text().toStdString();
+        QTest::mouseClick(findIn<QPushButton>(shown, QStringLiteral("compareCloseButton")), Qt::LeftButton);
+    });
+    const auto from = mark();
+    click("compareFileButton");
+    ASSERT_TRUE(settled(60000));
+    EXPECT_EQ(rows, Lines{"K6=77"});
+    EXPECT_EQ(status, "Restored and saved: the motor holds the file.");
+    EXPECT_EQ(count, "No differences");
+    EXPECT_TRUE(sentSince(from, "@K6.1=77\r\n"));
+    EXPECT_TRUE(sentSince(from, "$.1\r\n"));
 }
 
 // A restore the motor does not take (its K6 line never arrives) is sent

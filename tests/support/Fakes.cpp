@@ -132,13 +132,24 @@ void ScriptedUi::ask(Kind kind, std::string_view text, std::function<void()> ans
 
 void ScriptedUi::show()
 {
-    if (open_ || waiting_.empty())
-        return;
-    open_ = std::move(waiting_.front());
-    waiting_.pop_front();
-    static constexpr std::array<const char*, 5> kKindNames{"message", "question", "save file", "open file",
-                                                           "data change"};
-    shown.push_back(std::string(kKindNames[static_cast<std::size_t>(open_->kind)]) + ": " + open_->text);
+    while (!open_ && !waiting_.empty()) {
+        Request next = std::move(waiting_.front());
+        waiting_.pop_front();
+        const bool window = next.kind == Kind::Comparison;
+        if (window) {
+            windows_.push_back(std::move(next));
+        } else {
+            open_ = std::move(next);
+        }
+        noteShown(window ? windows_.back() : *open_);
+    }
+}
+
+void ScriptedUi::noteShown(const Request& request)
+{
+    static constexpr std::array<const char*, 6> kKindNames{"message",   "question",    "save file",
+                                                           "open file", "data change", "comparison"};
+    shown.push_back(std::string(kKindNames[static_cast<std::size_t>(request.kind)]) + ": " + request.text);
     beforeDialog();
 }
 
@@ -152,10 +163,16 @@ void ScriptedUi::step()
 bool ScriptedUi::answerNext()
 {
     show();
-    if (!open_)
+    Request request;
+    if (open_) {
+        request = std::move(*open_);
+        open_.reset();
+    } else if (!windows_.empty()) {
+        request = std::move(windows_.back());
+        windows_.pop_back();
+    } else {
         return false;
-    Request request = std::move(*open_);
-    open_.reset();
+    }
     if (request.answer)
         request.answer();
     afterDialog();
@@ -216,6 +233,12 @@ void ScriptedUi::askDataChange(std::string_view message, std::function<void(Data
     dataChangeMessages.emplace_back(message);
     ask(Kind::DataChange, message,
         [this, answer = std::move(answer)] { answer(nextAnswer(dataChangeAnswers, DataChangeChoice::Return)); });
+}
+
+void ScriptedUi::showComparison(std::shared_ptr<ComparisonSession> session)
+{
+    comparisons.push_back(session);
+    ask(Kind::Comparison, session->view().caption, [session] { session->onClosed(); });
 }
 
 } // namespace servotrim::testing

@@ -81,9 +81,9 @@ private:
 // the scripted queues; an empty queue means OK, No, cancelled or "Return ".
 class ScriptedUi final : public Ui {
 public:
-    enum class Kind { Message, Question, SaveFile, OpenFile, DataChange };
+    enum class Kind { Message, Question, SaveFile, OpenFile, DataChange, Comparison };
     struct Request {
-        Kind kind;
+        Kind kind = Kind::Message;
         std::string text; // the message, question or filter
         std::function<void()> answer;
     };
@@ -94,7 +94,10 @@ public:
     void askSaveFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void askOpenFile(std::string_view filter, std::string_view defaultExt, FileAnswer answer) override;
     void askDataChange(std::string_view message, std::function<void(DataChangeChoice)> answer) override;
-    std::size_t dialogsUp() const override { return waiting_.size() + (open_ ? 1 : 0); }
+    // Stays up, under the boxes asked later, until answered (closed) when no
+    // box is open; the test presses its buttons through comparisons.back().
+    void showComparison(std::shared_ptr<ComparisonSession> session) override;
+    std::size_t dialogsUp() const override { return waiting_.size() + (open_ ? 1 : 0) + windows_.size(); }
 
     // The event loop ran: with answerOnNextStep the open request is answered
     // first; then, with none open, the oldest waiting one is shown.
@@ -114,6 +117,7 @@ public:
     std::vector<std::string> questions;
     std::vector<std::string> fileFilters;
     std::vector<std::string> dataChangeMessages;
+    std::vector<std::shared_ptr<ComparisonSession>> comparisons;
     // Every request in the order it was shown, as "<kind>: <text>".
     std::vector<std::string> shown;
     // Answers for the questions; an empty queue means "No".
@@ -129,9 +133,12 @@ public:
 private:
     void ask(Kind kind, std::string_view text, std::function<void()> answer);
     void show();
+    void noteShown(const Request& request);
 
     std::deque<Request> waiting_;
     std::optional<Request> open_;
+    // Compare windows that are up: boxes show on top of them, as in the real one.
+    std::vector<Request> windows_;
 };
 
 } // namespace servotrim::testing

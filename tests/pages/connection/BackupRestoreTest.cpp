@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "link/Tql.h"
 #include "link/base/FileWrite.h"
 #include "link/base/Utf8Path.h"
 #include "pages/connection/ConnectionPage.h"
@@ -784,6 +785,218 @@ TEST_F(BackupRestoreTest, LostPortStopsABackupWithoutWritingTheFile)
     EXPECT_FALSE(std::filesystem::exists(backupPath()));
     EXPECT_EQ(page.controls().status,
               "COM Port lost: device hung up; backup stopped, no file written (OPEN COM to reconnect)");
+}
+
+// The Compare group: the motor read as a backup reads it, then the window.
+class CompareTest : public BackupRestoreTest {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::copy(std::filesystem::path(SERVOTRIM_DATA_DIR) / "set", dir.path() / "set");
+        dir.write("Parameter/DirectTypePara.txt", "K1.1=4\r\nK2.1=6\r\n\r\nK3.1=10\r\n");
+        settings.language = 0;
+    }
+
+    // Ticks with the motor on the line until the window is up (or the read
+    // ended without it) or a restore from it ended.
+    void run(ListingMotor& motor, int maxTicks = 1500)
+    {
+        for (int i = 0; i < maxTicks && (page.backupRestore().busy() || page.comparison().reading()); ++i) {
+            if (const auto bytes = motor.nextTick(); !bytes.empty())
+                reply(bytes);
+            const auto mark = transcript.size();
+            page.tick();
+            ui.step();
+            for (const auto& e : transcript.since(mark))
+                motor.take(e);
+        }
+        page.tick();
+        ui.step();
+    }
+    ComparisonSession::View window() const
+    {
+        return ui.comparisons.empty() ? ComparisonSession::View{} : ui.comparisons.back()->view();
+    }
+    std::vector<std::array<std::string, 4>> rows(std::vector<std::array<std::string, 4>> r) { return r; }
+    bool asksForAListing() const
+    {
+        const auto w = transcript.writes();
+        return std::any_of(w.begin(), w.end(), [](const std::string& line) {
+            return line == std::string(tql::kAskParameterListing) || line == std::string(tql::kAskPointListing);
+        });
+    }
+    bool onlyAsked() const
+    {
+        const auto w = transcript.writes();
+        return std::all_of(w.begin(), w.end(), [](const std::string& line) { return line.starts_with("?"); });
+    }
+};
+
+struct LanguageCase {
+    const char* name;
+    int language;
+    std::string title;
+    std::string caption;
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+
+class CompareLanguage : public CompareTest, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(CompareLanguage, WithDefaultsListsTheNamedParametersThatDifferInTheOperatorsWords)
+{
+    const auto& c = GetParam();
+    settings.language = c.language;
+    connect(MotorType::Direct);
+    page.onCompareWithDefaults();
+    ListingMotor motor(listing(99, 32));
+    run(motor);
+    ASSERT_EQ(ui.comparisons.size(), 1U);
+    const auto view = window();
+    EXPECT_EQ(view.rows, rows({{"K1", c.title, "3", "4"}, {"K3", "K3", "9", "10"}}));
+    EXPECT_EQ(view.count, "2 parameters differ");
+    EXPECT_EQ(view.headings[3], "Defaults");
+    EXPECT_FALSE(view.restorable);
+    EXPECT_EQ(page.comparison().caption(), c.caption);
+    EXPECT_TRUE(onlyAsked());
+    EXPECT_TRUE(ui.messages.empty());
+    ui.answerAll();
+    EXPECT_EQ(ui.dialogsUp(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CompareLanguage,
+                         ::testing::Values(LanguageCase{"English", 0, "K1 Resolution", "Compare"},
+                                           LanguageCase{"Japanese", 1, "K1 分解能", "比較"}),
+                         rowName);
+
+// What is saved is the motor's own lines of what differs: a restore takes it alone.
+TEST_F(CompareTest, SaveAsTextWritesTheMotorsDifferingLines)
+{
+    connect(MotorType::Direct);
+    page.onCompareWithDefaults();
+    ListingMotor motor(listing(99, 32));
+    run(motor);
+    ASSERT_EQ(ui.comparisons.size(), 1U);
+    const auto saved = dir.path() / "differs.txt";
+    ui.saveAnswers.push_back(saved.string());
+    ui.comparisons.back()->onSaveAsText();
+    ui.answerNext(); // the chooser, over the window
+    EXPECT_EQ(readFile(saved.string()), "@K1.1=3\r\n@K3.1=9\r\n");
+    EXPECT_EQ(window().status, "Saved 2 lines to " + saved.string());
+    EXPECT_EQ(ui.dialogsUp(), 1U); // the window stays
+}
+
+TEST_F(CompareTest, AFileThatIsNoListingIsNamedAndNothingIsRead)
+{
+    connect(MotorType::Direct);
+    dir.write("bad.txt", "@K1.1=3\r\n@K2.1=six\r\n");
+    ui.openAnswers.push_back((dir.path() / "bad.txt").string());
+    page.onCompareWithFile();
+    ui.answerAll();
+    ticks(page, 10);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{
+                               "Compare File Error: bad.txt, line 2: not a parameter or point line of a backup"});
+    EXPECT_FALSE(asksForAListing());
+    EXPECT_TRUE(ui.comparisons.empty());
+}
+
+TEST_F(CompareTest, ATQ8PlusHasNoDefaultsToCompareWith)
+{
+    connect(MotorType::Plus);
+    page.onCompareWithDefaults();
+    ui.answerAll();
+    ticks(page, 10);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{std::string(MotorComparison::kNoDefaults)});
+    EXPECT_FALSE(asksForAListing());
+}
+
+struct WindowRestoreCase {
+    const char* name;
+    int lostWrites; // of K5, each time it is sent
+    std::string status;
+    std::size_t rows;
+    int saves;
+};
+
+void PrintTo(const WindowRestoreCase& c, std::ostream* os) { *os << c.name; }
+
+class CompareRestore : public CompareTest, public ::testing::WithParamInterface<WindowRestoreCase> {};
+
+// The ordinary restore, started from the window, tells its result there.
+TEST_P(CompareRestore, TellsItsResultInTheWindow)
+{
+    const auto& c = GetParam();
+    connect(MotorType::Direct);
+    std::string file = listing(99, 32);
+    file.replace(file.find("@K5.1=15"), 8, "@K5.1=77");
+    dir.write("wanted.txt", asFile(file));
+    ui.openAnswers.push_back((dir.path() / "wanted.txt").string());
+    page.onCompareWithFile();
+    ui.answerAll();
+    ListingMotor motor(listing(99, 32));
+    motor.lose["K5"] = c.lostWrites;
+    run(motor);
+    ASSERT_EQ(ui.comparisons.size(), 1U);
+    EXPECT_EQ(window().rows, rows({{"K5", "K5", "15", "77"}}));
+    EXPECT_TRUE(window().restorable);
+
+    // Its question, then the restore's own (the listing's K91 is no type of
+    // this motor), each over the window.
+    ui.yesNoAnswers = {true, true};
+    ui.comparisons.back()->onRestore();
+    ui.answerNext();
+    EXPECT_TRUE(window().busy);
+    ui.answerNext();
+    EXPECT_EQ(ui.questions.size(), 2U);
+    EXPECT_TRUE(coordination.restoreRunning);
+    run(motor, 3000);
+    EXPECT_FALSE(window().busy);
+    EXPECT_EQ(window().status, c.status);
+    EXPECT_EQ(window().rows.size(), c.rows);
+    EXPECT_EQ(motor.saves, c.saves);
+    EXPECT_TRUE(ui.messages.empty()); // the window says it, not a box
+    EXPECT_EQ(ui.dialogsUp(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, CompareRestore,
+    ::testing::Values(WindowRestoreCase{"Saved", 1, std::string(MotorComparison::kRestoreSaved), 0, 2},
+                      WindowRestoreCase{"Differs", 100, std::string(MotorComparison::kRestoreDiffers), 1, 0}),
+    rowName);
+
+TEST_F(CompareTest, CancelEndsTheReadAndShowsNothing)
+{
+    connect(MotorType::Direct);
+    page.onCompareWithDefaults();
+    ticks(page, 10);
+    reply(listing(20, 0));
+    ticks(page, 2);
+    EXPECT_TRUE(page.comparison().reading());
+    page.onCompareCancel();
+    transcript.clear();
+    page.tick();
+    EXPECT_FALSE(page.comparison().reading());
+    EXPECT_EQ(page.controls().status, MotorComparison::kCancelled);
+    ticks(page, 60);
+    EXPECT_FALSE(asksForAListing());
+    EXPECT_TRUE(ui.comparisons.empty());
+}
+
+TEST_F(CompareTest, ALostPortEndsTheReadWithThePagesMessage)
+{
+    connect(MotorType::Direct);
+    page.onCompareWithDefaults();
+    ticks(page, 10);
+    reply(listing(30, 0));
+    ticks(page, 2);
+    device.hangUp();
+    drain();
+    ticks(page, 3);
+    EXPECT_FALSE(page.comparison().reading());
+    EXPECT_EQ(page.controls().status,
+              "COM Port lost: device hung up; reading the motor stopped, nothing compared (OPEN COM to reconnect)");
+    EXPECT_TRUE(ui.comparisons.empty());
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 } // namespace
