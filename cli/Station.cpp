@@ -11,7 +11,9 @@
 #include "link/base/Utf8Path.h"
 #include "pages/connection/BackupRestore.h"
 #include "pages/connection/ListingFile.h"
+#include "pages/wizard/ControlTypePage.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -325,9 +327,8 @@ std::optional<std::string> Station::inputFile(const std::string& path)
     return utf8FromPath(*file);
 }
 
-int Station::checkInput(std::string& path, Input kind)
+int Station::readInput(const std::string& given, std::string& path, std::string& bytes)
 {
-    const std::string given = path;
     const auto resolved = inputFile(given);
     if (!resolved)
         return fail(kFileError, "cannot read standard input");
@@ -339,11 +340,21 @@ int Station::checkInput(std::string& path, Input kind)
         return fail(kFileError, "cannot read '" + given + "': no such file");
     if (fs::is_directory(status))
         return fail(kFileError, "cannot read '" + given + "': it is a folder");
-    const auto bytes = readWhole(path);
-    if (!bytes)
+    const auto read = readWhole(path);
+    if (!read)
         return fail(kFileError, "cannot read '" + given + "': " + std::strerror(errno));
+    bytes = *read;
+    return kOk;
+}
+
+int Station::checkInput(std::string& path, Input kind)
+{
+    const std::string given = path;
+    std::string bytes;
+    if (const int code = readInput(given, path, bytes); code != kOk)
+        return code;
     // The form whatever the motor's type; the type's own limits once it is known.
-    const auto lines = listing::fileLines(*bytes);
+    const auto lines = listing::fileLines(bytes);
     const auto problem =
         kind == Input::Points ? listing::checkPointFile(lines, 2) : listing::checkRestoreFile(lines, 4);
     if (problem) {
@@ -668,6 +679,16 @@ std::string Station::namedItems(const std::vector<std::string>& items)
 
 int Station::diff(const std::string& given, std::vector<listing::Difference>& changes)
 {
+    Compared compared;
+    const int code = diff(given, compared, {});
+    changes = std::move(compared.changes);
+    if (code != kOk && code != kFailed)
+        return code;
+    return changes.empty() ? kOk : kFailed;
+}
+
+int Station::diff(const std::string& given, Compared& compared, const comparison::Titles& titles)
+{
     const auto path = inputFile(given);
     const auto bytes = path ? readWhole(*path) : std::nullopt;
     if (!bytes)
@@ -675,11 +696,124 @@ int Station::diff(const std::string& given, std::vector<listing::Difference>& ch
     const auto lines = splitLines(*bytes);
     if (const auto problem = listing::checkRestoreFile(lines, motorTypeNumber(state_.connection.motorType)))
         return fail(kFileError, std::string(BackupRestore::kRestoreError) + ": " + listing::describe(*problem));
+    auto file = comparison::readListing(lines);
+    if (!file.side)
+        return fail(kFileError, std::string(BackupRestore::kRestoreError) + ": " + listing::describe(*file.problem));
+    if (const int code = readMotorSide(compared.a); code != kOk)
+        return code;
+    compared.b = std::move(*file.side);
+    compared.labels = {"motor", "file"};
+    compared.changes = listing::compare(compared.a.entries, listing::readAll(lines));
+    compared.result = comparison::compare(compared.a, compared.b, titles);
+    return compared.result.empty() ? kOk : kFailed;
+}
+
+int Station::diffDefaults(Compared& compared, const comparison::Titles& titles)
+{
+    const int type = motorTypeNumber(state_.connection.motorType);
+    const auto file = ControlTypePage::parameterFile(ctx_->data, type);
+    if (!file) {
+        return fail(kFileError, std::string(type == motorTypeNumber(MotorType::Plus) ? "a TQ8Plus" : "this motor") +
+                                    " has no default parameter file: compare it with a backup (diff FILE)");
+    }
+    // The file is read whole before the motor's listing is asked for.
+    const std::string given = utf8FromPath(*file);
+    std::string path;
+    std::string bytes;
+    if (const int code = readInput(given, path, bytes); code != kOk)
+        return code;
+    auto defaults = comparison::readDefaults(listing::fileLines(bytes));
+    if (!defaults.side) {
+        return fail(kFileError,
+                    "'" + given + "' is no default parameter file: " + listing::describe(*defaults.problem));
+    }
+    if (const int code = readMotorSide(compared.a); code != kOk)
+        return code;
+    compared.b = std::move(*defaults.side);
+    compared.labels = {"motor", "defaults"};
+    compared.result = comparison::compare(compared.a, compared.b, titles);
+    return compared.result.empty() ? kOk : kFailed;
+}
+
+namespace {
+
+// A default parameter file names its parameters without the listing's '@'.
+comparison::Read readEitherForm(const std::vector<std::string>& lines)
+{
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find_first_not_of(" \t\r") != std::string::npos;
+    });
+    if (first != lines.end() && first->starts_with("K"))
+        return comparison::readDefaults(lines);
+    return comparison::readListing(lines);
+}
+
+} // namespace
+
+int Station::diffFiles(const std::string& pathA, const std::string& pathB, Compared& compared,
+                       const comparison::Titles& titles)
+{
+    std::array<comparison::Side, 2> sides;
+    const std::array<const std::string*, 2> given{&pathA, &pathB};
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        std::string path;
+        std::string bytes;
+        if (const int code = readInput(*given[i], path, bytes); code != kOk)
+            return code;
+        auto read = readEitherForm(listing::fileLines(bytes));
+        if (!read.side) {
+            return fail(kFileError, "'" + *given[i] + "' is no backup or default parameter file: " +
+                                        listing::describe(*read.problem));
+        }
+        sides[i] = std::move(*read.side);
+    }
+    compared.a = std::move(sides[0]);
+    compared.b = std::move(sides[1]);
+    compared.labels = {"a", "b"};
+    compared.result = comparison::compare(compared.a, compared.b, titles);
+    return compared.result.empty() ? kOk : kFailed;
+}
+
+int Station::readMotorSide(comparison::Side& side)
+{
     std::string motor;
     if (const int code = readListing(motor); code != kOk)
         return code;
-    changes = listing::compare(listing::readAll(splitLines(motor)), listing::readAll(lines));
-    return changes.empty() ? kOk : kFailed;
+    auto read = comparison::readListing(splitLines(motor));
+    if (!read.side)
+        return fail(kFailed, "the motor's listing cannot be compared: " + listing::describe(*read.problem));
+    side = std::move(*read.side);
+    return kOk;
+}
+
+int Station::saveDifferences(const std::string& path, const Compared& compared)
+{
+    const auto written = writeFileAtomically(pathFromUtf8(path), comparison::savedText(compared.a, compared.result));
+    if (!written.ok())
+        return fail(kFileError, "cannot write '" + path + "': " + std::strerror(written.error));
+    return kOk;
+}
+
+std::string Station::title(int parameter)
+{
+    if (!catalogue_) {
+        // Only the language is taken from the settings file: the port and
+        // rate stay what the command line says.
+        SettingsValues settings;
+        std::ostream nowhere(nullptr);
+        CliUi silent(nowhere);
+        readSettings(settings, ctx_->data, silent);
+        ctx_->settings.language = settings.language;
+        std::ostringstream problems;
+        CliUi ui(problems);
+        catalogue_ = std::make_unique<ParameterCatalogue>();
+        catalogue_->loadDocuments(ctx_->settings.language, ctx_->data, ui);
+        for (const auto& message : ui.messages)
+            note("no parameter titles past this: " + message);
+    }
+    const std::string& text = catalogue_->title(parameter);
+    // A document's bare "K3" names nothing the item does not.
+    return text == "K" + std::to_string(parameter) ? std::string() : text;
 }
 
 bool Station::settlePointRead()

@@ -6,9 +6,11 @@
 #include "cli/CliUi.h"
 #include "link/SampleHistory.h"
 #include "link/SystemSerialDevice.h"
+#include "pages/connection/Comparison.h"
 #include "pages/connection/ConnectionPage.h"
 #include "pages/connection/ListingFile.h"
 #include "pages/motion/MotionPage.h"
+#include "pages/parameters/ParameterCatalogue.h"
 #include "sim/VirtualMotor.h"
 
 #include <atomic>
@@ -63,6 +65,16 @@ struct StationOptions {
     Clock* clock = nullptr;
 };
 
+// What a diff compared and found. Against a backup FILE also the lines a
+// restore of it would change, in the older form scripts read.
+struct Compared {
+    comparison::Side a;
+    comparison::Side b;
+    comparison::Result result;
+    comparison::Labels labels;
+    std::vector<listing::Difference> changes;
+};
+
 // The tool's spine without windows: the one state, port, receiver thread and
 // connection page, ticked every 25 ms as the window would.
 class Station {
@@ -94,6 +106,19 @@ public:
     int restore(const std::string& path);
     // What a restore of path would change; kOk when nothing, kFailed otherwise.
     int diff(const std::string& path, std::vector<listing::Difference>& changes);
+    // The motor against a backup FILE, item by item; kOk when no row differs,
+    // kFailed otherwise.
+    int diff(const std::string& path, Compared& compared, const comparison::Titles& titles);
+    // The motor against its type's default parameter file (none for a TQ8Plus).
+    int diffDefaults(Compared& compared, const comparison::Titles& titles);
+    // Two files, backups or default parameter files, each read whole; needs
+    // no port, only prepare().
+    int diffFiles(const std::string& pathA, const std::string& pathB, Compared& compared,
+                  const comparison::Titles& titles);
+    // A's differing lines, as a restore takes them, replacing path whole.
+    int saveDifferences(const std::string& path, const Compared& compared);
+    // Parameter n's title in the settings' language; "" where it has none.
+    std::string title(int parameter);
     // Any K1..K99, whatever the motor type shows in the window.
     int getParameters(const std::vector<int>& numbers, std::vector<int>& values);
     // One unlock, all writes, one save, each value read back, one restart.
@@ -149,6 +174,11 @@ private:
     void showProgress(std::string_view what);
     // "-": standard input into a file of our own; else path itself.
     std::optional<std::string> inputFile(const std::string& path);
+    // The whole of a file to read ("-" into a file of our own, whose path
+    // path becomes), or the exit code after saying why not.
+    int readInput(const std::string& given, std::string& path, std::string& bytes);
+    // The motor's listing as one side of a comparison.
+    int readMotorSide(comparison::Side& side);
 
     StationOptions options_;
     std::ostream& err_;
@@ -167,6 +197,7 @@ private:
     std::unique_ptr<ConnectionPage> page_;
     std::unique_ptr<MotionPage> points_;
     std::unique_ptr<MainWindowLogic> dlg_;
+    std::unique_ptr<ParameterCatalogue> catalogue_; // read on the first title asked for
     bool connected_ = false;
     bool touched_ = false; // the unlock went out: the exit must lock again
     bool wrote_ = false;   // something was sent that changes the motor

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,10 @@ struct Operation {
     bool force = false;
     std::vector<int> numbers;                // get
     std::vector<std::pair<int, int>> values; // set
+    std::string fileB;                       // diff FILE_A FILE_B: no motor
+    bool defaults = false;                   // diff --defaults
+    bool names = false;                      // diff --names
+    std::string save;                        // diff --save
     bool changesMotor() const
     {
         return (kind == Kind::Restore || kind == Kind::PointsLoad) ? !dryRun : kind == Kind::Set;
@@ -191,6 +196,7 @@ struct Operation {
         return kind == Kind::Diff || kind == Kind::PointsDiff ||
                ((kind == Kind::Restore || kind == Kind::PointsLoad) && dryRun);
     }
+    bool opensNoPort() const { return kind == Kind::Diff && !fileB.empty(); }
 };
 
 // get's words as parameter numbers; a problem otherwise.
@@ -204,6 +210,24 @@ std::optional<std::string> readNumbers(const std::vector<std::string>& words, st
             return "'" + w + "' is not a parameter (K1 to K99)";
         numbers.push_back(n);
     }
+    return std::nullopt;
+}
+
+// diff's forms: FILE, FILE_A FILE_B, or --defaults; a problem otherwise.
+std::optional<std::string> readDiff(const std::vector<std::string>& files, Operation& op)
+{
+    if (op.defaults && !files.empty())
+        return "diff --defaults takes no FILE";
+    if (!op.defaults && files.empty())
+        return "diff needs FILE, FILE_A FILE_B or --defaults";
+    if (files.size() > 2)
+        return "diff takes at most two files";
+    if (files.size() == 2 && files[0] == "-" && files[1] == "-")
+        return "only one of the two files can be standard input";
+    if (op.save == "-")
+        return "--save needs a file: the rows go to standard output";
+    op.file = files.empty() ? "" : files[0];
+    op.fileB = files.size() == 2 ? files[1] : "";
     return std::nullopt;
 }
 
@@ -294,6 +318,28 @@ std::optional<std::string> parseOperation(std::vector<std::string> words, Operat
         return "only restore takes --force";
     if (op.dryRun && command != "restore" && sub != "load")
         return "only restore and points load take --dry-run";
+    op.defaults = flag("--defaults");
+    op.names = flag("--names");
+    bool save = false;
+    for (auto it = words.begin(); it != words.end();) {
+        if (it->starts_with("--save=")) {
+            op.save = it->substr(7);
+            it = words.erase(it);
+        } else if (*it == "--save" && it + 1 != words.end()) {
+            op.save = *(it + 1);
+            it = words.erase(it, it + 2);
+        } else if (*it == "--save") {
+            return "--save needs a file";
+        } else {
+            ++it;
+            continue;
+        }
+        save = true;
+    }
+    if ((op.defaults || op.names || save) && command != "diff")
+        return "only diff takes --defaults, --names and --save";
+    if (save && op.save.empty())
+        return "--save needs a file";
     auto oneFile = [&](Kind kind) -> std::optional<std::string> {
         if (words.size() != 1)
             return command + (sub.empty() ? "" : " " + sub) + " needs one FILE";
@@ -319,8 +365,16 @@ std::optional<std::string> parseOperation(std::vector<std::string> words, Operat
         return oneFile(Kind::Backup);
     if (command == "restore")
         return oneFile(Kind::Restore);
-    if (command == "diff")
-        return oneFile(Kind::Diff);
+    if (command == "diff") {
+        op.kind = Kind::Diff;
+        if (const auto problem = readDiff(words, op))
+            return problem;
+        if (op.opensNoPort())
+            return "diff FILE_A FILE_B needs no motor: run it on its own, not in a batch";
+        if (op.file == "-")
+            return "standard input holds the batch itself";
+        return std::nullopt;
+    }
     if (command == "points" && sub == "save")
         return oneFile(Kind::PointsSave);
     if (command == "points" && sub == "load")
@@ -335,8 +389,15 @@ int checkFiles(Station& station, Operation& op)
 {
     using Kind = Operation::Kind;
     switch (op.kind) {
-    case Kind::Restore:
-    case Kind::Diff: return station.checkInput(op.file, Station::Input::Backup);
+    case Kind::Diff:
+        // The default file is known once the motor's type is; two files are
+        // read whole before any row is shown.
+        if (!op.defaults && !op.opensNoPort()) {
+            if (const int code = station.checkInput(op.file, Station::Input::Backup); code != kOk)
+                return code;
+        }
+        return op.save.empty() ? kOk : station.checkTarget(op.save);
+    case Kind::Restore: return station.checkInput(op.file, Station::Input::Backup);
     case Kind::PointsLoad:
     case Kind::PointsDiff: return station.checkInput(op.file, Station::Input::Points);
     case Kind::Backup:
@@ -346,6 +407,115 @@ int checkFiles(Station& station, Operation& op)
     case Kind::Set: break;
     }
     return kOk;
+}
+
+json orNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
+json orNull(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
+
+json rowsJson(const comparison::Result& result)
+{
+    json rows = json::array();
+    for (const auto& row : result.rows) {
+        rows.push_back({{"item", row.item},
+                        {"title", orNull(row.title)},
+                        {"a", orNull(row.a)},
+                        {"b", orNull(row.b)},
+                        {"kind", std::string(comparison::kindName(row.kind))}});
+    }
+    return rows;
+}
+
+std::string counted(int n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "12 parameters and 224 point values": count items of `from` that `other`
+// does not name, its parameters told apart from the points' fields.
+std::string notNamed(const comparison::Side& from, const comparison::Side& other, int count)
+{
+    std::set<int> named;
+    for (const auto& line : other.entries) {
+        if (line.kind == listing::Line::Kind::Parameter)
+            named.insert(line.number);
+    }
+    std::set<int> missing;
+    for (const auto& line : from.entries) {
+        if (line.kind == listing::Line::Kind::Parameter && named.count(line.number) == 0)
+            missing.insert(line.number);
+    }
+    const int parameters = static_cast<int>(missing.size());
+    const int fields = count - parameters;
+    if (fields == 0)
+        return counted(parameters, "parameter", "parameters");
+    if (parameters == 0)
+        return counted(fields, "point value", "point values");
+    return counted(parameters, "parameter", "parameters") + " and " + counted(fields, "point value", "point values");
+}
+
+// What a partial side left out, and the count, on standard error: standard
+// output holds the rows alone.
+void noteComparison(const Compared& compared, bool quiet)
+{
+    if (quiet)
+        return;
+    const auto side = [](const std::string& label) { return label.size() == 1 ? label : "the " + label; };
+    const auto& r = compared.result;
+    if (r.notInB > 0) {
+        std::cerr << "servotrim-cli: not compared: " << notNamed(compared.a, compared.b, r.notInB) << " of "
+                  << side(compared.labels.a) << " (not in " << side(compared.labels.b) << ")\n";
+    }
+    if (r.notInA > 0) {
+        std::cerr << "servotrim-cli: not compared: " << notNamed(compared.b, compared.a, r.notInA) << " of "
+                  << side(compared.labels.b) << " (not in " << side(compared.labels.a) << ")\n";
+    }
+    if (!r.empty())
+        std::cerr << "servotrim-cli: " << comparison::countLine(r) << '\n';
+}
+
+// diff in any of its forms: the rows, and the motor's (or A's) differing
+// lines saved when asked.
+int runDiff(Station& station, const Operation& op, const Output& out)
+{
+    Compared compared;
+    comparison::Titles titles;
+    if (op.names || out.asJson)
+        titles = [&station](int n) { return station.title(n); };
+    int code = kOk;
+    if (op.defaults) {
+        code = station.diffDefaults(compared, titles);
+    } else if (op.opensNoPort()) {
+        code = station.diffFiles(op.file, op.fileB, compared, titles);
+    } else {
+        code = station.diff(op.file, compared, titles);
+    }
+    if (code != kOk && code != kFailed)
+        return code;
+    if (!op.save.empty()) {
+        if (const int saved = station.saveDifferences(op.save, compared); saved != kOk)
+            return saved;
+    }
+    noteComparison(compared, out.quiet);
+    const auto& result = compared.result;
+    if (out.asJson) {
+        json value = json::object();
+        if (!op.defaults && !op.opensNoPort())
+            value["differences"] = differencesJson(compared.changes);
+        value["rows"] = rowsJson(result);
+        value["count"] = comparison::countLine(result);
+        value["labels"] = {{"a", compared.labels.a}, {"b", compared.labels.b}};
+        value["notInA"] = result.notInA;
+        value["notInB"] = result.notInB;
+        if (!op.save.empty())
+            value["saved"] = op.save;
+        out.result(value);
+        return code;
+    }
+    std::string text;
+    for (const auto& row : result.rows)
+        text += comparison::describe(row, compared.labels, op.names) + '\n';
+    std::cout << (result.empty() ? "no differences\n" : text);
+    return code;
 }
 
 // Runs one operation on a connected motor and shows its result.
@@ -427,9 +597,9 @@ int execute(Station& station, const Operation& op, const Output& out)
         if (code == kOk && op.file != "-")
             out.result({{"file", op.file}});
         break;
+    case Kind::Diff: code = runDiff(station, op, out); break;
     case Kind::Restore:
     case Kind::PointsLoad:
-    case Kind::Diff:
     case Kind::PointsDiff:
         if (op.comparesOnly()) {
             std::vector<listing::Difference> changes;
@@ -525,8 +695,18 @@ int runCommandLine(int argc, char** argv)
     bool dryRun = false;
     restore->add_flag("--dry-run", dryRun, "show what the restore would change and send nothing");
     restore->add_flag("--force", options.force, "restore a file of another control type (K91)");
-    auto* diff = app.add_subcommand("diff", "show what a restore of FILE would change in the motor");
-    diff->add_option("FILE", file, "backup file, or - for standard input")->required();
+    auto* diff = app.add_subcommand("diff", "show what a restore of FILE would change in the motor; diff FILE_A "
+                                            "FILE_B: two files, no port opened; diff --defaults: the motor against "
+                                            "its type's default parameters");
+    std::string diffFileA;
+    std::string diffFileB;
+    diff->add_option("FILE", diffFileA, "backup file, or - for standard input; with FILE_B: file a");
+    diff->add_option("FILE_B", diffFileB, "a second file (b), compared with the first: no port is opened");
+    Operation diffOp;
+    diff->add_flag("--defaults", diffOp.defaults, "compare the motor with its type's default parameter file");
+    diff->add_flag("--names", diffOp.names, "name each parameter by its title, in the settings' language");
+    diff->add_option("--save", diffOp.save, "write the motor's (or FILE_A's) differing lines to FILE for restore")
+        ->type_name("FILE");
     std::vector<std::string> words;
     auto* get = app.add_subcommand("get", "read parameters: get K1 K22 ...");
     get->add_option("K", words, "K<n>, n from 1 to 99");
@@ -638,6 +818,15 @@ int runCommandLine(int argc, char** argv)
             op.kind = Kind::Restore;
         } else if (diff->parsed()) {
             op.kind = Kind::Diff;
+            op.defaults = diffOp.defaults;
+            op.names = diffOp.names;
+            op.save = diffOp.save;
+            std::vector<std::string> files;
+            for (const auto* given : {&diffFileA, &diffFileB}) {
+                if (!given->empty())
+                    files.push_back(*given);
+            }
+            problem = readDiff(files, op);
         } else if (get->parsed()) {
             op.kind = Kind::Get;
             problem = readNumbers(words, op.numbers);
@@ -656,6 +845,10 @@ int runCommandLine(int argc, char** argv)
         if (!app.got_subcommand("ports"))
             operations.push_back(std::move(op));
     }
+    // Two files are compared without the motor: no port, no virtual motor.
+    const bool noPort = operations.size() == 1 && operations.front().opensNoPort();
+    if (noPort)
+        options.simulate.reset();
 
     catchStopRequests(handleStopSignal);
     Station station(options, std::cerr);
@@ -670,7 +863,6 @@ int runCommandLine(int argc, char** argv)
         }
         json list = json::array();
         for (const auto& p : *ports) {
-            const auto orNull = [](const std::string& text) { return text.empty() ? json(nullptr) : json(text); };
             list.push_back({{"path", p.path},
                             {"device", p.device.empty() ? p.path : p.device},
                             {"description", p.description},
@@ -689,12 +881,24 @@ int runCommandLine(int argc, char** argv)
     std::vector<std::string> written;
     for (auto& op : operations) {
         const bool writes = op.kind == Kind::Backup || op.kind == Kind::PointsSave;
-        if (!writes && std::find(written.begin(), written.end(), op.file) != written.end())
-            continue;
-        if (const int code = checkFiles(station, op); code != kOk)
+        int code = kOk;
+        if (writes || std::find(written.begin(), written.end(), op.file) == written.end()) {
+            code = checkFiles(station, op);
+        } else if (!op.save.empty()) {
+            code = station.checkTarget(op.save);
+        }
+        if (code != kOk)
             return out.error(code, station.lastError());
         if (writes)
             written.push_back(op.file);
+        if (!op.save.empty())
+            written.push_back(op.save);
+    }
+
+    if (noPort) {
+        const Operation& op = operations.front();
+        const int code = execute(station, op, out);
+        return failed(op, code) ? reportFailure(station, out, code) : code;
     }
 
     if (const int code = station.connect(); code != kOk) {

@@ -111,9 +111,12 @@ TEST_F(Cli, DiffAndDryRunShowWhatARestoreWouldChange)
     EXPECT_EQ(motor.count("@K"), 0);
     const CliRun json = run(motor.port() + "--json diff {dir}/b.txt");
     EXPECT_EQ(json.code, 1);
-    EXPECT_EQ(nlohmann::json::parse(json.out),
-              nlohmann::json::parse("{\"differences\":[{\"line\":\"K6\",\"motor\":" + std::to_string(k6) +
-                                    ",\"file\":" + std::to_string(k6 + 1) + "}]}"));
+    const auto result = nlohmann::json::parse(json.out);
+    EXPECT_EQ(result["differences"], nlohmann::json::parse("[{\"line\":\"K6\",\"motor\":" + std::to_string(k6) +
+                                                           ",\"file\":" + std::to_string(k6 + 1) + "}]"));
+    EXPECT_EQ(result["rows"],
+              nlohmann::json::parse("[{\"item\":\"K6\",\"title\":null,\"a\":\"" + std::to_string(k6) + "\",\"b\":\"" +
+                                    std::to_string(k6 + 1) + "\",\"kind\":\"differs\"}]"));
 
     ASSERT_EQ(run(motor.port() + "restore {dir}/b.txt").code, 0) << errors();
     const CliRun after = run(motor.port() + "diff {dir}/b.txt");
@@ -221,7 +224,8 @@ TEST_F(Cli, BatchRunsItsOperationsOnOneConnection)
     ASSERT_EQ(results.size(), 6U) << r.out;
     EXPECT_EQ(results[1], nlohmann::json::parse(R"({"K6":57})"));
     EXPECT_EQ(results[2]["K6"], 57);
-    EXPECT_EQ(results[4], nlohmann::json::parse(R"({"differences":[]})"));
+    EXPECT_EQ(results[4]["differences"], nlohmann::json::array());
+    EXPECT_EQ(results[4]["rows"], nlohmann::json::array());
     EXPECT_EQ(motor.count("?85.1"), 2); // one identification, its identity read twice alike
     EXPECT_EQ(motor.count("|4.1"), 1);  // the set's restart; the exit saves once more
     motor.engine([](sim::MotorEngine& m) { EXPECT_EQ(m.accessLevel(), 0); });
@@ -301,6 +305,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DataDirMissing", "--data-dir /nonexistent/data --simulate identify", 2, "no such folder"},
         FailureCase{"BackupWithoutFile", "--simulate backup", 2, "FILE is required"},
         FailureCase{"NotAParameter", "--simulate get K100", 2, "is not a parameter"},
+        FailureCase{"DiffWithoutFile", "--simulate diff", 2, "diff needs FILE, FILE_A FILE_B or --defaults"},
+        FailureCase{"DiffDefaultsWithAFile", "--simulate diff --defaults a.txt", 2, "diff --defaults takes no FILE"},
+        FailureCase{"DiffSavesToStandardOutput", "--simulate diff --defaults --save -", 2, "--save needs a file"},
         FailureCase{"ValueNotANumber", "--simulate set K6 fast", 2, "'fast' is not a whole number"},
         FailureCase{"PortCannotOpen", "--port /nonexistent/ttyUSB9 identify", 3, "Error1 Open RS232"},
         FailureCase{"NoMotorAnswers", "--port {pty} identify", 4, "no TQ8 motor answered"},
