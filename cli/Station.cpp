@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 namespace servotrim::cli {
@@ -791,6 +792,23 @@ int Station::saveDifferences(const std::string& path, const Compared& compared)
     const auto written = writeFileAtomically(pathFromUtf8(path), comparison::savedText(compared.a, compared.result));
     if (!written.ok())
         return fail(kFileError, "cannot write '" + path + "': " + std::strerror(written.error));
+    return kOk;
+}
+
+int Station::listParameters(std::vector<Listed>& parameters, const comparison::Titles& titles)
+{
+    comparison::Side motor;
+    if (const int code = readMotorSide(motor); code != kOk)
+        return code;
+    // A later line for the same parameter holds its value, as in the motor.
+    std::map<int, std::string> values;
+    for (const auto& line : motor.entries) {
+        if (line.kind == listing::Line::Kind::Parameter)
+            values[line.number] = line.value;
+    }
+    parameters.clear();
+    for (const auto& [number, value] : values)
+        parameters.push_back({number, value, titles ? titles(number) : std::string()});
     return kOk;
 }
 

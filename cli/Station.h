@@ -75,6 +75,13 @@ struct Compared {
     std::vector<listing::Difference> changes;
 };
 
+// One parameter of the motor's listing (get --all).
+struct Listed {
+    int number = 0;
+    std::string value;
+    std::string title; // "" where the catalogue has none
+};
+
 // The tool's spine without windows: the one state, port, receiver thread and
 // connection page, ticked every 25 ms as the window would.
 class Station {
@@ -117,6 +124,8 @@ public:
                   const comparison::Titles& titles);
     // A's differing lines, as a restore takes them, replacing path whole.
     int saveDifferences(const std::string& path, const Compared& compared);
+    // K1..K99 from one listing read, K66 as the operator had it.
+    int listParameters(std::vector<Listed>& parameters, const comparison::Titles& titles);
     // Parameter n's title in the settings' language; "" where it has none.
     std::string title(int parameter);
     // Any K1..K99, whatever the motor type shows in the window.

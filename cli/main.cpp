@@ -183,6 +183,8 @@ struct Operation {
     bool force = false;
     std::vector<int> numbers;                // get
     std::vector<std::pair<int, int>> values; // set
+    bool all = false;                        // get --all
+    bool csv = false;                        // get --all --csv
     std::string fileB;                       // diff FILE_A FILE_B: no motor
     bool defaults = false;                   // diff --defaults
     bool names = false;                      // diff --names
@@ -229,6 +231,16 @@ std::optional<std::string> readDiff(const std::vector<std::string>& files, Opera
     op.file = files.empty() ? "" : files[0];
     op.fileB = files.size() == 2 ? files[1] : "";
     return std::nullopt;
+}
+
+// get's words, or --all alone; a problem otherwise.
+std::optional<std::string> readGet(const std::vector<std::string>& words, Operation& op)
+{
+    if (op.csv && !op.all)
+        return "only get --all takes --csv";
+    if (op.all)
+        return words.empty() ? std::nullopt : std::optional<std::string>("get --all takes no K<n>");
+    return readNumbers(words, op.numbers);
 }
 
 // set's words (K1=2, or K1 2) as numbers and values; a problem otherwise.
@@ -318,6 +330,10 @@ std::optional<std::string> parseOperation(std::vector<std::string> words, Operat
         return "only restore takes --force";
     if (op.dryRun && command != "restore" && sub != "load")
         return "only restore and points load take --dry-run";
+    op.all = flag("--all");
+    op.csv = flag("--csv");
+    if ((op.all || op.csv) && command != "get")
+        return "only get takes --all and --csv";
     op.defaults = flag("--defaults");
     op.names = flag("--names");
     bool save = false;
@@ -355,7 +371,7 @@ std::optional<std::string> parseOperation(std::vector<std::string> words, Operat
     }
     if (command == "get") {
         op.kind = Kind::Get;
-        return readNumbers(words, op.numbers);
+        return readGet(words, op);
     }
     if (command == "set") {
         op.kind = Kind::Set;
@@ -518,6 +534,51 @@ int runDiff(Station& station, const Operation& op, const Output& out)
     return code;
 }
 
+// A field of RFC 4180: quoted when it holds a comma, a quote or a line break.
+std::string csvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+// get --all: K1..K99 with their titles, as text, JSON or CSV.
+int runGetAll(Station& station, const Operation& op, const Output& out)
+{
+    std::vector<Listed> listed;
+    const int code = station.listParameters(listed, [&station](int n) { return station.title(n); });
+    if (code != kOk)
+        return code;
+    if (out.asJson) {
+        json list = json::array();
+        for (const auto& p : listed) {
+            const auto value = integer(p.value);
+            list.push_back({{"item", "K" + std::to_string(p.number)},
+                            {"title", orNull(p.title)},
+                            {"value", value ? json(*value) : json(p.value)}});
+        }
+        out.result(list);
+        return kOk;
+    }
+    std::string text = op.csv ? "item,title,value\r\n" : "";
+    for (const auto& p : listed) {
+        const std::string item = "K" + std::to_string(p.number);
+        if (op.csv) {
+            text += item + "," + csvField(p.title) + "," + csvField(p.value) + "\r\n";
+        } else {
+            text += item + "=" + p.value + "\t" + p.title + "\n";
+        }
+    }
+    std::cout << text;
+    return kOk;
+}
+
 // Runs one operation on a connected motor and shows its result.
 int execute(Station& station, const Operation& op, const Output& out)
 {
@@ -559,6 +620,10 @@ int execute(Station& station, const Operation& op, const Output& out)
             out.result({{"file", op.file}, {"type", typeKey(type)}});
         break;
     case Kind::Get: {
+        if (op.all) {
+            code = runGetAll(station, op, out);
+            break;
+        }
         std::vector<int> read;
         code = station.getParameters(op.numbers, read);
         if (code != kOk)
@@ -708,8 +773,12 @@ int runCommandLine(int argc, char** argv)
     diff->add_option("--save", diffOp.save, "write the motor's (or FILE_A's) differing lines to FILE for restore")
         ->type_name("FILE");
     std::vector<std::string> words;
-    auto* get = app.add_subcommand("get", "read parameters: get K1 K22 ...");
+    auto* get = app.add_subcommand("get", "read parameters: get K1 K22 ...; get --all: K1 to K99 with their titles");
     get->add_option("K", words, "K<n>, n from 1 to 99");
+    bool getAll = false;
+    bool getCsv = false;
+    get->add_flag("--all", getAll, "every parameter, from one listing read: K1=4<TAB>title lines");
+    get->add_flag("--csv", getCsv, "with --all: CSV with a header row item,title,value");
     auto* set = app.add_subcommand("set", "write parameters with one unlock, one save and one restart, each "
                                           "read back: set K1=2 K22=1 (or K1 2); -- before a value like -5");
     set->add_option("K=VALUE", words, "K<n>=VALUE");
@@ -829,7 +898,9 @@ int runCommandLine(int argc, char** argv)
             problem = readDiff(files, op);
         } else if (get->parsed()) {
             op.kind = Kind::Get;
-            problem = readNumbers(words, op.numbers);
+            op.all = getAll;
+            op.csv = getCsv;
+            problem = readGet(words, op);
         } else if (set->parsed()) {
             op.kind = Kind::Set;
             problem = readValues(words, op.values);
@@ -845,6 +916,8 @@ int runCommandLine(int argc, char** argv)
         if (!app.got_subcommand("ports"))
             operations.push_back(std::move(op));
     }
+    if (out.asJson && std::any_of(operations.begin(), operations.end(), [](const Operation& op) { return op.csv; }))
+        return usage(out, "--csv and --json: choose one");
     // Two files are compared without the motor: no port, no virtual motor.
     const bool noPort = operations.size() == 1 && operations.front().opensNoPort();
     if (noPort)

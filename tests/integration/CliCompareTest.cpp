@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -249,11 +251,85 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot write '{dir}/none/x.txt': no such folder"}),
     rowName);
 
-// A batch compares on its one connection.
-TEST_F(CliCompare, BatchComparesOnOneConnection)
+// Every parameter with its title from one listing read, in each format; K66
+// as the operator had it, not with the echo bit the tool sets meanwhile.
+struct AllCase {
+    const char* name;
+    const char* args;
+    const char* start;    // the output's first bytes: a header, then K1
+    const char* k3;       // K3, which has no title of its own
+    const char* k66[2];   // around K66's value
+    const char* per;      // what each row adds once
+    std::size_t perCount; // and how often
+};
+
+void PrintTo(const AllCase& c, std::ostream* os) { *os << c.name; }
+
+class GetAll : public CliCompare, public ::testing::WithParamInterface<AllCase> {};
+
+TEST_P(GetAll, ListsEveryParameterFromOneListingRead)
+{
+    const auto& c = GetParam();
+    // A title a CSV must quote.
+    std::string doc = dir.read("set/MotionParameterDoc.txt");
+    doc.replace(doc.find("K1 Resolution"), 13, "K1 Resolution, \"fine\"");
+    dir.write("set/MotionParameterDoc.txt", doc);
+    LiveMotor motor;
+    ASSERT_TRUE(motor.started());
+    const int k66 = motor.engine([](sim::MotorEngine& m) { return m.param(66); });
+    motor.clear();
+
+    const CliRun r = run(motor.port() + c.args);
+    ASSERT_EQ(r.code, 0) << errors();
+    EXPECT_EQ(r.out.rfind(c.start, 0), 0U) << r.out;
+    EXPECT_NE(r.out.find(c.k3), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.k66[0] + std::to_string(k66) + c.k66[1]), std::string::npos) << k66 << "\n" << r.out;
+    std::size_t rows = 0;
+    for (auto at = r.out.find(c.per); at != std::string::npos; at = r.out.find(c.per, at + 1))
+        ++rows;
+    EXPECT_EQ(rows, c.perCount);
+    // No parameter asked for on its own, past the identification's K66 and K91.
+    std::set<std::string> asked;
+    const std::regex single("K[0-9]+\\.1\r?");
+    for (const auto& line : motor.received()) {
+        if (std::regex_match(line, single))
+            asked.insert(line.substr(0, line.find('.')));
+    }
+    EXPECT_EQ(asked, (std::set<std::string>{"K66", "K91"}));
+    EXPECT_GE(motor.count("?90.1"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, GetAll,
+    ::testing::Values(AllCase{"Text",
+                              "get --all",
+                              "K1=1\tK1 Resolution, \"fine\"\nK2=1\tK2 Speed unit\n",
+                              "\nK3=10\t\n",
+                              {"\nK66=", "\tK66 Options\n"},
+                              "\n",
+                              99},
+                      AllCase{"Csv",
+                              "get --all --csv",
+                              "item,title,value\r\nK1,\"K1 Resolution, \"\"fine\"\"\",1\r\nK2,K2 Speed unit,1\r\n",
+                              "\nK3,,10\r\n",
+                              {"\nK66,K66 Options,", "\r\n"},
+                              "\r\n",
+                              100},
+                      AllCase{"Json",
+                              "--json get --all",
+                              R"([{"item":"K1","title":"K1 Resolution, \"fine\"","value":1},)",
+                              R"({"item":"K3","title":null,"value":10})",
+                              {R"({"item":"K66","title":"K66 Options","value":)", "}"},
+                              R"({"item":)",
+                              99}),
+    rowName);
+
+// A batch runs the new forms on its one connection.
+TEST_F(CliCompare, BatchComparesAndListsOnOneConnection)
 {
     LiveMotor motor;
-    dir.write("ops.txt", inDir("set K6=55\n"
+    dir.write("ops.txt", inDir("get --all\n"
+                               "set K6=55\n"
                                "diff --defaults --names --save {dir}/changed.txt\n"));
     const CliRun r = run(motor.port() + "--json batch {dir}/ops.txt");
     EXPECT_EQ(r.code, 1) << errors(); // a comparison found a difference
@@ -261,8 +337,9 @@ TEST_F(CliCompare, BatchComparesOnOneConnection)
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);)
         results.push_back(json::parse(line));
-    ASSERT_EQ(results.size(), 2U) << r.out;
-    EXPECT_EQ(results[1]["rows"], json::parse(R"([
+    ASSERT_EQ(results.size(), 3U) << r.out;
+    EXPECT_EQ(results[0].size(), 99U);
+    EXPECT_EQ(results[2]["rows"], json::parse(R"([
         {"item": "K6", "title": "K6 Test speed", "a": "55", "b": "100", "kind": "differs"}])"));
     EXPECT_EQ(dir.read("changed.txt"), "@K6.1=55\r\n");
     EXPECT_EQ(motor.count("?85.1"), 2); // one identification
@@ -292,6 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BatchLineCase{"TwoFiles", "diff a.txt b.txt", "diff FILE_A FILE_B needs no motor"},
                       BatchLineCase{"DefaultsAndAFile", "diff --defaults a.txt", "diff --defaults takes no FILE"},
                       BatchLineCase{"SaveWithoutFile", "diff --defaults --save", "--save needs a file"},
+                      BatchLineCase{"AllWithANumber", "get --all K6", "get --all takes no K<n>"},
                       BatchLineCase{"NamesOnGet", "get K6 --names", "only diff takes --defaults, --names and --save"}),
     rowName);
 
