@@ -36,7 +36,7 @@ listed_options() { "$cli" "$@" --help | grep -oE '^ +(-[a-z],)?--[a-z-]+' | sed 
 
 for command in $(listed_commands); do expect "$command" servotrim-cli ""; done
 for option in $(listed_options); do expect "$option" servotrim-cli --; done
-for command in restore batch; do
+for command in restore batch diff get; do
   for option in $(listed_options "$command"); do
     [ "$option" = --help ] || expect "$option" servotrim-cli "$command" --
   done
