@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -98,7 +99,60 @@ void commandTime(benchmark::State& state, const Figure& figure, double rate)
     state.counters["success_pct"] = 100.0 * succeeded / kSeeds;
 }
 
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// diff FILE beside a backup of the same motor, seed by seed on a clean line:
+// the comparison reads the listing as the backup does, so it should take no
+// longer (diff_vs_backup at most 1.05), in the line's time and on this
+// machine's clock alike.
+void diffBesideBackup(benchmark::State& state)
+{
+    std::vector<double> backupLine;
+    std::vector<double> diffLine;
+    std::vector<double> lineRatio;
+    std::vector<double> hostRatio;
+    for (auto _ : state) {
+        for (std::uint32_t seed = 1; seed <= kSeeds; ++seed) {
+            const auto timed = [seed](Command command, double& lineSeconds) {
+                StationRun run(seed * 7919U, data());
+                const auto start = std::chrono::steady_clock::now();
+                const auto r = run.run(command, data() / "backup.txt", data() / "out.txt");
+                const std::chrono::duration<double> host = std::chrono::steady_clock::now() - start;
+                lineSeconds = run.seconds();
+                const bool ok = r.code == cli::kOk || (command == Command::Diff && r.code == cli::kFailed);
+                return ok ? host.count() : -1.0;
+            };
+            double backupSeconds = 0;
+            double diffSeconds = 0;
+            const double backupHost = timed(Command::Backup, backupSeconds);
+            const double diffHost = timed(Command::Diff, diffSeconds);
+            if (backupHost <= 0 || diffHost <= 0)
+                continue;
+            backupLine.push_back(backupSeconds);
+            diffLine.push_back(diffSeconds);
+            lineRatio.push_back(diffSeconds / backupSeconds);
+            hostRatio.push_back(diffHost / backupHost);
+        }
+        state.SetIterationTime(medianOf(diffLine));
+    }
+    state.counters["backup_s"] = medianOf(backupLine);
+    state.counters["diff_s"] = medianOf(diffLine);
+    state.counters["diff_vs_backup"] = medianOf(lineRatio);
+    state.counters["host_diff_vs_backup"] = medianOf(hostRatio);
+    state.counters["success_pct"] = 100.0 * static_cast<double>(lineRatio.size()) / kSeeds;
+}
+
 const bool registered = [] {
+    benchmark::RegisterBenchmark("Command/diff_beside_backup/clean", diffBesideBackup)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
     for (const auto& figure : kFigures) {
         for (const double rate : {0.0, 1e-3}) {
             const std::string name = std::string("Command/") + figure.name + (rate == 0 ? "/clean" : "/1e-3");
