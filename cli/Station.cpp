@@ -829,9 +829,7 @@ std::string Station::title(int parameter)
         for (const auto& message : ui.messages)
             note("no parameter titles past this: " + message);
     }
-    const std::string& text = catalogue_->title(parameter);
-    // A document's bare "K3" names nothing the item does not.
-    return text == "K" + std::to_string(parameter) ? std::string() : text;
+    return catalogue_->title(parameter);
 }
 
 bool Station::settlePointRead()

@@ -202,7 +202,11 @@ const std::string& ParameterCatalogue::title(int parameter) const
 {
     static const std::string kNone;
     const auto slot = slotOf(parameter);
-    return slot ? entry(slot->group, slot->slot).title : kNone;
+    if (!slot)
+        return kNone;
+    const std::string& text = entry(slot->group, slot->slot).title;
+    // A bare "K3" names nothing the item does not.
+    return text == "K" + std::to_string(parameter) ? kNone : text;
 }
 
 const std::string& ParameterCatalogue::caption(int captionGroup, int box) const

@@ -71,7 +71,7 @@ public:
     // Entry 0 is the group's heading, entry k the parameter of slot k.
     const Entry& entry(int g, int k) const;
     // The title parameter n has in the tree ("K1 Resolution"); "" when no
-    // document gave it one.
+    // document gave it one, or only its number ("K3").
     const std::string& title(int parameter) const;
     // Caption of box (1..6) of caption group (1..3).
     const std::string& caption(int captionGroup, int box) const;

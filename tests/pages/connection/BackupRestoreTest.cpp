@@ -853,7 +853,7 @@ TEST_P(CompareLanguage, WithDefaultsListsTheNamedParametersThatDifferInTheOperat
     run(motor);
     ASSERT_EQ(ui.comparisons.size(), 1U);
     const auto view = window();
-    EXPECT_EQ(view.rows, rows({{"K1", c.title, "3", "4"}, {"K3", "K3", "9", "10"}}));
+    EXPECT_EQ(view.rows, rows({{"K1", c.title, "3", "4"}, {"K3", "", "9", "10"}}));
     EXPECT_EQ(view.count, "2 parameters differ");
     EXPECT_EQ(view.headings[3], "Defaults");
     EXPECT_FALSE(view.restorable);
@@ -937,7 +937,7 @@ TEST_P(CompareRestore, TellsItsResultInTheWindow)
     motor.lose["K5"] = c.lostWrites;
     run(motor);
     ASSERT_EQ(ui.comparisons.size(), 1U);
-    EXPECT_EQ(window().rows, rows({{"K5", "K5", "15", "77"}}));
+    EXPECT_EQ(window().rows, rows({{"K5", "", "15", "77"}}));
     EXPECT_TRUE(window().restorable);
 
     // Its question, then the restore's own (the listing's K91 is no type of

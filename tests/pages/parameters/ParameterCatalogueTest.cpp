@@ -151,6 +151,21 @@ TEST_F(Documents, BeforeLoadingOnlyTheBuiltInCaptionsExist)
     EXPECT_EQ(catalogue.entry(Catalogue::Motion, 1).title, "");
 }
 
+// A parameter's title as comparisons name it: the tree's, unless that only
+// repeats the number or no group holds the parameter.
+TEST_F(Documents, TitlesOfParameters)
+{
+    writeAll(0, "E-");
+    load();
+    EXPECT_EQ(catalogue.title(61), "E-K61");
+    EXPECT_EQ(catalogue.title(91), "");
+    EXPECT_EQ(catalogue.title(0), "");
+    Catalogue shipped;
+    shipped.loadDocuments(0, DataFolder{SERVOTRIM_DATA_DIR}, ui);
+    EXPECT_EQ(shipped.title(1), "K1 Resolution");
+    EXPECT_EQ(shipped.title(3), ""); // the document's title is a bare "K3"
+}
+
 TEST_F(Documents, LoadsTheSevenDocumentsOfTheLanguage)
 {
     writeAll(0, "E-");
