@@ -10,8 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-20}"
-targets=(line_assembly parse_number reply_readers sample_line restore_file point_file settings_file caption_file
-  parameter_docs)
+targets=(line_assembly parse_number reply_readers sample_line restore_file point_file compare_files settings_file
+  caption_file parameter_docs)
 build=build/fuzz
 findings="$build/findings"
 jobs="$(nproc 2>/dev/null || echo 2)"
@@ -23,7 +23,7 @@ cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 max_len() {
   case "$1" in
     line_assembly) echo 4096 ;;
-    restore_file | point_file | parameter_docs) echo 8192 ;;
+    restore_file | point_file | compare_files | parameter_docs) echo 8192 ;;
     caption_file | settings_file) echo 2048 ;;
     *) echo 512 ;;
   esac
