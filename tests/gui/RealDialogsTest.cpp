@@ -304,6 +304,8 @@ struct DefaultsCase {
     const char* answer; // the count line, or the box that says there are no defaults
 };
 
+void PrintTo(const DefaultsCase& c, std::ostream* os) { *os << c.name; }
+
 class CompareDefaults : public RealDialogs, public ::testing::WithParamInterface<DefaultsCase> {};
 
 // A motor as it leaves the factory holds its type's defaults.
