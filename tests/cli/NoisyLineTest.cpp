@@ -98,7 +98,8 @@ protected:
 
         // Whatever happened: the motor's echo option is as it was.
         EXPECT_EQ(run.line.engine.param(66), k66) << context;
-        const bool ok = r.code == kOk || (row.command == Command::Diff && r.code == kFailed);
+        const bool compares = row.command == Command::Diff || row.command == Command::DiffDefaults;
+        const bool ok = r.code == kOk || (compares && r.code == kFailed);
         if (!ok) {
             // Nothing saved but what was asked, and no file.
             const auto& after = run.line.engine.stored();
@@ -134,6 +135,12 @@ protected:
             EXPECT_EQ(keys, (std::vector<std::string>{"K3", "PN5"})) << context;
             break;
         }
+        // A factory motor holds its defaults: a damaged reading taken for a
+        // value would show as a row.
+        case Command::DiffDefaults:
+            EXPECT_EQ(r.code, kOk) << context;
+            EXPECT_EQ(r.rows, std::vector<std::string>{}) << context;
+            break;
         }
         return true;
     }
@@ -174,6 +181,7 @@ std::vector<Row> rows()
                                      {"Backup", Command::Backup},
                                      {"Restore", Command::Restore},
                                      {"Diff", Command::Diff},
+                                     {"DiffDefaults", Command::DiffDefaults},
                                      {"PointsSave", Command::PointsSave},
                                      {"PointsLoad", Command::PointsLoad}};
     static const std::pair<const char*, ByteFault> kinds[] = {

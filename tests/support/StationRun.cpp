@@ -83,6 +83,13 @@ CommandResult StationRun::run(Command command, const fs::path& input, const fs::
         case Command::Backup: r.code = station->backup(target.string()); break;
         case Command::Restore: r.code = station->restore(input.string()); break;
         case Command::Diff: r.code = station->diff(input.string(), r.differences); break;
+        case Command::DiffDefaults: {
+            cli::Compared compared;
+            r.code = station->diffDefaults(compared, {});
+            for (const auto& row : compared.result.rows)
+                r.rows.push_back(row.item + "=" + row.a.value_or("none") + "/" + row.b.value_or("none"));
+            break;
+        }
         case Command::PointsSave: r.code = station->savePoints(target.string()); break;
         case Command::PointsLoad: r.code = station->loadPoints(input.string()); break;
         }

@@ -17,7 +17,7 @@ namespace servotrim::testing {
 // One command of the command line on the virtual motor, in virtual time, on
 // a line that may flip, drop or double single bytes: what the noisy-line
 // tests and the command benchmark run.
-enum class Command { Identify, Get, Set, Backup, Restore, Diff, PointsSave, PointsLoad };
+enum class Command { Identify, Get, Set, Backup, Restore, Diff, DiffDefaults, PointsSave, PointsLoad };
 enum class ByteFault { Flip, Drop, Dup, Mixed };
 
 inline constexpr int kNewK3 = 4321;
@@ -28,6 +28,7 @@ struct CommandResult {
     bool connected = false;
     std::vector<int> values;                        // get K3 K23 K66
     std::vector<listing::Difference> differences{}; // diff
+    std::vector<std::string> rows{};                // diff --defaults: "K5=50/300"
     ConnectionPage::Controls identity{};            // as identified
 };
 
