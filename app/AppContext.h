@@ -20,6 +20,7 @@ struct AppContext {
     ConnectionState& connection;
     SettingsValues& settings;
     PageCoordination& coordination;
+    Homing& homing;
     SerialPort& port;
     Clock& clock;
     Ui& ui;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/ConnectionState.h"
+#include "app/Homing.h"
 #include "app/PageCoordination.h"
 #include "app/SettingsValues.h"
 #include "link/SerialPort.h"
@@ -10,12 +11,13 @@
 
 namespace servotrim {
 
-// Holds the three parts of the program's state; pages are handed the parts
-// they need through AppContext.
+// Holds the parts of the program's state; pages are handed the parts they
+// need through AppContext.
 struct AppState {
     ConnectionState connection;
     SettingsValues settings;
     PageCoordination coordination;
+    Homing homing;
 };
 
 // Keeps the port last opened in the settings, for the settings file. Returns

@@ -53,10 +53,6 @@ struct PageCoordination {
     std::int32_t parameterListRebuild = -1;
 
     // Motion page
-    bool homingActive = false;
-    std::int32_t homingTicks = 0;
-    std::int32_t homeBlinkTicks = 0;
-    bool homeBlinkOn = false;
     std::int32_t runRow = 0;
     std::int32_t motionPageEntered = 0;
 };

@@ -7,8 +7,9 @@ namespace servotrim {
 
 Runtime::Runtime(SerialDevice& device, Clock& clock, Ui& ui, const DataFolder& data)
     : port_(device, ring_),
-      context_{state.connection, state.settings, state.coordination, port_, clock, ui, data, AccessCodes{},
-               samples_,         router_}
+      context_{
+          state.connection, state.settings, state.coordination, state.homing, port_, clock, ui, data, AccessCodes{},
+          samples_,         router_}
 {
     keepOpenedPortIn(port_, state.settings);
 }

@@ -93,7 +93,7 @@ void MotionPage::tick()
     takeLines();
     if (transfer_.reading())
         transfer_.readStep();
-    if (model_.ctx.coordination.homingActive)
+    if (model_.ctx.homing.active())
         runs_.homeStep();
     if (runs_.allRunActive())
         runs_.blinkStep();
@@ -134,7 +134,6 @@ void MotionPage::enterPage()
     if (ctx.connection.motorType == MotorType::Pulse)
         ctx.ui.showMessage(kPulseType);
     ctx.coordination.motionPageEntered = 0;
-    runs_.onPageEntered();
     table_.selectPage(0);
     manual_.onPageEntered();
 }
@@ -185,7 +184,7 @@ void MotionPage::publish()
         shown.pending = transfer_.rowPending(static_cast<int>(r));
     }
     // The command page may have started or ended the home run both share.
-    controls.homeImage = model_.ctx.coordination.homingActive ? HomeImage::Homing : HomeImage::Normal;
+    controls.homeImage = model_.ctx.homing.active() ? HomeImage::Homing : HomeImage::Normal;
 }
 
 } // namespace servotrim

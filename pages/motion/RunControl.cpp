@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kBlinkEvery = 8;
 constexpr int kHomeBlinkTicks = 5;
-constexpr int kHomeQuietTicks = 20; // status replies this early cannot end a home run
 constexpr int kWatchFirstPoll = 3;
 constexpr int kSequenceSelectTick = 3;
 constexpr int kSequencePlayTick = 35;
@@ -28,13 +27,6 @@ RunControl::RunControl(MotionModel& model, Links links) : model_(model), links_(
 bool RunControl::runActive() const
 {
     return model_.ctx.coordination.runRow != 0 || allRunActive_ != 0 || pointZeroRun_ != 0;
-}
-
-void RunControl::onPageEntered()
-{
-    // A standstill seen before the tab was left must not end a home run the
-    // command page started meanwhile.
-    homeStatus_ = 0;
 }
 
 void RunControl::onTabLeft()
@@ -122,8 +114,7 @@ void RunControl::takeMonitorLine(std::string_view line)
 void RunControl::takeStatus(std::int32_t status)
 {
     model_.controls.statusWord = formatted("0x%04X", status);
-    if (!model_.ctx.coordination.homingActive || model_.ctx.coordination.homingTicks >= kHomeQuietTicks)
-        homeStatus_ = status;
+    model_.ctx.homing.takeStatus(status);
 
     const bool ready = (status & kServoNotReadyMask) == 0;
     links_.servoReported(ready);
@@ -368,8 +359,8 @@ void RunControl::haltRuns()
     model_.ctx.port.sendText(tql::kStop);
     model_.controls.message = kRunStop;
     showAll(true);
-    if (model_.ctx.coordination.homingActive)
-        endHome();
+    if (model_.ctx.homing.active())
+        model_.ctx.homing.end();
 }
 
 void RunControl::stopRun()
@@ -382,49 +373,26 @@ void RunControl::stopRun()
     links_.publish();
 }
 
-void RunControl::endHome()
-{
-    model_.ctx.coordination.homingActive = false;
-    model_.ctx.coordination.homingTicks = 0;
-    model_.ctx.coordination.homeBlinkOn = false;
-    model_.ctx.coordination.homeBlinkTicks = 0;
-    homeStatus_ = 0;
-}
-
 void RunControl::onHome()
 {
     if (model_.ctx.coordination.runRow != 0) {
         tell(kNoStop);
         return;
     }
-    if (model_.ctx.coordination.homingActive) {
-        model_.ctx.port.sendText(tql::kStop);
-        endHome();
-        model_.controls.message = kRunStop;
-    } else {
-        model_.ctx.port.sendText(tql::kHome);
-        endHome();
-        model_.ctx.coordination.homingActive = true;
-        model_.controls.message = kHomeRun;
-    }
+    const auto pressed = model_.ctx.homing.press(model_.ctx.port);
+    model_.controls.message = pressed == Homing::Pressed::Started ? kHomeRun : kRunStop;
     links_.publish();
 }
 
 void RunControl::homeStep()
 {
-    ++model_.ctx.coordination.homeBlinkTicks;
-    ++model_.ctx.coordination.homingTicks;
-    if (model_.ctx.coordination.homeBlinkTicks >= kHomeBlinkTicks) {
-        model_.ctx.coordination.homeBlinkTicks = 0;
-        model_.ctx.coordination.homeBlinkOn = !model_.ctx.coordination.homeBlinkOn;
-        model_.controls.message = model_.ctx.coordination.homeBlinkOn ? std::string(kHomeRun) : std::string();
+    switch (model_.ctx.homing.step(model_.ctx.port, kHomeBlinkTicks)) {
+    case Homing::Step::Running: break;
+    case Homing::Step::Blinked:
+        model_.controls.message = model_.ctx.homing.blinkOn() ? std::string(kHomeRun) : std::string();
+        break;
+    case Homing::Step::Ended: model_.controls.message = kRunStop; break;
     }
-    if ((homeStatus_ & kStandstillBit) != 0) {
-        endHome();
-        model_.controls.message = kRunStop;
-        return;
-    }
-    model_.ctx.port.sendText(tql::kAskStatus);
 }
 
 void RunControl::onZero() { model_.ctx.port.sendText(tql::kZero); }

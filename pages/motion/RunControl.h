@@ -73,8 +73,6 @@ public:
     // The repeat box: kept as typed; an all-run takes its count from here.
     void onRepeatEdited(std::string text);
 
-    // The tab was entered again.
-    void onPageEntered();
     // The operator's hand leaves the page's buttons: the tab was left, or
     // the program exits. A run under way stops; PLAY over all pages ends
     // wherever it stands.
@@ -124,7 +122,6 @@ private:
     void haltRuns();
     int firstEnabledRow(int from) const;
     int lastEnabledRow() const;
-    void endHome();
     void showRunPoint(std::string_view format, int point);
     void showAll(bool unlock);
 
@@ -142,7 +139,6 @@ private:
     int allRunRow_ = 0;
     int repeatDone_ = 1;
     int repeatCount_ = 1;
-    int homeStatus_ = 0;
     int ownBoxes_ = 0;
     // Points whose bad data was reported in this run: once is enough.
     std::set<int> reportedPoints_;

@@ -15,8 +15,6 @@ constexpr int kMostLinesPerTick = LineRing::kSlots + kLinesPerTick;
 constexpr int kMinShownLength = 3; // two characters and the CR
 constexpr int kClearAfterLines = 150;
 constexpr int kBlinkTicks = 4;
-constexpr int kHomingStatusDelay = 20; // status replies count for homing from this tick on
-constexpr std::int32_t kStandstillBit = 0x8;
 
 // Qt hands the editor's lines over separated by LF alone; the motor wants CR LF.
 std::u32string withCrLf(const std::u32string& text)
@@ -160,28 +158,9 @@ void CommandPage::onStop() { ctx_.port.sendText(tql::kStop); }
 
 void CommandPage::onHome()
 {
-    if (!ctx_.coordination.homingActive) {
-        ctx_.port.sendText(tql::kHome);
-        ctx_.coordination.homingActive = true;
-        ctx_.coordination.homingTicks = 0;
-        ctx_.coordination.homeBlinkTicks = 0;
-        pageStatus_ = 0; // an old standstill must not end the new run
-        controls_.marker.clear();
-        controls_.homePicture = HomePicture::Orange;
-    } else {
-        ctx_.port.sendText(tql::kStop);
-        endHoming();
-        pageStatus_ = 0;
-    }
-}
-
-void CommandPage::endHoming()
-{
-    ctx_.coordination.homingActive = false;
-    ctx_.coordination.homingTicks = 0;
-    ctx_.coordination.homeBlinkTicks = 0;
+    const auto pressed = ctx_.homing.press(ctx_.port);
     controls_.marker.clear();
-    controls_.homePicture = HomePicture::Black;
+    controls_.homePicture = pressed == Homing::Pressed::Started ? HomePicture::Orange : HomePicture::Black;
 }
 
 void CommandPage::onGain()
@@ -209,8 +188,8 @@ bool CommandPage::wantsTicks() const
         return true;
     if (ctx_.coordination.activePage != kPage || ctx_.coordination.gainWindowOpen)
         return ctx_.lines.owner() == lineConsumer_;
-    return ctx_.coordination.graphSampling || ctx_.coordination.homingActive ||
-           controls_.homePicture == HomePicture::Orange || ctx_.lines.owner() != lineConsumer_ || ctx_.lines.unread();
+    return ctx_.coordination.graphSampling || ctx_.homing.active() || controls_.homePicture == HomePicture::Orange ||
+           ctx_.lines.owner() != lineConsumer_ || ctx_.lines.unread();
 }
 
 void CommandPage::tick()
@@ -266,9 +245,7 @@ void CommandPage::readLines()
                 ctx_.connection.motorStatusWord = *status;
                 ctx_.connection.statusWordForWarning = *status;
                 ctx_.connection.statusWordForBusy = *status;
-                // The motor may still report the standstill from before the homing started.
-                if (!ctx_.coordination.homingActive || ctx_.coordination.homingTicks >= kHomingStatusDelay)
-                    pageStatus_ = *status;
+                ctx_.homing.takeStatus(*status);
             }
         }
         controls_.receivedLog += text;
@@ -298,19 +275,17 @@ void CommandPage::showLostLines()
 
 void CommandPage::stepHoming()
 {
-    if (ctx_.coordination.homingActive) {
-        ++ctx_.coordination.homingTicks;
-        ++ctx_.coordination.homeBlinkTicks;
-        if (ctx_.coordination.homeBlinkTicks >= kBlinkTicks) {
-            ctx_.coordination.homeBlinkTicks = 0;
-            ctx_.coordination.homeBlinkOn = !ctx_.coordination.homeBlinkOn;
-            controls_.marker = ctx_.coordination.homeBlinkOn ? std::string(kHomeMarker) : std::string();
-        }
-        if ((pageStatus_ & kStandstillBit) != 0) {
-            endHoming();
+    if (ctx_.homing.active()) {
+        switch (ctx_.homing.step(ctx_.port, kBlinkTicks)) {
+        case Homing::Step::Ended:
+            controls_.marker.clear();
+            controls_.homePicture = HomePicture::Black;
             return;
+        case Homing::Step::Blinked:
+            controls_.marker = ctx_.homing.blinkOn() ? std::string(kHomeMarker) : std::string();
+            break;
+        case Homing::Step::Running: break;
         }
-        ctx_.port.sendText(tql::kAskStatus);
         controls_.homePicture = HomePicture::Orange; // also for a run the motion page started
     } else if (controls_.homePicture == HomePicture::Orange) {
         // The motion page ended the run it shares with us.

@@ -93,7 +93,7 @@ public:
 
     // Copies of the page state, for the tests.
     int receivedLineCount() const { return receivedLineCount_; }
-    int pageStatus() const { return pageStatus_; }
+    int pageStatus() const { return ctx_.homing.status(); }
     const std::deque<std::string>& history() const { return history_; }
 
 private:
@@ -107,7 +107,6 @@ private:
     void showLostLines();
     void stepHoming();
     void syncLossCounters();
-    void endHoming();
 
     AppContext& ctx_;
     const LineRouter::Consumer lineConsumer_ = ctx_.lines.addConsumer();
@@ -118,7 +117,6 @@ private:
     bool captionsLoaded_ = false;
     int receivedLineCount_ = 0;
     int statusPollTicks_ = 0;
-    int pageStatus_ = 0;
     bool appendedThisTick_ = false;
 
     std::deque<std::string> history_;

@@ -193,7 +193,7 @@ TEST_F(Gui, CommandTabSendsTypedLinesShowsRepliesAndTracesTheTraffic)
     EXPECT_EQ(line->text(), "K20.1");
 
     QTest::mouseClick(find<QPushButton>(app, "homeButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !app.state().coordination.homingActive; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !app.state().homing.active(); }, 10000));
 
     const std::string trace = readFile(o.traceFile);
     EXPECT_NE(trace.find(" > K20.1\\r\\n"), std::string::npos) << trace;

@@ -42,6 +42,7 @@ protected:
     ConnectionState& connection = state.connection;
     SettingsValues& settings = state.settings;
     PageCoordination& coordination = state.coordination;
+    Homing& homing = state.homing;
 };
 
 } // namespace servotrim::testing

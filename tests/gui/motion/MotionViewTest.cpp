@@ -236,7 +236,7 @@ TEST_F(MotionPageFixture, RunButtonsAndQuickButtonsReachTheLogic)
     EXPECT_FALSE(cell("positionEdit", 3)->isReadOnly());
 
     QTest::mouseClick(child<QPushButton>("homeButton"), Qt::LeftButton);
-    EXPECT_TRUE(coordination.homingActive);
+    EXPECT_TRUE(homing.active());
     int gain = 0;
     int graph = 0;
     page.setGainWindowOpener([&] { ++gain; });

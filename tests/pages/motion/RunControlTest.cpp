@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/MainWindowLogic.h"
 #include "pages/parameters/GainTuning.h"
+#include "pages/terminal/CommandPage.h"
 #include "tests/pages/motion/MotionFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/WindowHooks.h"
@@ -470,7 +471,7 @@ TEST_F(Runs, StopEndsAnyRunAndAHomeRun)
     EXPECT_EQ(transcript.writes(), Lines{"].1\r\n"});
     EXPECT_FALSE(page.pointZeroRunning());
     EXPECT_FALSE(page.runWatched());
-    EXPECT_FALSE(coordination.homingActive);
+    EXPECT_FALSE(homing.active());
     EXPECT_EQ(c().homeImage, MotionPage::HomeImage::Normal);
 }
 
@@ -492,11 +493,29 @@ TEST_F(Runs, HomeEndsAtAStandstillReportedTwentyTicksAfterItsStart)
     run(5);
     EXPECT_EQ(c().message, "Home Run");
     run(5);
-    EXPECT_TRUE(coordination.homingActive); // standstill all along, but too early
+    EXPECT_TRUE(homing.active()); // standstill all along, but too early
     run(1);
-    EXPECT_FALSE(coordination.homingActive);
+    EXPECT_FALSE(homing.active());
     EXPECT_EQ(c().message, "Run Stop");
     EXPECT_EQ(c().homeImage, MotionPage::HomeImage::Normal);
+}
+
+// One origin return for the tool: started on the Command tab, the Motion Data
+// tab follows it to its end, and the Command tab's picture follows when shown.
+TEST_F(Runs, AHomeRunStartedOnTheCommandTabIsFollowedHere)
+{
+    CommandPage terminal(ctx);
+    terminal.onHome();
+    EXPECT_EQ(transcript.writes(), Lines{"|.1\r\n"});
+    EXPECT_EQ(terminal.controls().homePicture, CommandPage::HomePicture::Orange);
+    run(1);
+    EXPECT_EQ(c().homeImage, MotionPage::HomeImage::Homing);
+    run(Homing::kQuietTicks);
+    EXPECT_FALSE(homing.active()); // the standstill, once it counts
+    EXPECT_EQ(c().message, "Run Stop");
+    coordination.activePage = Tab::Command;
+    terminal.tick();
+    EXPECT_EQ(terminal.controls().homePicture, CommandPage::HomePicture::Black);
 }
 
 TEST_F(Runs, HomePressedTwiceStopsTheHomeRun)
@@ -506,7 +525,7 @@ TEST_F(Runs, HomePressedTwiceStopsTheHomeRun)
     transcript.clear();
     page.onHome();
     EXPECT_EQ(transcript.writes(), Lines{"].1\r\n"});
-    EXPECT_FALSE(coordination.homingActive);
+    EXPECT_FALSE(homing.active());
     EXPECT_EQ(c().message, "Run Stop");
 }
 
@@ -516,7 +535,7 @@ TEST_F(Runs, HomeWhileARowRunsIsRefusedAndZeroOnlySendsItsCommand)
     transcript.clear();
     page.onHome();
     EXPECT_EQ(ui.messages, Lines{"No STOP Error"});
-    EXPECT_FALSE(coordination.homingActive);
+    EXPECT_FALSE(homing.active());
     page.onZero();
     EXPECT_EQ(transcript.writes(), Lines{"|2.1\r\n"});
     EXPECT_EQ(coordination.runRow, 1);

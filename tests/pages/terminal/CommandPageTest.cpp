@@ -394,12 +394,12 @@ TEST_F(Terminal, ReadsAndSendsNothingOnAnotherTab)
 {
     coordination.activePage = Tab::Motion;
     coordination.graphSampling = true;
-    coordination.homingActive = true;
+    homing.press(port); // started elsewhere
     reply("OK\r");
     EXPECT_TRUE(writesOf([&] { ticks(page, 60); }).empty());
     EXPECT_FALSE(ring.empty()); // another page's lines
     EXPECT_EQ(c().receivedLog, "");
-    EXPECT_EQ(coordination.homingTicks, 0);
+    EXPECT_EQ(homing.ticks(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -450,12 +450,12 @@ TEST_F(Terminal, LossesWhileAnotherReaderDrainsAreNotShown)
 TEST_F(Terminal, HomeTwiceStartsAndStopsTheOriginReturn)
 {
     EXPECT_EQ(writesOf([&] { page.onHome(); }), Lines{"|.1\r\n"});
-    EXPECT_TRUE(coordination.homingActive);
+    EXPECT_TRUE(homing.active());
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Orange);
     ticks(page, 5);
     EXPECT_EQ(writesOf([&] { page.onHome(); }), Lines{"].1\r\n"});
-    EXPECT_FALSE(coordination.homingActive);
-    EXPECT_EQ(coordination.homingTicks, 0);
+    EXPECT_FALSE(homing.active());
+    EXPECT_EQ(homing.ticks(), 0);
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Black);
     EXPECT_EQ(c().marker, "");
     EXPECT_EQ(c().sentLog, "");
@@ -471,7 +471,7 @@ TEST_F(Terminal, OriginReturnAsksEveryTickBlinksAndEndsAtTheFirstLateStandstill)
         reply("Ux.1=8\r");
         const auto writes = writesOf([&] { page.tick(); });
         markers.push_back(c().marker);
-        if (!coordination.homingActive) {
+        if (!homing.active()) {
             endedAt = tick;
             EXPECT_TRUE(writes.empty());
         } else {
@@ -486,7 +486,7 @@ TEST_F(Terminal, OriginReturnAsksEveryTickBlinksAndEndsAtTheFirstLateStandstill)
     EXPECT_EQ(markers[11], "***");
     EXPECT_EQ(c().marker, "");
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Black);
-    EXPECT_EQ(coordination.homingTicks, 0);
+    EXPECT_EQ(homing.ticks(), 0);
     EXPECT_TRUE(writesOf([&] { ticks(page, 5); }).empty());
 }
 
@@ -496,17 +496,17 @@ TEST_F(Terminal, OriginReturnGoesOnWhileTheMotorMoves)
     ticks(page, 25);
     reply("Ux.1=1\r");
     ticks(page, 1);
-    EXPECT_TRUE(coordination.homingActive);
+    EXPECT_TRUE(homing.active());
     reply("Ux.1=9\r");
     ticks(page, 1);
-    EXPECT_FALSE(coordination.homingActive);
+    EXPECT_FALSE(homing.active());
 }
 
 TEST_F(Terminal, HomePictureFollowsAnOriginReturnEndedByTheMotionPage)
 {
     page.onHome();
     ticks(page, 3);
-    coordination.homingActive = false;
+    homing.end(); // the motion page ended it
     page.tick();
     EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Black);
     EXPECT_EQ(c().marker, "");
