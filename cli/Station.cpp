@@ -217,9 +217,13 @@ int Station::identifyAt(int baudIndex, bool first)
     // The page's own waits (the identity line, two seconds before K66 and
     // K91 are asked), then --timeout for their answers.
     const int ticks = kIdentifyOwnTicks + options_.timeoutMs / kTickMs;
-    tickUntil([this] { return page_->detectState() == 4 || state_.connection.noMotorFound; }, ticks,
-              // From the identity line on, the page has unlocked the motor.
-              [this] { touched_ = touched_ || page_->detectState() >= 2 || state_.connection.k66Read; });
+    tickUntil(
+        [this] {
+            return page_->detectState() == ConnectionPage::DetectState::Connected || state_.connection.noMotorFound;
+        },
+        ticks,
+        // From the identity line on, the page has unlocked the motor.
+        [this] { touched_ = touched_ || page_->unlockSent() || state_.connection.k66Read; });
     if (stopSignal().load() != 0)
         return interrupted("");
     if (portLost())

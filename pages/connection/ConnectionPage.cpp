@@ -92,8 +92,8 @@ void ConnectionPage::onOpenCom()
     controls_.serialText.clear();
     controls_.typeText.clear();
     controls_.firmwareText.clear();
-    detectRequest_ = 0;
-    detectState_ = 0;
+    detectRequest_ = DetectRequest::None;
+    detectState_ = DetectState::Idle;
 
     std::string_view failure = kOpenFailed;
     if (ctx_.port.isOpen()) {
@@ -113,7 +113,7 @@ void ConnectionPage::onOpenCom()
     ctx_.connection.motorType = std::nullopt;
 
     if (ctx_.port.isOpen()) {
-        detectRequest_ = 1;
+        detectRequest_ = DetectRequest::Requested;
     } else {
         ctx_.ui.showMessage(failure);
     }
@@ -154,13 +154,13 @@ bool ConnectionPage::wantsTicks() const
         return true;
     if (ctx_.coordination.activePage != Tab::Information)
         return ctx_.lines.owner() == lineConsumer_;
-    if (detectState_ == 4) {
+    if (detectState_ == DetectState::Connected) {
         return ctx_.coordination.wizardStep != WizardStep::Off || ctx_.coordination.backupRunning ||
-               ctx_.coordination.restoreRunning || detectRequest_ == 1;
+               ctx_.coordination.restoreRunning || detectRequest_ == DetectRequest::Requested;
     }
     // Detecting (or a state 0 that still has a flag to clear).
-    return detectState_ != 0 || detectRequest_ == 1 || ctx_.connection.noMotorFound ||
-           ctx_.coordination.backupRunning || ctx_.coordination.restoreRunning;
+    return detectState_ != DetectState::Idle || detectRequest_ == DetectRequest::Requested ||
+           ctx_.connection.noMotorFound || ctx_.coordination.backupRunning || ctx_.coordination.restoreRunning;
 }
 
 void ConnectionPage::tick()
@@ -179,7 +179,7 @@ void ConnectionPage::tick()
         return;
     }
 
-    if (detectState_ == 4 && ctx_.coordination.wizardStep != WizardStep::Off) {
+    if (detectState_ == DetectState::Connected && ctx_.coordination.wizardStep != WizardStep::Off) {
         stepWizard();
         if (ctx_.coordination.activePage != Tab::Information)
             return;
@@ -207,8 +207,8 @@ void ConnectionPage::checkPortLoss()
     if (losses == lossSeen_)
         return;
     lossSeen_ = losses;
-    detectRequest_ = 0;
-    detectState_ = 0;
+    detectRequest_ = DetectRequest::None;
+    detectState_ = DetectState::Idle;
     controls_.logoVariant = 0;
     // Without a port there is no motor: every page refuses what needs one.
     ctx_.connection.motorType = std::nullopt;
@@ -296,10 +296,10 @@ void ConnectionPage::stepWizard()
 
 void ConnectionPage::detect()
 {
-    if (detectRequest_ == 1) {
+    if (detectRequest_ == DetectRequest::Requested) {
         detectTicks_ = 0;
-        detectRequest_ = 2;
-        detectState_ = 1;
+        detectRequest_ = DetectRequest::Running;
+        detectState_ = DetectState::WaitingForIdentity;
         detectTimeout_ = 0;
         k66Taken_ = false;
         identityReading_.clear();
@@ -308,7 +308,7 @@ void ConnectionPage::detect()
         ctx_.connection.noMotorFound = false;
     }
 
-    if (detectState_ == 1 || detectState_ == 2) {
+    if (detectState_ == DetectState::WaitingForIdentity || detectState_ == DetectState::ReadingType) {
         if (++blinkTicks_ >= kBlinkTicks) {
             blinkTicks_ = 0;
             blinkImage_ ^= 1;
@@ -319,41 +319,41 @@ void ConnectionPage::detect()
     }
 
     switch (detectState_) {
-    case 0: ctx_.connection.noMotorFound = false; break;
-    case 1:
+    case DetectState::Idle: ctx_.connection.noMotorFound = false; break;
+    case DetectState::WaitingForIdentity:
         ++detectTicks_;
         if (detectTicks_ == kAskIdentityTick)
             ctx_.port.sendText(tql::kAskIdentity);
         ++detectTimeout_;
         scanIdentity();
         ++detectTimeout_;
-        if (detectState_ == 1 && detectTimeout_ >= kDetectTimeout) {
+        if (detectState_ == DetectState::WaitingForIdentity && detectTimeout_ >= kDetectTimeout) {
             detectTimeout_ = 0;
-            detectRequest_ = 0;
-            detectState_ = 0;
+            detectRequest_ = DetectRequest::None;
+            detectState_ = DetectState::Idle;
             ctx_.port.close();
             ctx_.connection.noMotorFound = true;
             controls_.logoVariant = 0;
             setStatus(kNoMotor);
         }
         break;
-    case 2:
+    case DetectState::ReadingType:
         ++detectTicks_;
         if (detectTicks_ >= kIdentifyAfter)
             identify();
         break;
-    case 3:
+    case DetectState::Identified:
         ctx_.lines.handBack(lineConsumer_); // identified: the replies belong to the other pages again
         controls_.logoVariant = 0;
         blinkImage_ = 0;
         setStatus("");
-        detectState_ = 4;
+        detectState_ = DetectState::Connected;
         detectTimeout_ = 0;
         if (ctx_.coordination.wizardStep == WizardStep::OpenCom)
             ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
         ctx_.connection.noMotorFound = false;
         break;
-    default: break;
+    case DetectState::Connected: break;
     }
 }
 
@@ -371,7 +371,7 @@ void ConnectionPage::scanIdentity()
             controls_.serialText = id->serial;
             controls_.firmwareText = id->firmware;
             detectTicks_ = 0;
-            detectState_ = 2;
+            detectState_ = DetectState::ReadingType;
             ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode));
             ctx_.clock.sleepMs(50);
         }
@@ -393,7 +393,7 @@ void ConnectionPage::identify()
             typeReading_ = std::string(text); // a first reading: the next quiet tick asks again
             return;
         }
-        detectState_ = 3;
+        detectState_ = DetectState::Identified;
         const MotorType motor = motorTypeFromK91(*type);
         ctx_.connection.motorType = motor;
         controls_.typeText = typeName(motor);

@@ -78,9 +78,17 @@ public:
     static std::string portItemText(const PortEntry& entry);
     static std::string typeName(MotorType motorType);
 
+    // Finding the motor after the port opened: its identity asked for, then
+    // (unlocked) its K66 and control type, then one tick to settle.
+    enum class DetectState { Idle, WaitingForIdentity, ReadingType, Identified, Connected };
+    // A detection asked for (OPEN COM, the wizard) and then under way.
+    enum class DetectRequest { None, Requested, Running };
+
     // Detection state, for the tests and the view.
-    int detectRequest() const { return detectRequest_; }
-    int detectState() const { return detectState_; }
+    DetectRequest detectRequest() const { return detectRequest_; }
+    DetectState detectState() const { return detectState_; }
+    // The write unlock went out: what the tool changed must be undone at exit.
+    bool unlockSent() const { return detectState_ >= DetectState::ReadingType; }
 
 private:
     void setStatus(std::string_view text, bool alert = false);
@@ -103,8 +111,8 @@ private:
 
     int comIndex_ = 0;
     int baudListIndex_ = 4;
-    int detectRequest_ = 0;
-    int detectState_ = 0;
+    DetectRequest detectRequest_ = DetectRequest::None;
+    DetectState detectState_ = DetectState::Idle;
     unsigned detectTicks_ = 0;
     int detectTimeout_ = 0;
     int blinkTicks_ = 0;

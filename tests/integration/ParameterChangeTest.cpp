@@ -39,7 +39,7 @@ public:
     {
         if (connection.onPageOpened() != ConnectionPage::OpenResult::Ok)
             return false;
-        return until([&] { return connection.detectState() == 4; }, 600);
+        return until([&] { return connection.detectState() == ConnectionPage::DetectState::Connected; }, 600);
     }
 
     // Ticks every page of the program until done() or the limit.

@@ -62,7 +62,8 @@ public:
     static bool connect(ConnectionPage& page, std::chrono::milliseconds period)
     {
         return page.onPageOpened() == ConnectionPage::OpenResult::Ok &&
-               tickUntil([&] { return page.detectState() == 4; }, 600, [&] { page.tick(); }, period);
+               tickUntil([&] { return page.detectState() == ConnectionPage::DetectState::Connected; }, 600,
+                         [&] { page.tick(); }, period);
     }
 
     static sim::SimOptions motorOfType(int controlType)

@@ -92,7 +92,7 @@ TEST_F(Connection, PageOpenListsPortsAndRatesAndConnectsToTheFirstPort)
     EXPECT_EQ(device.openedBauds, std::vector<int>{115200});
     EXPECT_EQ(transcript.events(), std::vector<std::string>{"wait 500"});
     EXPECT_EQ(connection.motorType, std::nullopt);
-    EXPECT_EQ(page.detectRequest(), 1);
+    EXPECT_EQ(page.detectRequest(), ConnectionPage::DetectRequest::Requested);
     page.tick();
     EXPECT_EQ(page.controls().captions, std::vector<std::string>{"Select Baudrate"});
 }
@@ -120,7 +120,7 @@ TEST_F(Connection, ReopenFailureAfterAnOpenPortIsError2)
     page.onOpenCom();
     EXPECT_EQ(transcript.events(), std::vector<std::string>{"wait 100"});
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Error2 Open RS232"});
-    EXPECT_EQ(page.detectRequest(), 0);
+    EXPECT_EQ(page.detectRequest(), ConnectionPage::DetectRequest::None);
 }
 
 TEST_F(Connection, SilentMotorAsksTwiceThenGivesUpAfter90Ticks)
@@ -146,7 +146,7 @@ TEST_F(Connection, SilentMotorAsksTwiceThenGivesUpAfter90Ticks)
     }
     // 250 ms and 1.525 s after the start; nothing after the time-out.
     EXPECT_EQ(askedAt, (std::vector<int>{10, 61}));
-    EXPECT_EQ(page.detectState(), 0);
+    EXPECT_EQ(page.detectState(), ConnectionPage::DetectState::Idle);
     EXPECT_EQ(page.controls().status, "No TQ8 found");
 }
 
@@ -176,7 +176,7 @@ TEST_F(Connection, IdentifiesADirectMotor)
     EXPECT_EQ(page.controls().idText, "ID.1=TQ8V2.10b #10002345");
     EXPECT_EQ(page.controls().serialText, "10002345");
     EXPECT_EQ(page.controls().firmwareText, "V2.10b");
-    EXPECT_EQ(page.detectState(), 2);
+    EXPECT_EQ(page.detectState(), ConnectionPage::DetectState::ReadingType);
 
     // Two seconds after the identity line it asks for K66 and K91, every tick until answered.
     EXPECT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 100), 80);
@@ -195,7 +195,7 @@ TEST_F(Connection, IdentifiesADirectMotor)
     EXPECT_EQ(connection.k66AtConnect, 1);
     EXPECT_FALSE(connection.k66EchoBitWasSet);
     ticks(page, 1);
-    EXPECT_EQ(page.detectState(), 4);
+    EXPECT_EQ(page.detectState(), ConnectionPage::DetectState::Connected);
     EXPECT_EQ(page.controls().status, "");
     ticks(page, 50);
     EXPECT_EQ(transcript.since(mark2).size(), 1u); // quiet once identified
