@@ -68,7 +68,7 @@ void ControlTypePage::onOpened()
 void ControlTypePage::resetProcedure()
 {
     // A page left during the safety check must not resume it on the next opening.
-    changeStep_ = 0;
+    changeStep_ = ChangeStep::Idle;
     changeTicks_ = 0;
     inputState_ = -1;
     failedChecks_ = 0;
@@ -89,7 +89,7 @@ void ControlTypePage::onTypeClicked(int type)
     if (type == kPulse || type == kIo || type == kDirect) {
         selectedType_ = type;
         // Not while the change runs, nor after it failed with the type written.
-        if (changeStep_ == 0 && writtenType_ < 0)
+        if (changeStep_ == ChangeStep::Idle && writtenType_ < 0)
             controls_.nextEnabled = true;
     }
     controls_.checkedType = selectedType_;
@@ -98,7 +98,7 @@ void ControlTypePage::onTypeClicked(int type)
 
 void ControlTypePage::onNext()
 {
-    if (!open_ || changeStep_ != 0 || !controls_.nextEnabled || !typeChosen())
+    if (!open_ || changeStep_ != ChangeStep::Idle || !controls_.nextEnabled || !typeChosen())
         return;
     // Checked before anything is written: a missing file would otherwise leave
     // the motor with a new type and none of its parameters.
@@ -108,7 +108,7 @@ void ControlTypePage::onNext()
         ctx_.ui.showMessage(kFileOpenError);
         return;
     }
-    changeStep_ = 1;
+    changeStep_ = ChangeStep::CheckingWiring;
     changeTicks_ = 0;
     controls_.nextEnabled = false;
 }
@@ -117,7 +117,7 @@ void ControlTypePage::onCancel()
 {
     if (!open_)
         return;
-    if (changeStep_ != 0) {
+    if (changeStep_ != ChangeStep::Idle) {
         ctx_.ui.showMessage(kTypeSaveWait);
         return;
     }
@@ -131,7 +131,7 @@ void ControlTypePage::onExit()
 {
     if (!open_)
         return;
-    if (changeStep_ != 0) {
+    if (changeStep_ != ChangeStep::Idle) {
         ctx_.ui.showMessage(kTypeSaveWait);
         return;
     }
@@ -144,7 +144,7 @@ void ControlTypePage::onEscape()
         return;
     // The safety check has written nothing yet and may never pass: Esc is the
     // way out. From the type write on, the motor is being changed.
-    if (changeStep_ > 1) {
+    if (changeStep_ != ChangeStep::Idle && changeStep_ != ChangeStep::CheckingWiring) {
         ctx_.ui.showMessage(kTypeSaveWait);
         return;
     }
@@ -171,7 +171,7 @@ void ControlTypePage::tick()
         if (const auto state = tql::readInputState(line.view()))
             inputState_ = *state;
     }
-    if (changeStep_ != 0)
+    if (changeStep_ != ChangeStep::Idle)
         stepChange();
 }
 
@@ -179,22 +179,22 @@ void ControlTypePage::stepChange()
 {
     ++changeTicks_;
     switch (changeStep_) {
-    case 1: safetyCheck(); break;
-    case 2:
+    case ChangeStep::CheckingWiring: safetyCheck(); break;
+    case ChangeStep::WritingType:
         if (changeTicks_ == 1) {
             controls_.warningEnabled = false;
             writtenType_ = selectedType_;
             ctx_.port.sendText(tql::writeControlType(ctx_.codes.writeUnlockCode, writtenType_));
         } else if (changeTicks_ == kTypeWrittenTicks) {
-            changeStep_ = 3;
+            changeStep_ = ChangeStep::SendingDefaults;
             changeTicks_ = 0;
         }
         break;
-    case 3:
+    case ChangeStep::SendingDefaults:
         if (changeTicks_ == 1) {
             if (!openParameterFile()) {
                 ctx_.ui.showMessage(kFileOpenError);
-                changeStep_ = 0; // NEXT stays disabled: the motor already has its new type
+                changeStep_ = ChangeStep::Idle; // NEXT stays disabled: the motor already has its new type
                 return;
             }
             setStatus(kParameterSend);
@@ -202,25 +202,25 @@ void ControlTypePage::stepChange()
             sendParameterLines();
         }
         break;
-    case 4:
+    case ChangeStep::Saving:
         if (changeTicks_ == kSaveTick) {
             ctx_.port.sendText(tql::kSave);
-            changeStep_ = 5;
+            changeStep_ = ChangeStep::Resetting;
             changeTicks_ = 0;
         }
         break;
-    case 5:
+    case ChangeStep::Resetting:
         if (changeTicks_ == kResetTick) {
             ctx_.port.sendText(tql::kReset);
             setStatus(kResetting);
         } else if (changeTicks_ == kEndTick) {
             setStatus(kEnd);
-            changeStep_ = 6;
+            changeStep_ = ChangeStep::Finishing;
             changeTicks_ = 0;
         }
         break;
-    case 6: finish(); break;
-    default: break;
+    case ChangeStep::Finishing: finish(); break;
+    case ChangeStep::Idle: break;
     }
 }
 
@@ -235,7 +235,7 @@ void ControlTypePage::safetyCheck()
         ctx_.port.sendText(tql::kAskInputState);
     } else if (changeTicks_ >= kJudgeTick) {
         if (inputState_ == kSafeInputState) {
-            changeStep_ = 2;
+            changeStep_ = ChangeStep::WritingType;
             changeTicks_ = 0;
             setAlert(false);
             controls_.warningVisible = false;
@@ -300,7 +300,7 @@ void ControlTypePage::sendParameterLines()
         const auto piece = nextPiece();
         if (!piece) {
             parameterFile_.close();
-            changeStep_ = 4;
+            changeStep_ = ChangeStep::Saving;
             changeTicks_ = 0;
             return;
         }
@@ -312,7 +312,7 @@ void ControlTypePage::finish()
 {
     ctx_.port.flushInput();
     controls_.nextEnabled = true;
-    changeStep_ = 0;
+    changeStep_ = ChangeStep::Idle;
     ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
     close();
 }

@@ -107,8 +107,12 @@ public:
     const Controls& controls() const { return controls_; }
     bool isOpen() const { return open_; }
 
+    // Where a type change stands: the wiring check (until the inputs read
+    // safe), the type written, the default file sent, saved, reset, done.
+    enum class ChangeStep { Idle, CheckingWiring, WritingType, SendingDefaults, Saving, Resetting, Finishing };
+
     // Procedure state, for the tests.
-    int changeStep() const { return changeStep_; }
+    ChangeStep changeStep() const { return changeStep_; }
     int selectedType() const { return selectedType_; }
 
 private:
@@ -135,7 +139,7 @@ private:
     bool open_ = false;
 
     int selectedType_ = -1;
-    int changeStep_ = 0;
+    ChangeStep changeStep_ = ChangeStep::Idle;
     int changeTicks_ = 0;
     int inputState_ = -1;
     int failedChecks_ = 0;

@@ -121,7 +121,8 @@ TEST(Wizard, TurnsADirectMotorIntoAnIoMotorOnceItsInputsAreFree)
         }
         if (typeTicks == 25) {
             // Still wired to a machine: nothing may have changed yet.
-            heldWhileWired = p.changeStep() == 1 && p.controls().status == ControlTypePage::kDisassemble &&
+            heldWhileWired = p.changeStep() == ControlTypePage::ChangeStep::CheckingWiring &&
+                             p.controls().status == ControlTypePage::kDisassemble &&
                              station.motor.withEngine([](sim::MotorEngine& e) { return e.param(91); }) == sim::kDirect;
             station.motor.withEngine([](sim::MotorEngine& e) { e.faults().inputState = 30; });
         }
@@ -168,7 +169,7 @@ TEST(Wizard, TurnsAnIoMotorIntoAPulseMotorAndSetsItsInputPulseType)
     WizardStation station(sim::kIo, 30);
     ASSERT_TRUE(station.connect());
     station.typePage = [](ControlTypePage& p) {
-        if (p.controls().nextEnabled && p.changeStep() == 0) {
+        if (p.controls().nextEnabled && p.changeStep() == ControlTypePage::ChangeStep::Idle) {
             p.onTypeClicked(ControlTypePage::kPulse);
             p.onNext();
         }

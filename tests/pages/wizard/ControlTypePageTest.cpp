@@ -151,7 +151,7 @@ TEST_F(TypeChange, UnsafeInputsHoldTheChangeWarnAndBlinkUntilTheMotorIsFree)
                                            !firstPicture, firstPicture}));
     for (const auto& w : transcript.writes())
         EXPECT_EQ(w.find("K91"), std::string::npos) << w;
-    EXPECT_EQ(page.changeStep(), 1);
+    EXPECT_EQ(page.changeStep(), ControlTypePage::ChangeStep::CheckingWiring);
 
     inputState = "30";
     EXPECT_EQ(ticksUntilSent("W.1=6049\r\nK91.1=2\r\n", 10), 4);
@@ -167,7 +167,7 @@ TEST_F(TypeChange, FileGoesOutFourLinesPerTick)
     page.onNext();
     ASSERT_EQ(ticksUntil([&] { return c().status == ControlTypePage::kParameterSend; }, 20), 11);
     std::vector<std::size_t> linesPerTick;
-    while (page.changeStep() == 3) {
+    while (page.changeStep() == ControlTypePage::ChangeStep::SendingDefaults) {
         const auto before = transcript.writes().size();
         page.tick();
         linesPerTick.push_back(transcript.writes().size() - before);
@@ -182,7 +182,7 @@ TEST_F(TypeChange, LongLinesGoInPiecesAndCrLfReadsAsLf)
     dir.write("Parameter/DirectTypePara.txt", longCommand + "\r\nK6.1=50\r\n\nK7.1=1");
     open();
     page.onNext();
-    ASSERT_GT(ticksUntil([&] { return page.changeStep() == 4; }, 30), 0);
+    ASSERT_GT(ticksUntil([&] { return page.changeStep() == ControlTypePage::ChangeStep::Saving; }, 30), 0);
     const auto writes = transcript.writes();
     ASSERT_GE(writes.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(writes.end() - 5, writes.end()),
@@ -246,7 +246,7 @@ TEST_F(TypeChange, AClickAfterTheTypeWriteKeepsTheFileOfTheTypeWritten)
     page.onNext();
     ASSERT_EQ(ticksUntilSent("W.1=6049\r\nK91.1=2\r\n", 10), 6);
     page.onTypeClicked(ControlTypePage::kPulse);
-    ASSERT_GT(ticksUntil([&] { return page.changeStep() == 4; }, 30), 0);
+    ASSERT_GT(ticksUntil([&] { return page.changeStep() == ControlTypePage::ChangeStep::Saving; }, 30), 0);
     const auto writes = transcript.writes();
     EXPECT_EQ(std::vector<std::string>(writes.end() - 2, writes.end()),
               (std::vector<std::string>{"K1.1=1\n\r\n", "K2.1=2\n\r\n"}));
@@ -277,7 +277,7 @@ TEST_P(TypeChangeNoChoice, NextStaysDisabledUntilATypeIsChosen)
     open();
     EXPECT_FALSE(c().nextEnabled);
     page.onNext();
-    EXPECT_EQ(page.changeStep(), 0);
+    EXPECT_EQ(page.changeStep(), ControlTypePage::ChangeStep::Idle);
     ticks(page, 20);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_TRUE(ui.messages.empty());
@@ -316,7 +316,7 @@ TEST_P(TypeChangeNoFile, NextRefusesBeforeWritingAnything)
         page.onTypeClicked(p.chosen);
     page.onNext();
     EXPECT_EQ(ui.messages, std::vector<std::string>{"DefaultParaFile Open Error"});
-    EXPECT_EQ(page.changeStep(), 0);
+    EXPECT_EQ(page.changeStep(), ControlTypePage::ChangeStep::Idle);
     EXPECT_TRUE(c().nextEnabled);
     ticks(page, 20);
     EXPECT_TRUE(transcript.events().empty());
@@ -341,7 +341,7 @@ TEST_F(TypeChange, FileGoneAfterTheTypeWriteEndsTheChangeWithNextDisabled)
     std::filesystem::remove(dir.path() / "Parameter/DirectTypePara.txt");
     ticks(page, 10);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"DefaultParaFile Open Error"});
-    EXPECT_EQ(page.changeStep(), 0);
+    EXPECT_EQ(page.changeStep(), ControlTypePage::ChangeStep::Idle);
     EXPECT_FALSE(c().nextEnabled);
     page.onTypeClicked(ControlTypePage::kPulse); // a new choice does not bring NEXT back
     EXPECT_FALSE(c().nextEnabled);
@@ -398,7 +398,7 @@ TEST_P(TypeChangeLeave, LeavesOnlyWhenNothingIsBeingWritten)
         coordination.wizardStep = WizardStep::ControlType;
         coordination.wizardStepStatus = WizardStepStatus::Shown;
         open();
-        EXPECT_EQ(page.changeStep(), 0);
+        EXPECT_EQ(page.changeStep(), ControlTypePage::ChangeStep::Idle);
         EXPECT_TRUE(c().nextEnabled);
         EXPECT_EQ(c().status, "");
         EXPECT_FALSE(c().warningVisible);
