@@ -228,14 +228,14 @@ void GraphWindowLogic::stop()
 
 void GraphWindowLogic::requestRestart()
 {
-    restartState_ = 1;
+    restartState_ = RestartState::StopPending;
     restartTicks_ = 0;
 }
 
 bool GraphWindowLogic::wantsTicks() const
 {
     return valueLabelsRequested_ || ctx_.settings.graphTimeScale != lastTimeScale_ || !statusShown_ ||
-           ctx_.connection.motorStatusWord != lastStatusShown_ || restartState_ != 0 ||
+           ctx_.connection.motorStatusWord != lastStatusShown_ || restartState_ != RestartState::Idle ||
            ctx_.coordination.graphPlotOnRequest || ctx_.coordination.graphStopRequest;
 }
 
@@ -258,19 +258,19 @@ void GraphWindowLogic::tick()
         controls_.errorColour = error.colour;
     }
 
-    if (restartState_ == 1) {
+    if (restartState_ == RestartState::StopPending) {
         if (ctx_.coordination.graphSampling) {
             if (++restartTicks_ >= kRestartTicks) {
-                restartState_ = 2;
+                restartState_ = RestartState::StartPending;
                 restartTicks_ = 0;
                 showPlotSwitch(false);
                 stop();
             }
         } else {
-            restartState_ = 0;
+            restartState_ = RestartState::Idle;
         }
-    } else if (restartState_ == 2 && ++restartTicks_ >= kRestartTicks) {
-        restartState_ = 0;
+    } else if (restartState_ == RestartState::StartPending && ++restartTicks_ >= kRestartTicks) {
+        restartState_ = RestartState::Idle;
         restartTicks_ = 0;
         showPlotSwitch(true);
         startWithFlush();
@@ -285,7 +285,7 @@ void GraphWindowLogic::tick()
         ctx_.coordination.graphStopRequest = false;
         // A request to stop never starts the stream: when it is already off
         // (a restart in between), only the pending restart is dropped.
-        restartState_ = 0;
+        restartState_ = RestartState::Idle;
         if (ctx_.coordination.graphSampling)
             onPlotSwitch();
     }
@@ -373,7 +373,7 @@ void GraphWindowLogic::onClose()
 {
     stop();
     // A restart still pending would start the stream behind a hidden window.
-    restartState_ = 0;
+    restartState_ = RestartState::Idle;
     ctx_.samples.clear();
     panel_.setPaused(false);
     controls_.paused = false;

@@ -151,7 +151,10 @@ public:
     const Controls& controls() const { return controls_; }
     bool created() const { return created_; }
     bool channelHidden(int channel) const { return panel_.channelHidden(channel); }
-    int restartState() const { return restartState_; }
+    // A change of what is sampled restarts the sampling: its stop is sent,
+    // then after a pause its start.
+    enum class RestartState { Idle, StopPending, StartPending };
+    RestartState restartState() const { return restartState_; }
 
 private:
     void initialise();
@@ -173,7 +176,7 @@ private:
     PictureWriter pictureWriter_;
 
     bool created_ = false;
-    int restartState_ = 0; // 0 idle, 1 stop pending, 2 start pending
+    RestartState restartState_ = RestartState::Idle;
     int restartTicks_ = 0;
     bool statusShown_ = false;
     std::int32_t lastStatusShown_ = -1;

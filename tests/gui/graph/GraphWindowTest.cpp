@@ -72,7 +72,7 @@ TEST_F(GraphWindowFixture, ControlsReachTheLogic)
     kinds->setFocus();
     QTest::keyClick(kinds, Qt::Key_Down); // "Current current" -> "Load factor"
     EXPECT_EQ(settings.graphChannel2Quantity, 7);
-    EXPECT_EQ(graph.restartState(), 1);
+    EXPECT_EQ(graph.restartState(), GraphWindowLogic::RestartState::StopPending);
 
     auto* ch1 = child<QPushButton>("channelButton1");
     QTest::mouseClick(ch1, Qt::LeftButton);

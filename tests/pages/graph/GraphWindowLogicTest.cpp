@@ -188,7 +188,7 @@ TEST_F(Graph, LoadFactorOnCh2WhileSamplingStopsThenRestartsWithIt)
     EXPECT_EQ(tickEvents(), startWithFlush(2, 4, 7, 8, 25)); // 50 ms after that
     EXPECT_TRUE(c().plotOn);
     EXPECT_TRUE(coordination.graphSampling);
-    EXPECT_EQ(graph.restartState(), 0);
+    EXPECT_EQ(graph.restartState(), GraphWindowLogic::RestartState::Idle);
 }
 
 struct ButtonCase {
@@ -250,7 +250,7 @@ TEST_F(Graph, StopRequestNeverStartsTheStream)
     ticks(graph, 6);
     EXPECT_EQ(transcript.writes(), Events{kStopAndSave});
     EXPECT_FALSE(coordination.graphSampling);
-    EXPECT_EQ(graph.restartState(), 0);
+    EXPECT_EQ(graph.restartState(), GraphWindowLogic::RestartState::Idle);
 }
 
 TEST_F(Graph, StopRequestWhileSamplingSwitchesThePlotOff)
