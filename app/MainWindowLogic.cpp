@@ -80,7 +80,7 @@ Tab MainWindowLogic::onTabChange(Tab a)
         latch();
         closeList();
         sendAccess(tql::kLock);
-        ctx_.coordination.motionPageEntered = -1;
+        ++ctx_.coordination.motionTabEntries;
         ctx_.coordination.activePage = Tab::Motion;
         break;
     case Tab::Command:

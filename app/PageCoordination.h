@@ -54,7 +54,9 @@ struct PageCoordination {
 
     // Motion page
     std::int32_t runRow = 0;
-    std::int32_t motionPageEntered = 0;
+    // Entries of the Motion Data tab so far (the main window's count): the
+    // page reads its first table page once per entry.
+    std::int32_t motionTabEntries = 0;
 };
 
 } // namespace servotrim

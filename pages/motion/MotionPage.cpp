@@ -87,7 +87,7 @@ void MotionPage::tick()
         manual_.letGoOfJog();
         return;
     }
-    if (model_.ctx.coordination.motionPageEntered == -1)
+    if (entryPending())
         enterPage();
 
     takeLines();
@@ -133,7 +133,7 @@ void MotionPage::enterPage()
         ctx.port.sendText(tql::writeAccess(ctx.codes.secondAccessCode));
     if (ctx.connection.motorType == MotorType::Pulse)
         ctx.ui.showMessage(kPulseType);
-    ctx.coordination.motionPageEntered = 0;
+    entriesSeen_ = ctx.coordination.motionTabEntries;
     table_.selectPage(0);
     manual_.onPageEntered();
 }

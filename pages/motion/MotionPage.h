@@ -90,6 +90,8 @@ public:
     void blankCells() { table_.blankCells(); }
     bool questionOpen() const { return table_.questionOpen(); }
     int readingPage() const { return transfer_.readingPage(); }
+    // The tab was entered and the page has not taken that entry yet.
+    bool entryPending() const { return entriesSeen_ != model_.ctx.coordination.motionTabEntries; }
     bool dumpActive() const { return files_.dumpActive(); }
     bool jogRunning() const { return manual_.jogRunning(); }
     bool allRunActive() const { return runs_.allRunActive(); }
@@ -117,6 +119,7 @@ private:
     void publish();
 
     MotionModel model_;
+    std::int32_t entriesSeen_ = 0; // the tab entries the page has taken
     const LineRouter::Consumer lineConsumer_ = model_.ctx.lines.addConsumer();
     PointTransfer transfer_;
     PointTable table_;

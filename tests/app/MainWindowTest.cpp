@@ -163,7 +163,7 @@ TEST_F(MainWindow, MotionEntrySetsTheEntryFlag)
 {
     connection.motorType = MotorType::Io;
     dlg.onTabChange(Tab::Motion);
-    EXPECT_EQ(coordination.motionPageEntered, -1);
+    EXPECT_EQ(coordination.motionTabEntries, 1);
 }
 
 TEST_F(MainWindow, StopActionWithoutAMotionPageSendsStop)

@@ -59,7 +59,7 @@ protected:
 
     void enter()
     {
-        coordination.motionPageEntered = -1;
+        ++coordination.motionTabEntries;
         for (int i = 0; i < 40 && (i == 0 || page.readingPage() != 0); ++i)
             run(1);
         transcript.clear();
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(MotionPageFixture, ShowsTheReadGreyingRowsUntilTheyAreIn)
 {
-    coordination.motionPageEntered = -1;
+    ++coordination.motionTabEntries;
     run(1);
     EXPECT_TRUE(cell("positionEdit", 3)->styleSheet().contains(QStringLiteral("background")));
     EXPECT_EQ(cell("positionEdit", 3)->text(), QString());

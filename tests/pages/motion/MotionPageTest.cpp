@@ -266,10 +266,10 @@ TEST_P(MotionEntry, ReadsPageZeroLaidOutForTheMotorType)
 {
     const auto& p = GetParam();
     connection.motorType = p.motorType;
-    coordination.motionPageEntered = -1;
+    ++coordination.motionTabEntries;
     run(1);
     EXPECT_EQ(transcript.writes(), p.firstTick);
-    EXPECT_EQ(coordination.motionPageEntered, 0);
+    EXPECT_FALSE(page.entryPending());
     EXPECT_EQ(ui.messages, p.messages);
     EXPECT_EQ(c().rows[8].visible, p.row8);
     EXPECT_EQ(c().pageButtons[0].caption, p.firstCaption);
@@ -324,14 +324,14 @@ INSTANTIATE_TEST_SUITE_P(Types, MotionEntry,
 
 TEST_F(Motion, DoesNothingWhileAnotherTabOrTheGainWindowHasTheLine)
 {
-    coordination.motionPageEntered = -1;
+    ++coordination.motionTabEntries;
     coordination.activePage = Tab::Command;
     run(3);
     coordination.activePage = MotionPage::kPage;
     coordination.gainWindowOpen = true;
     run(3);
     EXPECT_TRUE(transcript.events().empty());
-    EXPECT_EQ(coordination.motionPageEntered, -1);
+    EXPECT_TRUE(page.entryPending());
     coordination.gainWindowOpen = false;
     run(1);
     EXPECT_EQ(queries(), std::vector<int>{0});
@@ -365,7 +365,7 @@ TEST_F(Motion, EveryEntryReadsAfreshAfterAskingAboutEdits)
     coordination.activePage = Tab::Command; // away and back
     run(2);
     coordination.activePage = MotionPage::kPage;
-    coordination.motionPageEntered = -1;
+    ++coordination.motionTabEntries;
     ui.dataChangeAnswers = {DataChangeChoice::Cancel};
     run(1);
     ASSERT_EQ(ui.dataChangeMessages.size(), 1u);

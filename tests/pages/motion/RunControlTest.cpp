@@ -439,7 +439,7 @@ TEST_P(SequenceHandOff, EndsTheRunWhereItStands)
     coordination.exitRequested = false;
     if (coordination.activePage != MotionPage::kPage) {
         coordination.activePage = MotionPage::kPage;
-        coordination.motionPageEntered = -1;
+        ++coordination.motionTabEntries;
     }
     transcript.clear();
     run(120);
@@ -645,7 +645,7 @@ TEST_F(Runs, MonitorLinesFillTheirBoxes)
 TEST_F(Runs, EntryAsksTestSpeedAndUnitsUntilAnswered)
 {
     answerStatus = false;
-    coordination.motionPageEntered = -1;
+    ++coordination.motionTabEntries;
     transcript.clear();
     run(40);
     const auto writes = transcript.writes();
@@ -683,7 +683,7 @@ TEST_P(K6Reply, MovesTheSliderAndIsSentBackOnlyWhenItDiffers)
     answerStatus = false;
     if (!GetParam().chosen.empty())
         page.onTestSpeedEdited(GetParam().chosen);
-    coordination.motionPageEntered = -1;
+    ++coordination.motionTabEntries;
     runUntilRead();
     transcript.clear();
     reply(GetParam().reply);
@@ -1043,7 +1043,6 @@ TEST_P(JogLetGo, StopsTheJogAtOnceAndStartsNoOtherWhileTheButtonStaysDown)
 
     // Back on the page with the button still seen down: nothing starts.
     coordination.activePage = MotionPage::kPage;
-    coordination.motionPageEntered = 0;
     coordination.exitRequested = false;
     coordination.gainWindowOpen = false;
     transcript.clear();
