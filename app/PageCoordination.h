@@ -23,39 +23,43 @@ enum class ParameterView { NotYetShown, Closed, List };
 enum class GainReadState { Requested, Reading, Read, PpiChosen, TuninglessChosen };
 
 // How the main window, the pages, the dialogs and the wizard coordinate.
-// Window thread only; pages poll what they need.
+// Window thread only; pages poll what they need. Each field says who writes
+// it; those with more than one writer are requests still to become calls.
+// The origin return lives in Homing, its only writer.
 struct PageCoordination {
     // Navigation and exit
-    Tab activePage = Tab::Information;
-    bool exitRequested = false;
-    bool languageChanged = false;
+    Tab activePage = Tab::Information; // MainWindowLogic
+    bool exitRequested = false;        // MainWindowLogic, LanguageSelect
+    bool languageChanged = false;      // LanguageSelect
 
     // Graph sampling
-    bool graphSampling = false;
+    bool graphSampling = false; // GraphWindowLogic
+    // Set by MainWindowLogic, BackupRestore, PointFiles, ParameterList; taken
+    // by GraphWindowLogic.
     bool graphStopRequest = false;
-    bool graphPlotOnRequest = false;
+    bool graphPlotOnRequest = false; // GraphWindowLogic
 
-    // Initial setting wizard
+    // Initial setting wizard: ConnectionPage and the wizard pages
     WizardStep wizardStep = WizardStep::Off;
     WizardStepStatus wizardStepStatus = WizardStepStatus::Pending;
     // Grows with every "Start Initial Setting": a wizard page's query-once
     // flag holds within one run, so a new run reads the motor afresh.
-    std::int32_t wizardRun = 0;
+    std::int32_t wizardRun = 0; // ConnectionPage
 
     // Long operations
-    bool backupRunning = false;
-    bool restoreRunning = false;
+    bool backupRunning = false;  // BackupRestore
+    bool restoreRunning = false; // BackupRestore
 
     // Parameter page and gain window
-    bool gainWindowOpen = false;
-    GainReadState gainReadState = GainReadState::Requested;
-    ParameterView parameterView = ParameterView::NotYetShown;
-    std::int32_t parameterListRebuild = -1;
+    bool gainWindowOpen = false;                              // GainTuning
+    GainReadState gainReadState = GainReadState::Requested;   // GainTuning
+    ParameterView parameterView = ParameterView::NotYetShown; // MainWindowLogic, ParameterList, ParameterTab
+    std::int32_t parameterListRebuild = -1;                   // GainTuning, ParameterList, ParameterTab
 
     // Motion page
-    std::int32_t runRow = 0;
-    // Entries of the Motion Data tab so far (the main window's count): the
-    // page reads its first table page once per entry.
+    std::int32_t runRow = 0; // RunControl
+    // Entries of the Motion Data tab so far (MainWindowLogic): the page
+    // reads its first table page once per entry.
     std::int32_t motionTabEntries = 0;
 };
 
