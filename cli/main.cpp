@@ -383,7 +383,7 @@ std::optional<std::string> parseOperation(std::vector<std::string> words, Operat
         return oneFile(Kind::Restore);
     if (command == "diff") {
         op.kind = Kind::Diff;
-        if (const auto problem = readDiff(words, op))
+        if (auto problem = readDiff(words, op))
             return problem;
         if (op.opensNoPort())
             return "diff FILE_A FILE_B needs no motor: run it on its own, not in a batch";
