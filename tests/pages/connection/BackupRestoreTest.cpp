@@ -106,11 +106,11 @@ protected:
         }
     }
 
-    // Ticks with the motor on the line until the backup, restore or check
-    // ended, or maxTicks passed.
+    // Ticks with the motor on the line until the backup, restore, check or a
+    // comparison's read ended, or maxTicks passed.
     void run(ListingMotor& motor, int maxTicks = 1500)
     {
-        for (int i = 0; i < maxTicks && page.backupRestore().busy(); ++i) {
+        for (int i = 0; i < maxTicks && (page.backupRestore().busy() || page.comparison().reading()); ++i) {
             if (const auto bytes = motor.nextTick(); !bytes.empty())
                 reply(bytes);
             const auto mark = transcript.size();
@@ -801,16 +801,8 @@ protected:
     // ended without it) or a restore from it ended.
     void run(ListingMotor& motor, int maxTicks = 1500)
     {
-        for (int i = 0; i < maxTicks && (page.backupRestore().busy() || page.comparison().reading()); ++i) {
-            if (const auto bytes = motor.nextTick(); !bytes.empty())
-                reply(bytes);
-            const auto mark = transcript.size();
-            page.tick();
-            ui.step();
-            for (const auto& e : transcript.since(mark))
-                motor.take(e);
-        }
-        page.tick();
+        BackupRestoreTest::run(motor, maxTicks);
+        page.tick(); // a read that ended opens the window on the next tick
         ui.step();
     }
     ComparisonSession::View window() const
