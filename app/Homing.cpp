@@ -37,6 +37,11 @@ Homing::Step Homing::step(SerialPort& port, int blinkTicks)
 {
     if (!active_)
         return Step::Ended;
+    // Nothing reaches the motor or comes back: the run cannot be followed.
+    if (!port.isOpen()) {
+        end();
+        return Step::Ended;
+    }
     ++ticks_;
     bool blinked = false;
     if (++blinkTicks_ >= blinkTicks) {

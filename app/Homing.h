@@ -33,7 +33,8 @@ public:
     void takeStatus(std::int32_t status);
 
     // One tick of the tab that shows it: the blink turns every blinkTicks;
-    // at the motor's standstill it ends, else the status is asked for.
+    // at the motor's standstill or with the port lost it ends, else the
+    // status is asked for.
     enum class Step { Running, Blinked, Ended };
     Step step(SerialPort& port, int blinkTicks);
 

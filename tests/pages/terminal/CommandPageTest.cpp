@@ -502,6 +502,20 @@ TEST_F(Terminal, OriginReturnGoesOnWhileTheMotorMoves)
     EXPECT_FALSE(homing.active());
 }
 
+// An unplugged cable must not leave "Home Run" blinking for ever.
+TEST_F(Terminal, OriginReturnEndsWhenThePortIsLost)
+{
+    page.onHome();
+    ticks(page, 3);
+    device.hangUp();
+    drain();
+    ASSERT_FALSE(port.isOpen());
+    ticks(page, 1);
+    EXPECT_FALSE(homing.active());
+    EXPECT_EQ(c().homePicture, CommandPage::HomePicture::Black);
+    EXPECT_EQ(c().marker, "");
+}
+
 TEST_F(Terminal, HomePictureFollowsAnOriginReturnEndedByTheMotionPage)
 {
     page.onHome();
