@@ -8,12 +8,6 @@ namespace servotrim {
 
 MainWindowLogic::MainWindowLogic(AppContext& ctx, Hooks hooks) : ctx_(ctx), hooks_(std::move(hooks)) {}
 
-void MainWindowLogic::latch()
-{
-    if (ctx_.coordination.graphSampling)
-        ctx_.coordination.graphStopRequest = true;
-}
-
 void MainWindowLogic::sendAccess(std::string_view text)
 {
     ctx_.port.sendText(text);
@@ -21,23 +15,11 @@ void MainWindowLogic::sendAccess(std::string_view text)
     ctx_.port.flushInput();
 }
 
-void MainWindowLogic::stopPoints()
+template <class Event>
+void MainWindowLogic::tellPages(Event event)
 {
-    // The motion page knows what it has under way.
-    if (hooks_.stopPoints) {
-        hooks_.stopPoints();
-    } else if (ctx_.coordination.runRow != 0) {
-        ctx_.port.sendText(tql::kStop);
-    }
-}
-
-void MainWindowLogic::closeList()
-{
-    if (ctx_.coordination.parameterView != ParameterView::List)
-        return;
-    ctx_.coordination.parameterView = ParameterView::Closed;
-    if (hooks_.closeList)
-        hooks_.closeList();
+    for (PageLifecycle* page : pages_)
+        event(*page);
 }
 
 Tab MainWindowLogic::returnToTab(Tab t)
@@ -49,9 +31,6 @@ Tab MainWindowLogic::returnToTab(Tab t)
 
 Tab MainWindowLogic::onTabChange(Tab a)
 {
-    // First of all: a jog held on the motion tab must not outlive it.
-    if (ctx_.coordination.activePage == Tab::Motion && a != Tab::Motion && hooks_.letGoOfJog)
-        hooks_.letGoOfJog();
     if (ctx_.coordination.exitRequested && exitTicks_ >= 2) // leaving: nothing more goes out
         return ctx_.coordination.activePage == Tab::Exiting ? Tab::Information : ctx_.coordination.activePage;
     if (a != Tab::Information && !ctx_.connection.motorType) {
@@ -62,46 +41,41 @@ Tab MainWindowLogic::onTabChange(Tab a)
         ctx_.ui.showMessage(kPulseNoPoints);
         return ctx_.coordination.activePage;
     }
-    switch (a) {
-    case Tab::Information:
-        latch();
-        sendAccess(tql::kLock);
-        ctx_.coordination.activePage = Tab::Information;
-        stopPoints();
-        closeList();
-        break;
-    case Tab::Parameter:
-        latch();
-        sendAccess(tql::writeAccess(ctx_.codes.writeUnlockCode));
-        ctx_.coordination.activePage = Tab::Parameter;
-        stopPoints();
-        break;
-    case Tab::Motion:
-        latch();
-        closeList();
-        sendAccess(tql::kLock);
-        ++ctx_.coordination.motionTabEntries;
-        ctx_.coordination.activePage = Tab::Motion;
-        break;
-    case Tab::Command:
-        stopPoints();
-        latch();
-        closeList();
-        sendAccess(tql::kLock);
-        ctx_.coordination.activePage = Tab::Command;
-        break;
-    case Tab::Exiting: return ctx_.coordination.activePage;
-    }
+    if (a == Tab::Exiting)
+        return ctx_.coordination.activePage;
+    const TabSwitch change{ctx_.coordination.activePage, a};
+    tellPages([change](PageLifecycle& page) { page.beforeTabSwitch(change); });
+    // Only the parameter tab may write to the motor.
+    sendAccess(a == Tab::Parameter ? tql::writeAccess(ctx_.codes.writeUnlockCode) : std::string(tql::kLock));
+    ctx_.coordination.activePage = a;
+    tellPages([change](PageLifecycle& page) { page.afterTabSwitch(change); });
     return a;
 }
 
 void MainWindowLogic::onExitRequested()
 {
-    if (hooks_.letGoOfJog)
-        hooks_.letGoOfJog();
-    if (!ctx_.coordination.exitRequested && hooks_.exiting)
-        hooks_.exiting();
+    if (!ctx_.coordination.exitRequested)
+        tellPages([](PageLifecycle& page) { page.onExitStarted(); });
     ctx_.coordination.exitRequested = true;
+}
+
+void MainWindowLogic::onDialogShowing()
+{
+    tellPages([](PageLifecycle& page) { page.onDialogShowing(); });
+}
+
+void MainWindowLogic::onFocusLost()
+{
+    tellPages([](PageLifecycle& page) { page.onFocusLost(); });
+}
+
+void MainWindowLogic::noticePortLoss()
+{
+    const auto losses = ctx_.port.lossCount();
+    if (losses == lossesTold_)
+        return;
+    lossesTold_ = losses;
+    tellPages([](PageLifecycle& page) { page.onPortLost(); });
 }
 
 void MainWindowLogic::onLanguageDialogClosed() { afterLanguageDialog(ctx_.coordination); }

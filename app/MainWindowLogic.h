@@ -2,17 +2,20 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "app/PageLifecycle.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace servotrim {
 
 // The main window's logic: tab changes with the write-access switching, the
 // exit sequence, and the menu's language rule. The Qt window forwards events
-// here and shows the tab this returns.
+// here and shows the tab this returns; the pages hear of each event that
+// takes the operator's hand away through their PageLifecycle.
 class MainWindowLogic {
 public:
     static constexpr std::string_view kTitle = "ServotrimV1";
@@ -27,21 +30,26 @@ public:
     static constexpr int kK66ResendRounds = 3;
     static constexpr int kK66CheckTicks = 300;
 
-    // What the other pages do on a tab change; each may be left empty.
+    // What the exit asks of the program; may be left empty.
     struct Hooks {
-        std::function<void()> stopPoints; // the motion page's runs stop: its tab is left
-        std::function<void()> closeList;  // close the full parameter list
         std::function<void()> writeSettings;
-        std::function<void()> letGoOfJog; // the motion page's jog buttons are out of reach
-        std::function<void()> exiting;    // the exit was asked for: runs stop
     };
 
     MainWindowLogic(AppContext& ctx, Hooks hooks);
+
+    // Told of every event below from now on, after the pages added before.
+    void addPage(PageLifecycle& page) { pages_.push_back(&page); }
 
     // Returns the tab to show (a, or the tab to return to after a refusal).
     Tab onTabChange(Tab a);
     // EXIT, the close box and Escape.
     void onExitRequested();
+    // A box, chooser or window is about to show.
+    void onDialogShowing();
+    // The keyboard focus left the main window.
+    void onFocusLost();
+    // Before every page beat: a port lost since the last is told to the pages.
+    void noticePortLoss();
     // After the language dialog closed.
     void onLanguageDialogClosed();
     // Every 10 ms; true when the window must close now. The close waits for
@@ -60,17 +68,18 @@ public:
     bool checkingK66() const { return k66Check_.active; }
 
 private:
-    void latch();
     void sendAccess(std::string_view text);
-    void stopPoints();
-    void closeList();
     Tab returnToTab(Tab t);
+    template <class Event>
+    void tellPages(Event event);
     void runExitSequence();
     void checkK66Step();
     void endK66Check(bool saved);
 
     AppContext& ctx_;
     Hooks hooks_;
+    std::vector<PageLifecycle*> pages_;
+    std::uint64_t lossesTold_ = ctx_.port.lossCount();
     int exitTicks_ = 0;
     const LineRouter::Consumer lineConsumer_ = ctx_.lines.addConsumer();
     struct K66Check {

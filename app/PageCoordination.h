@@ -34,7 +34,7 @@ struct PageCoordination {
 
     // Graph sampling
     bool graphSampling = false; // GraphWindowLogic
-    // Set by MainWindowLogic, BackupRestore, PointFiles, ParameterList; taken
+    // Set by GraphWindowLogic, BackupRestore, PointFiles, ParameterList; taken
     // by GraphWindowLogic.
     bool graphStopRequest = false;
     bool graphPlotOnRequest = false; // GraphWindowLogic
@@ -53,14 +53,11 @@ struct PageCoordination {
     // Parameter page and gain window
     bool gainWindowOpen = false;                              // GainTuning
     GainReadState gainReadState = GainReadState::Requested;   // GainTuning
-    ParameterView parameterView = ParameterView::NotYetShown; // MainWindowLogic, ParameterList, ParameterTab
+    ParameterView parameterView = ParameterView::NotYetShown; // ParameterList, ParameterTab
     std::int32_t parameterListRebuild = -1;                   // GainTuning, ParameterList, ParameterTab
 
     // Motion page
     std::int32_t runRow = 0; // RunControl
-    // Entries of the Motion Data tab so far (MainWindowLogic): the page
-    // reads its first table page once per entry.
-    std::int32_t motionTabEntries = 0;
 };
 
 } // namespace servotrim

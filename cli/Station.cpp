@@ -187,9 +187,8 @@ int Station::prepare()
         lister = [] { return scanSerialPorts(); };
     page_ = std::make_unique<ConnectionPage>(*ctx_, lister);
     points_ = std::make_unique<MotionPage>(*ctx_);
-    MainWindowLogic::Hooks hooks;
-    hooks.stopPoints = [this] { points_->runs().onTabLeft(); };
-    dlg_ = std::make_unique<MainWindowLogic>(*ctx_, hooks);
+    dlg_ = std::make_unique<MainWindowLogic>(*ctx_, MainWindowLogic::Hooks{});
+    dlg_->addPage(*points_);
     if (options_.device == nullptr)
         runtime_.startReceiver();
     return kOk;

@@ -142,14 +142,11 @@ std::optional<int> Application::start()
 
     MainWindowLogic::Hooks hooks;
     hooks.writeSettings = [this] { writeSettings(state_.settings, ctx_->data, ui_); };
-    hooks.stopPoints = [this] { motionPage_->runs().onTabLeft(); };
-    hooks.letGoOfJog = [this] { motionPage_->letGoOfJog(); };
-    hooks.exiting = [this] { motionPage_->runs().onExit(); };
-    hooks.closeList = [this] {
-        if (parameterTabView_ != nullptr)
-            parameterTabView_->closeList();
-    };
     dlg_ = std::make_unique<MainWindowLogic>(*ctx_, hooks);
+    // The motion page first: a jog or run it stops goes out before anything else.
+    dlg_->addPage(*motionPage_);
+    dlg_->addPage(*parameterTab_);
+    dlg_->addPage(*graph_);
 
     connectionView_ = new ConnectionView(*connectionPage_);
     parameterTabView_ = new ParameterTabView(*parameterTab_);
@@ -159,8 +156,8 @@ std::optional<int> Application::start()
                                                       connectionView_, parameterTabView_, motionView_, commandView_});
     ui_.setParent(window_.get());
     heartbeat_ = std::make_unique<PageHeartbeat>();
-    // Any box or window takes the operator's hand off the motion page.
-    ui_.setBeforeDialog([this] { motionPage_->onDialogShown(); });
+    // Any box or window takes the operator's hand off the pages.
+    ui_.setBeforeDialog([this] { dlg_->onDialogShowing(); });
 
     QObject::connect(window_.get(), &MainWindow::versionMenuChosen, window_.get(), [this] {
         ui_.showLater([](QWidget* over) {
@@ -220,6 +217,9 @@ std::optional<int> Application::start()
     // Every page ticks from the start, whatever tab is shown: pages load
     // their texts on their first ticks. The gain and graph windows join when
     // they are first opened.
+    // A lost port is told to the pages before they beat.
+    heartbeat_->add(
+        window_.get(), [this] { dlg_->noticePortLoss(); }, [] { return false; });
     heartbeat_->addView(connectionView_, connectionPage_.get());
     heartbeat_->addView(parameterTabView_, parameterTab_.get());
     heartbeat_->add(

@@ -3,6 +3,7 @@
 
 #include "gui/QtUi.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -57,6 +58,19 @@ MainWindow::MainWindow(MainWindowLogic& logic, std::array<QWidget*, kTabCount> p
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(10);
     connect(&timer_, &QTimer::timeout, this, &MainWindow::onTick);
+    // Disconnected in the destructor: QWidget's own destructor moves the focus.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [window = this](QWidget*, QWidget* now) { window->onFocusChanged(now); });
+}
+
+MainWindow::~MainWindow() { disconnect(focusWatch_); }
+
+void MainWindow::onFocusChanged(QWidget* now)
+{
+    // Focus gone to another window (a dialog, another program) or nowhere.
+    if (now != nullptr && now->window() == this)
+        return;
+    logic_.onFocusLost();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

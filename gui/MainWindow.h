@@ -24,6 +24,9 @@ public:
 
     // One widget per tab; a null one stands for a page not built yet.
     MainWindow(MainWindowLogic& logic, std::array<QWidget*, kTabCount> pages);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
     // Starts the 10 ms timer when a tick has work; it stops itself once a
     // tick has none (nothing to drain, no exit under way).
@@ -44,6 +47,7 @@ protected:
 
 private:
     void onTabChanged(int index);
+    void onFocusChanged(QWidget* now);
     void onTick();
     void startTimerIf(bool wanted);
 
@@ -54,6 +58,7 @@ private:
     QTimer timer_;
     bool mayClose_ = false;
     TickGuard tickGuard_;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace servotrim

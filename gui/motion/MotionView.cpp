@@ -396,12 +396,11 @@ void MotionView::tick()
 void MotionView::onFocusChanged(QWidget* now)
 {
     // Focus gone to another window (a dialog, another program) or nowhere:
-    // the operator's hand is off the jog buttons.
+    // the buttons come up (the main window tells the page the hand is off).
     if (now != nullptr && now->window() == window())
         return;
     plus_->setDown(false);
     minus_->setDown(false);
-    act([this] { logic_.letGoOfJog(); });
 }
 
 void MotionView::showMonitor()

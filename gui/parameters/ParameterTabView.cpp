@@ -30,12 +30,6 @@ void ParameterTabView::tick()
     refresh();
 }
 
-void ParameterTabView::closeList()
-{
-    logic_.closeParameterList();
-    refresh();
-}
-
 void ParameterTabView::refresh() { list_->refresh(); }
 
 } // namespace servotrim

@@ -20,8 +20,6 @@ public:
     // every 25 ms for the life of the program.
     void tick();
     void tickList();
-    // The main window's close of the list on a tab change.
-    void closeList();
     void refresh();
 
     ParameterListView* listPage() const { return list_; }

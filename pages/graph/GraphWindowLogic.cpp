@@ -239,9 +239,14 @@ bool GraphWindowLogic::wantsTicks() const
            ctx_.coordination.graphPlotOnRequest || ctx_.coordination.graphStopRequest;
 }
 
+void GraphWindowLogic::beforeTabSwitch(TabSwitch /*change*/)
+{
+    if (ctx_.coordination.graphSampling)
+        ctx_.coordination.graphStopRequest = true;
+}
+
 void GraphWindowLogic::tick()
 {
-
     if (valueLabelsRequested_)
         renewValueLabels();
     if (ctx_.settings.graphTimeScale != lastTimeScale_) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "app/PageLifecycle.h"
 #include "app/Rgb.h"
 #include "pages/graph/PlotPanelLogic.h"
 
@@ -19,7 +20,7 @@ namespace servotrim {
 // motor's status word decoded. Modeless, one instance, closing only hides it;
 // the plot panel (PlotPanelLogic) lives inside it. Everything runs from tick() every
 // 25 ms and from the operator's events.
-class GraphWindowLogic {
+class GraphWindowLogic : public PageLifecycle {
 public:
     static constexpr int kTickMs = 25;
     static constexpr int kChannels = PlotPanelLogic::kChannels;
@@ -133,6 +134,9 @@ public:
     void openGraphWindow();
 
     void tick();
+    // A tab change stops the stream at the next tick: the new tab's lines
+    // must not drown in samples.
+    void beforeTabSwitch(TabSwitch change) override;
     // False while a tick would change nothing, so the heartbeat may sleep.
     bool wantsTicks() const;
 

@@ -80,8 +80,9 @@ void MotionPage::tick()
 {
     if (!labelsLoaded_)
         loadLabels();
-    manual_.noticeLostPort();
-    runs_.noticeLostPort();
+    // Anything begun on a port already lost cannot be watched either.
+    if (!model_.ctx.port.isOpen())
+        onPortLost();
     if (model_.ctx.coordination.activePage != kPage || model_.ctx.coordination.gainWindowOpen) {
         // The buttons are out of the operator's reach: a jog must not outlive them.
         manual_.letGoOfJog();
@@ -108,22 +109,39 @@ void MotionPage::tick()
     publish();
 }
 
-void MotionPage::onTabLeft()
+void MotionPage::beforeTabSwitch(TabSwitch change)
 {
-    manual_.letGoOfJog();
-    runs_.onTabLeft();
+    // First of all: a jog held on this tab must not outlive it.
+    if (change.from == kPage && change.to != kPage)
+        manual_.letGoOfJog();
+    if (change.to == Tab::Command)
+        runs_.onTabLeft();
 }
 
-void MotionPage::onExit()
+void MotionPage::afterTabSwitch(TabSwitch change)
 {
-    manual_.letGoOfJog();
-    runs_.onExit();
+    if (change.to == Tab::Information || change.to == Tab::Parameter)
+        runs_.onTabLeft();
+    if (change.to == kPage)
+        entryPending_ = true;
 }
 
-void MotionPage::onDialogShown()
+void MotionPage::onDialogShowing()
 {
     manual_.letGoOfJog();
     runs_.onDialogShown();
+}
+
+void MotionPage::onPortLost()
+{
+    manual_.noticeLostPort();
+    runs_.noticeLostPort();
+}
+
+void MotionPage::onExitStarted()
+{
+    manual_.letGoOfJog();
+    runs_.onExit();
 }
 
 void MotionPage::enterPage()
@@ -133,7 +151,7 @@ void MotionPage::enterPage()
         ctx.port.sendText(tql::writeAccess(ctx.codes.secondAccessCode));
     if (ctx.connection.motorType == MotorType::Pulse)
         ctx.ui.showMessage(kPulseType);
-    entriesSeen_ = ctx.coordination.motionTabEntries;
+    entryPending_ = false;
     table_.selectPage(0);
     manual_.onPageEntered();
 }

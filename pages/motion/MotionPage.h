@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "app/PageLifecycle.h"
 #include "pages/motion/ManualOperation.h"
 #include "pages/motion/MotionModel.h"
 #include "pages/motion/PointFiles.h"
@@ -18,8 +19,9 @@ namespace servotrim {
 // transfer to and from the motor and to and from point files. Everything runs
 // from tick() every 25 ms and from the operator's events. The page owns the
 // shared model and its parts, routes the received lines to them and keeps the
-// operator's entry points the view calls.
-class MotionPage : public MotionLayout {
+// operator's entry points the view calls. What it started (a jog, a run,
+// PLAY, PLAY over all pages) it stops itself when the operator's hand leaves.
+class MotionPage : public MotionLayout, public PageLifecycle {
 public:
     static constexpr std::string_view kPulseType = " Pulse Type , not Run point";
 
@@ -62,12 +64,17 @@ public:
     void onGain() { manual_.onGain(); }
     void onGraph() { manual_.onGraph(); }
     void letGoOfJog() { manual_.letGoOfJog(); }
-    // What the main window tells the page: the tab was left, the program
-    // exits, a box, chooser or window is about to show. Whatever the page
-    // started and the operator can no longer reach stops.
-    void onTabLeft();
-    void onExit();
-    void onDialogShown();
+
+    // What the main window tells the page. A jog stops whenever the hand
+    // leaves; a run when another tab is chosen (ahead of the Command tab's
+    // lock line, after the others'); PLAY and PLAY over all pages end also
+    // for a box the run did not ask for itself, and at the exit.
+    void beforeTabSwitch(TabSwitch change) override;
+    void afterTabSwitch(TabSwitch change) override;
+    void onDialogShowing() override;
+    void onFocusLost() override { manual_.letGoOfJog(); }
+    void onPortLost() override;
+    void onExitStarted() override;
 
     // The parts, for whoever reads better talking to one directly.
     PointTable& table() { return table_; }
@@ -91,7 +98,7 @@ public:
     bool questionOpen() const { return table_.questionOpen(); }
     int readingPage() const { return transfer_.readingPage(); }
     // The tab was entered and the page has not taken that entry yet.
-    bool entryPending() const { return entriesSeen_ != model_.ctx.coordination.motionTabEntries; }
+    bool entryPending() const { return entryPending_; }
     bool dumpActive() const { return files_.dumpActive(); }
     bool jogRunning() const { return manual_.jogRunning(); }
     bool allRunActive() const { return runs_.allRunActive(); }
@@ -119,7 +126,7 @@ private:
     void publish();
 
     MotionModel model_;
-    std::int32_t entriesSeen_ = 0; // the tab entries the page has taken
+    bool entryPending_ = false; // the tab was entered: its first tick reads the page
     const LineRouter::Consumer lineConsumer_ = model_.ctx.lines.addConsumer();
     PointTransfer transfer_;
     PointTable table_;

@@ -35,6 +35,14 @@ void ParameterTab::openParameterList()
     list_.show();
 }
 
+void ParameterTab::beforeTabSwitch(TabSwitch change)
+{
+    if (change.to == kPage || ctx_.coordination.parameterView != ParameterView::List)
+        return;
+    ctx_.coordination.parameterView = ParameterView::Closed;
+    closeParameterList();
+}
+
 void ParameterTab::closeParameterList()
 {
     list_.hide();

@@ -2,14 +2,16 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "app/PageLifecycle.h"
 #include "pages/parameters/ParameterList.h"
 
 namespace servotrim {
 
 // The page of the "  Parameter " tab. It shows nothing itself: it opens the
 // full parameter list afresh 100 ms after each entry into the tab, with an
-// empty LineRing and a request to rebuild the list's tree.
-class ParameterTab {
+// empty LineRing and a request to rebuild the list's tree, and closes it
+// when another tab is chosen.
+class ParameterTab : public PageLifecycle {
 public:
     static constexpr Tab kPage = ParameterList::kPage;
     static constexpr int kEntryTicks = 4;
@@ -22,10 +24,11 @@ public:
     bool wantsTicks() const;
     // Flushes twice, marks the list open, asks for its rebuild and shows it.
     void openParameterList();
-    // The main window's close of the list on a tab change (it has already set
-    // parameterView to Closed): hides the list and ends the entry, so a return to
-    // the tab opens it again even when no tick saw the other tab.
+    // Hides the list and ends the entry, so a return to the tab opens it
+    // again even when no tick saw the other tab.
     void closeParameterList();
+    // Another tab is chosen: an open list closes before the motor is locked.
+    void beforeTabSwitch(TabSwitch change) override;
 
     ParameterList& list() { return list_; }
     const ParameterList& list() const { return list_; }

@@ -1,10 +1,38 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/MainWindowLogic.h"
+#include "app/PageLifecycle.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/PageFixture.h"
 
 namespace servotrim::testing {
 namespace {
+
+// A page that writes into the transcript what the main window tells it.
+class RecordingPage : public PageLifecycle {
+public:
+    RecordingPage(Transcript& transcript, std::string name) : transcript_(transcript), name_(std::move(name)) {}
+
+    void beforeTabSwitch(TabSwitch change) override
+    {
+        say("before " + tabName(change.from) + ">" + tabName(change.to));
+    }
+    void afterTabSwitch(TabSwitch change) override { say("after " + tabName(change.from) + ">" + tabName(change.to)); }
+    void onDialogShowing() override { say("dialog"); }
+    void onFocusLost() override { say("focus lost"); }
+    void onPortLost() override { say("port lost"); }
+    void onExitStarted() override { say("exit"); }
+
+private:
+    static std::string tabName(Tab tab)
+    {
+        static const char* const kNames[] = {"Information", "Parameter", "Motion", "Command", "Exiting"};
+        return kNames[static_cast<int>(tab)];
+    }
+    void say(const std::string& what) { transcript_.add(name_ + ": " + what); }
+
+    Transcript& transcript_;
+    std::string name_;
+};
 
 class MainWindow : public PageFixture {
 protected:
@@ -17,19 +45,12 @@ protected:
     MainWindowLogic::Hooks hooks()
     {
         MainWindowLogic::Hooks h;
-        // The motion page is told of every tab change; it stops a run.
-        h.stopPoints = [this] {
-            if (coordination.runRow == 0)
-                return;
-            transcript.add("stop points");
-            coordination.runRow = 0;
-        };
-        h.closeList = [this] { transcript.add("close list"); };
         h.writeSettings = [this] { transcript.add("write settings"); };
         return h;
     }
 
     MainWindowLogic dlg{ctx, hooks()};
+    RecordingPage page{transcript, "page"};
 };
 
 struct TabCase {
@@ -37,11 +58,7 @@ struct TabCase {
     Tab from;
     Tab to;
     std::optional<MotorType> motorType;
-    int runRow;
-    ParameterView parameterView;
-    int graphSampling;
     Tab shown;
-    Tab activePage;
     std::vector<std::string> events;
     std::vector<std::string> messages;
 };
@@ -50,129 +67,90 @@ void PrintTo(const TabCase& c, std::ostream* os) { *os << c.name; }
 
 class TabChange : public MainWindow, public ::testing::WithParamInterface<TabCase> {};
 
-TEST_P(TabChange, SendsAccessWaitsAndFlushes)
+// The pages hear of an accepted change before the write access switches and
+// after its wait and flush, the new tab shown; a refused one they never hear of.
+TEST_P(TabChange, SendsAccessWaitsAndFlushesBetweenThePagesTwoCalls)
 {
     const auto& c = GetParam();
+    dlg.addPage(page);
     coordination.activePage = c.from;
     connection.motorType = c.motorType;
-    coordination.runRow = c.runRow;
-    coordination.parameterView = c.parameterView;
-    coordination.graphSampling = c.graphSampling;
     EXPECT_EQ(dlg.onTabChange(c.to), c.shown);
-    EXPECT_EQ(coordination.activePage, c.activePage);
+    EXPECT_EQ(coordination.activePage, c.shown);
     EXPECT_EQ(transcript.events(), c.events);
     EXPECT_EQ(ui.messages, c.messages);
-    EXPECT_EQ(coordination.graphStopRequest, c.graphSampling && c.messages.empty());
 }
 
 const std::string kUnlock = "W.1=6049\r\n";
 const std::string kLock = "W.1=0\r\n";
 
-INSTANTIATE_TEST_SUITE_P(Table, TabChange,
-                         ::testing::Values(TabCase{"ToParameter",
-                                                   Tab::Information,
-                                                   Tab::Parameter,
-                                                   MotorType::Direct,
-                                                   0,
-                                                   ParameterView::NotYetShown,
-                                                   0,
-                                                   Tab::Parameter,
-                                                   Tab::Parameter,
-                                                   {kUnlock, "wait 20", "flush"},
-                                                   {}},
-                                           TabCase{"ToParameterStopsPointsAfter",
-                                                   Tab::Motion,
-                                                   Tab::Parameter,
-                                                   MotorType::Direct,
-                                                   3,
-                                                   ParameterView::NotYetShown,
-                                                   1,
-                                                   Tab::Parameter,
-                                                   Tab::Parameter,
-                                                   {kUnlock, "wait 20", "flush", "stop points"},
-                                                   {}},
-                                           TabCase{"ToInformation",
-                                                   Tab::Parameter,
-                                                   Tab::Information,
-                                                   MotorType::Direct,
-                                                   0,
-                                                   ParameterView::List,
-                                                   1,
-                                                   Tab::Information,
-                                                   Tab::Information,
-                                                   {kLock, "wait 20", "flush", "close list"},
-                                                   {}},
-                                           TabCase{"ToMotionWithIo",
-                                                   Tab::Information,
-                                                   Tab::Motion,
-                                                   MotorType::Io,
-                                                   0,
-                                                   ParameterView::NotYetShown,
-                                                   0,
-                                                   Tab::Motion,
-                                                   Tab::Motion,
-                                                   {kLock, "wait 20", "flush"},
-                                                   {}},
-                                           TabCase{"ToMotionClosesListFirst",
-                                                   Tab::Parameter,
-                                                   Tab::Motion,
-                                                   MotorType::Direct,
-                                                   0,
-                                                   ParameterView::List,
-                                                   0,
-                                                   Tab::Motion,
-                                                   Tab::Motion,
-                                                   {"close list", kLock, "wait 20", "flush"},
-                                                   {}},
-                                           TabCase{"ToCommandStopsPointsFirst",
-                                                   Tab::Motion,
-                                                   Tab::Command,
-                                                   MotorType::Direct,
-                                                   1,
-                                                   ParameterView::List,
-                                                   0,
-                                                   Tab::Command,
-                                                   Tab::Command,
-                                                   {"stop points", "close list", kLock, "wait 20", "flush"},
-                                                   {}},
-                                           TabCase{"NoMotorReturnsToInformation",
-                                                   Tab::Information,
-                                                   Tab::Command,
-                                                   std::nullopt,
-                                                   0,
-                                                   ParameterView::NotYetShown,
-                                                   1,
-                                                   Tab::Information,
-                                                   Tab::Information,
-                                                   {"flush"},
-                                                   {"TQ8 Type No Find. Error"}},
-                                           TabCase{"PulseMotorHasNoPoints",
-                                                   Tab::Command,
-                                                   Tab::Motion,
-                                                   MotorType::Pulse,
-                                                   0,
-                                                   ParameterView::NotYetShown,
-                                                   1,
-                                                   Tab::Command,
-                                                   Tab::Command,
-                                                   {},
-                                                   {"TQ8 Direct Type or I/O Type  Run at point (Error)"}}),
-                         rowName);
+INSTANTIATE_TEST_SUITE_P(
+    Table, TabChange,
+    ::testing::Values(
+        TabCase{
+            "ToParameter",
+            Tab::Information,
+            Tab::Parameter,
+            MotorType::Direct,
+            Tab::Parameter,
+            {"page: before Information>Parameter", kUnlock, "wait 20", "flush", "page: after Information>Parameter"},
+            {}},
+        TabCase{"ToInformation",
+                Tab::Parameter,
+                Tab::Information,
+                MotorType::Direct,
+                Tab::Information,
+                {"page: before Parameter>Information", kLock, "wait 20", "flush", "page: after Parameter>Information"},
+                {}},
+        TabCase{"ToMotionWithIo",
+                Tab::Information,
+                Tab::Motion,
+                MotorType::Io,
+                Tab::Motion,
+                {"page: before Information>Motion", kLock, "wait 20", "flush", "page: after Information>Motion"},
+                {}},
+        TabCase{"ToCommand",
+                Tab::Motion,
+                Tab::Command,
+                MotorType::Direct,
+                Tab::Command,
+                {"page: before Motion>Command", kLock, "wait 20", "flush", "page: after Motion>Command"},
+                {}},
+        TabCase{"NoMotorReturnsToInformation",
+                Tab::Information,
+                Tab::Command,
+                std::nullopt,
+                Tab::Information,
+                {"flush"},
+                {"TQ8 Type No Find. Error"}},
+        TabCase{"PulseMotorHasNoPoints",
+                Tab::Command,
+                Tab::Motion,
+                MotorType::Pulse,
+                Tab::Command,
+                {},
+                {"TQ8 Direct Type or I/O Type  Run at point (Error)"}}),
+    rowName);
 
-TEST_F(MainWindow, MotionEntrySetsTheEntryFlag)
+// Every page hears of each event, in the order the pages were added; a
+// lost port once per loss, the exit once.
+TEST_F(MainWindow, TellsEveryPageInTheOrderAdded)
 {
-    connection.motorType = MotorType::Io;
-    dlg.onTabChange(Tab::Motion);
-    EXPECT_EQ(coordination.motionTabEntries, 1);
-}
-
-TEST_F(MainWindow, StopActionWithoutAMotionPageSendsStop)
-{
-    MainWindowLogic bare{ctx, {}};
-    connection.motorType = MotorType::Direct;
-    coordination.runRow = 2;
-    bare.onTabChange(Tab::Command);
-    EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"].1\r\n", kLock}));
+    RecordingPage second{transcript, "second"};
+    dlg.addPage(page);
+    dlg.addPage(second);
+    dlg.onDialogShowing();
+    dlg.onFocusLost();
+    dlg.noticePortLoss(); // nothing lost yet
+    device.hangUp();
+    drain();
+    dlg.noticePortLoss();
+    dlg.noticePortLoss();
+    dlg.onExitRequested();
+    dlg.onExitRequested();
+    EXPECT_EQ(transcript.events(),
+              (std::vector<std::string>{"page: dialog", "second: dialog", "page: focus lost", "second: focus lost",
+                                        "page: port lost", "second: port lost", "page: exit", "second: exit"}));
 }
 
 struct ExitCase {
@@ -307,12 +285,8 @@ TEST_F(MainWindow, ExitWaitsForItsOwnBoxBeforeClosing)
     connection.motorType = MotorType::Direct;
     MainWindowLogic::Hooks h = hooks();
     h.writeSettings = [this] { ui.showMessage("File Write Open Error"); };
-    int exiting = 0;
-    h.exiting = [&] { ++exiting; };
     MainWindowLogic window(ctx, h);
     window.onExitRequested();
-    window.onExitRequested();
-    EXPECT_EQ(exiting, 1); // told once
     for (int t = 1; t < MainWindowLogic::kCloseTick; ++t) {
         EXPECT_FALSE(window.tick()) << t;
         ui.step();

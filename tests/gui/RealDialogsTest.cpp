@@ -198,6 +198,37 @@ TEST_F(RealDialogs, DataChangeFromPlayAllWaitsAndThenRuns)
     click("stopButton");
 }
 
+// A window of another program takes the focus while "+" is held: the main
+// window tells the motion page, which stops its jog and starts no other.
+TEST_F(RealDialogs, FocusGoingToAnotherWindowStopsAHeldJog)
+{
+    start("direct", "Direct Type");
+    enterMotionTab();
+    app->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->window()));
+    auto* plus = find<QPushButton>("plusButton");
+    plus->setFocus();
+    const auto from = mark();
+    plus->setDown(true);
+    ASSERT_TRUE(waitSent(from, "^.1\r\n"));
+
+    const auto stop = mark();
+    QWidget other;
+    auto* field = new QLineEdit(&other);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QApplication::setActiveWindow(&other);
+    field->setFocus();
+    // No event loop between the focus change and the held button: a page tick
+    // there would see the button up, and the hold after it is a new press.
+    plus->setDown(true); // still seen down, as under a mouse that never let go
+    QTest::qWait(300);   // the pages beat on
+    const Lines since(writes.begin() + static_cast<std::ptrdiff_t>(stop), writes.end());
+    EXPECT_EQ(std::count(since.begin(), since.end(), "].1\r\n"), 1);
+    EXPECT_EQ(std::count(since.begin(), since.end(), "^.1\r\n"), 0); // no new jog
+    plus->setDown(false);
+}
+
 // ---------------------------------------------------------------------------
 // Files: point files, backup and restore
 

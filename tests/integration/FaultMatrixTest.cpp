@@ -6,7 +6,7 @@
 #include "pages/terminal/CommandPage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualStation.h"
-#include "tests/support/WindowHooks.h"
+#include "tests/support/WindowOverPages.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +140,7 @@ public:
     MotionPage points{ctx};
     CommandPage command{ctx};
     ParameterTab parameters{ctx};
-    MainWindowLogic window{ctx, windowHooks(points, parameters)};
+    WindowOverPages window{ctx, points, parameters};
 };
 
 class FaultMatrix : public ::testing::TestWithParam<Cell> {

@@ -7,6 +7,7 @@
 #include "pages/parameters/ParameterTab.h"
 #include "sim/SimServer.h"
 #include "tests/support/VirtualStation.h"
+#include "tests/support/WindowOverPages.h"
 
 #include <gtest/gtest.h>
 
@@ -122,14 +123,8 @@ public:
     ParameterList& list() { return parameters.list(); }
 
     ConnectionPage connection{ctx, motorPort()};
-    MainWindowLogic mainWindow{ctx, closeListOnly()};
-    MainWindowLogic::Hooks closeListOnly()
-    {
-        MainWindowLogic::Hooks h;
-        h.closeList = [this] { parameters.closeParameterList(); };
-        return h;
-    }
     ParameterTab parameters{ctx};
+    WindowOverPages mainWindow{ctx, parameters};
 };
 
 TEST(ParameterChange, WrittenValuesAreInTheMotorAfterItsRestartAndRefusedOnesAreReported)

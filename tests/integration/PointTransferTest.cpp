@@ -9,7 +9,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualStation.h"
-#include "tests/support/WindowHooks.h"
+#include "tests/support/WindowOverPages.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ public:
 
     ConnectionPage connection{ctx, motorPort()};
     MotionPage points{ctx};
-    MainWindowLogic window{ctx, windowHooks(points)};
+    WindowOverPages window{ctx, points};
 };
 
 struct MotorCase {

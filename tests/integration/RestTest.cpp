@@ -9,7 +9,7 @@
 #include "pages/terminal/CommandPage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualStation.h"
-#include "tests/support/WindowHooks.h"
+#include "tests/support/WindowOverPages.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ public:
     GainTuning gain{ctx};
     PlotPanelLogic plot{state.settings, state.coordination, samples};
     GraphWindowLogic graph{ctx, plot};
-    MainWindowLogic window{ctx, windowHooks(points, parameters)};
+    WindowOverPages window{ctx, points, parameters};
 };
 
 class AtRest : public ::testing::TestWithParam<Tab> {};

@@ -59,7 +59,7 @@ protected:
 
     void enter()
     {
-        ++coordination.motionTabEntries;
+        page.afterTabSwitch({Tab::Information, MotionPage::kPage});
         for (int i = 0; i < 40 && (i == 0 || page.readingPage() != 0); ++i)
             run(1);
         transcript.clear();
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(MotionPageFixture, ShowsTheReadGreyingRowsUntilTheyAreIn)
 {
-    ++coordination.motionTabEntries;
+    page.afterTabSwitch({Tab::Information, MotionPage::kPage});
     run(1);
     EXPECT_TRUE(cell("positionEdit", 3)->styleSheet().contains(QStringLiteral("background")));
     EXPECT_EQ(cell("positionEdit", 3)->text(), QString());
@@ -286,37 +286,6 @@ TEST_F(MotionPageFixture, HeldPlusJogsUntilReleasedThroughTheTimer)
     while (!wrote("].1\r\n") && waited.elapsed() < 10000)
         QTest::qWait(10);
     EXPECT_TRUE(wrote("].1\r\n"));
-}
-
-TEST_F(MotionPageFixture, FocusGoingToAnotherWindowStopsAHeldJog)
-{
-    enter();
-    auto* plus = child<QPushButton>("plusButton");
-    plus->setFocus();
-    plus->setDown(true);
-    startTicking();
-    QElapsedTimer waited;
-    waited.start();
-    while (!page.jogRunning() && waited.elapsed() < 5000)
-        QTest::qWait(10);
-    ASSERT_TRUE(page.jogRunning());
-    transcript.clear();
-
-    // A dialog takes the focus while the button is still held down.
-    QWidget dialog;
-    auto* field = new QLineEdit(&dialog);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QApplication::setActiveWindow(&dialog);
-    field->setFocus();
-    // No event loop between the focus change and the held button: a page tick
-    // there would see the button up, and the hold after it is a new press.
-    plus->setDown(true); // still seen down, as under a mouse that never let go
-    QTest::qWait(200);   // the timer ticks on
-    const auto writes = transcript.writes();
-    EXPECT_EQ(std::count(writes.begin(), writes.end(), "].1\r\n"), 1);
-    EXPECT_EQ(std::count(writes.begin(), writes.end(), "^.1\r\n"), 0); // no new jog
-    EXPECT_FALSE(page.jogRunning());
 }
 
 TEST_F(MotionPageFixture, SlidersRadiosAndCaptureReachTheLogic)

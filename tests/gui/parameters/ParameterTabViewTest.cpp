@@ -183,11 +183,14 @@ TEST_F(ParameterTabFixture, EscapeClosesTheListAndEnterDoesNothing)
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(ParameterTabFixture, TheMainWindowsCloseHidesTheList)
+TEST_F(ParameterTabFixture, ATabChangeHidesTheListAtTheNextBeat)
 {
-    coordination.parameterView = ParameterView::Closed;
-    page->closeList();
+    ASSERT_TRUE(list()->isVisible());
+    host.beforeTabSwitch({Tab::Parameter, Tab::Information});
+    coordination.activePage = Tab::Information;
+    tick();
     EXPECT_FALSE(list()->isVisible());
+    EXPECT_EQ(coordination.parameterView, ParameterView::Closed);
 }
 
 } // namespace

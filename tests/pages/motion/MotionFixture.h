@@ -75,7 +75,7 @@ protected:
     // Enters the tab as the main window does and lets the page 0 read finish.
     void enterAndRead()
     {
-        ++coordination.motionTabEntries;
+        page.afterTabSwitch({Tab::Information, MotionPage::kPage});
         runUntilRead();
         transcript.clear();
     }

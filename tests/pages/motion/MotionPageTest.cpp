@@ -266,7 +266,7 @@ TEST_P(MotionEntry, ReadsPageZeroLaidOutForTheMotorType)
 {
     const auto& p = GetParam();
     connection.motorType = p.motorType;
-    ++coordination.motionTabEntries;
+    page.afterTabSwitch({Tab::Information, MotionPage::kPage});
     run(1);
     EXPECT_EQ(transcript.writes(), p.firstTick);
     EXPECT_FALSE(page.entryPending());
@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Types, MotionEntry,
 
 TEST_F(Motion, DoesNothingWhileAnotherTabOrTheGainWindowHasTheLine)
 {
-    ++coordination.motionTabEntries;
+    page.afterTabSwitch({Tab::Information, MotionPage::kPage});
     coordination.activePage = Tab::Command;
     run(3);
     coordination.activePage = MotionPage::kPage;
@@ -365,7 +365,7 @@ TEST_F(Motion, EveryEntryReadsAfreshAfterAskingAboutEdits)
     coordination.activePage = Tab::Command; // away and back
     run(2);
     coordination.activePage = MotionPage::kPage;
-    ++coordination.motionTabEntries;
+    page.afterTabSwitch({Tab::Information, MotionPage::kPage});
     ui.dataChangeAnswers = {DataChangeChoice::Cancel};
     run(1);
     ASSERT_EQ(ui.dataChangeMessages.size(), 1u);
