@@ -21,6 +21,7 @@ struct AppContext {
     SettingsValues& settings;
     PageCoordination& coordination;
     Homing& homing;
+    SamplingStream& sampling;
     SerialPort& port;
     Clock& clock;
     Ui& ui;

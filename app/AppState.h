@@ -4,6 +4,7 @@
 #include "app/ConnectionState.h"
 #include "app/Homing.h"
 #include "app/PageCoordination.h"
+#include "app/SamplingStream.h"
 #include "app/SettingsValues.h"
 #include "link/SerialPort.h"
 
@@ -18,6 +19,7 @@ struct AppState {
     SettingsValues settings;
     PageCoordination coordination;
     Homing homing;
+    SamplingStream sampling;
 };
 
 // Keeps the port last opened in the settings, for the settings file. Returns

@@ -32,13 +32,6 @@ struct PageCoordination {
     bool exitRequested = false;        // MainWindowLogic, LanguageSelect
     bool languageChanged = false;      // LanguageSelect
 
-    // Graph sampling
-    bool graphSampling = false; // GraphWindowLogic
-    // Set by GraphWindowLogic, BackupRestore, PointFiles, ParameterList; taken
-    // by GraphWindowLogic.
-    bool graphStopRequest = false;
-    bool graphPlotOnRequest = false; // GraphWindowLogic
-
     // Initial setting wizard: ConnectionPage and the wizard pages
     WizardStep wizardStep = WizardStep::Off;
     WizardStepStatus wizardStepStatus = WizardStepStatus::Pending;

@@ -6,10 +6,18 @@
 namespace servotrim {
 
 Runtime::Runtime(SerialDevice& device, Clock& clock, Ui& ui, const DataFolder& data)
-    : port_(device, ring_),
-      context_{
-          state.connection, state.settings, state.coordination, state.homing, port_, clock, ui, data, AccessCodes{},
-          samples_,         router_}
+    : port_(device, ring_), context_{state.connection,
+                                     state.settings,
+                                     state.coordination,
+                                     state.homing,
+                                     state.sampling,
+                                     port_,
+                                     clock,
+                                     ui,
+                                     data,
+                                     AccessCodes{},
+                                     samples_,
+                                     router_}
 {
     keepOpenedPortIn(port_, state.settings);
 }

@@ -49,7 +49,7 @@ struct FullPlot {
 
     AppState state;
     SampleHistory samples;
-    PlotPanelLogic tool{state.settings, state.coordination, samples};
+    PlotPanelLogic tool{state.settings, state.sampling, samples};
 };
 
 void BM_PlotComputePicture(benchmark::State& state)

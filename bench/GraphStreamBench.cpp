@@ -164,7 +164,7 @@ void BM_StreamEndToEnd(benchmark::State& bm)
     SampleHistory& samples = runtime.samples();
     AppContext& ctx = runtime.context();
     CommandPage command{ctx};
-    PlotPanelLogic tool{state.settings, state.coordination, samples};
+    PlotPanelLogic tool{state.settings, state.sampling, samples};
     GraphWindowLogic graph{ctx, tool};
 
     port.portPath = path;

@@ -69,13 +69,13 @@ std::string run(Application& application, const std::string& line)
     }
     if (verb == "plot") {
         const bool wanted = rest == "on";
-        if (application.state().coordination.graphSampling != wanted) {
+        if (application.state().sampling.on() != wanted) {
             QAbstractButton* button = visibleButton(QStringLiteral("plotSwitch"));
             if (button == nullptr)
                 return "no such button";
             QTest::mouseClick(button, Qt::LeftButton);
         }
-        return application.state().coordination.graphSampling ? "on" : "off";
+        return application.state().sampling.on() ? "on" : "off";
     }
     if (verb == "sampling") {
         application.state().settings.graphSamplingSetting = std::stoi(rest);

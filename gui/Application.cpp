@@ -133,7 +133,7 @@ std::optional<int> Application::start()
     command_ = std::make_unique<CommandPage>(*ctx_);
     gain_ = std::make_unique<GainTuning>(*ctx_);
     command_->setGainWindowOpener([this] { gain_->openGainWindow(); });
-    plot_ = std::make_unique<PlotPanelLogic>(state_.settings, state_.coordination, runtime_.samples());
+    plot_ = std::make_unique<PlotPanelLogic>(state_.settings, state_.sampling, runtime_.samples());
     graph_ = std::make_unique<GraphWindowLogic>(*ctx_, *plot_);
     command_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });
     graph_->setMotionStop([this] { motionPage_->stopRun(); });

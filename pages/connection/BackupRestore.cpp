@@ -106,8 +106,7 @@ bool BackupRestore::startReadBack()
 
 void BackupRestore::startBackup()
 {
-    if (ctx_.coordination.graphSampling)
-        ctx_.coordination.graphStopRequest = true;
+    ctx_.sampling.askToStop();
     backupText_.clear();
     readBackText_.clear();
     reader_ =

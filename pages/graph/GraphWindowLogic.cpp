@@ -164,8 +164,8 @@ void GraphWindowLogic::openGraphWindow()
     controls_.shown = true;
     ++controls_.shownRevision;
     ctx_.port.sendText(tql::startSamplingUnlocked(ctx_.codes.writeUnlockCode));
-    ctx_.coordination.graphSampling = true;
-    ctx_.coordination.graphPlotOnRequest = true;
+    ctx_.sampling.setOn(true);
+    plotOnPending_ = true;
     if (openHook_)
         openHook_();
 }
@@ -211,7 +211,7 @@ void GraphWindowLogic::setUpAndStart()
         tql::samplingSetupK88K89(ctx_.settings.graphChannel3Quantity, ctx_.settings.graphSamplingSetting));
     ctx_.clock.sleepMs(kSetUpWaitMs);
     ctx_.port.sendText(tql::kStartSampling);
-    ctx_.coordination.graphSampling = true;
+    ctx_.sampling.setOn(true);
 }
 
 void GraphWindowLogic::startWithFlush()
@@ -222,7 +222,7 @@ void GraphWindowLogic::startWithFlush()
 
 void GraphWindowLogic::stop()
 {
-    ctx_.coordination.graphSampling = false;
+    ctx_.sampling.setOn(false);
     ctx_.port.sendText(tql::stopSamplingAndSave(ctx_.codes.writeUnlockCode));
 }
 
@@ -236,14 +236,10 @@ bool GraphWindowLogic::wantsTicks() const
 {
     return valueLabelsRequested_ || ctx_.settings.graphTimeScale != lastTimeScale_ || !statusShown_ ||
            ctx_.connection.motorStatusWord != lastStatusShown_ || restartState_ != RestartState::Idle ||
-           ctx_.coordination.graphPlotOnRequest || ctx_.coordination.graphStopRequest;
+           plotOnPending_ || ctx_.sampling.stopAsked();
 }
 
-void GraphWindowLogic::beforeTabSwitch(TabSwitch /*change*/)
-{
-    if (ctx_.coordination.graphSampling)
-        ctx_.coordination.graphStopRequest = true;
-}
+void GraphWindowLogic::beforeTabSwitch(TabSwitch /*change*/) { ctx_.sampling.askToStop(); }
 
 void GraphWindowLogic::tick()
 {
@@ -264,7 +260,7 @@ void GraphWindowLogic::tick()
     }
 
     if (restartState_ == RestartState::StopPending) {
-        if (ctx_.coordination.graphSampling) {
+        if (ctx_.sampling.on()) {
             if (++restartTicks_ >= kRestartTicks) {
                 restartState_ = RestartState::StartPending;
                 restartTicks_ = 0;
@@ -281,24 +277,23 @@ void GraphWindowLogic::tick()
         startWithFlush();
     }
 
-    if (ctx_.coordination.graphPlotOnRequest) {
-        ctx_.coordination.graphPlotOnRequest = false;
+    if (plotOnPending_) {
+        plotOnPending_ = false;
         showPlotSwitch(true);
     }
 
-    if (ctx_.coordination.graphStopRequest) {
-        ctx_.coordination.graphStopRequest = false;
+    if (ctx_.sampling.takeStopRequest()) {
         // A request to stop never starts the stream: when it is already off
         // (a restart in between), only the pending restart is dropped.
         restartState_ = RestartState::Idle;
-        if (ctx_.coordination.graphSampling)
+        if (ctx_.sampling.on())
             onPlotSwitch();
     }
 }
 
 void GraphWindowLogic::onPlotSwitch()
 {
-    if (ctx_.coordination.graphSampling) {
+    if (ctx_.sampling.on()) {
         showPlotSwitch(false);
         stop();
         return;

@@ -180,6 +180,7 @@ private:
     PictureWriter pictureWriter_;
 
     bool created_ = false;
+    bool plotOnPending_ = false; // the opening switched the stream on: the Plot switch follows
     RestartState restartState_ = RestartState::Idle;
     int restartTicks_ = 0;
     bool statusShown_ = false;

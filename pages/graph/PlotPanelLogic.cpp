@@ -81,23 +81,22 @@ int PlotPanelLogic::sampleY(std::int32_t value, int scale)
     return static_cast<int>(std::clamp<std::int64_t>(kZeroY - rise, -kFarOutside, kFarOutside));
 }
 
-PlotPanelLogic::PlotPanelLogic(const SettingsValues& settings, const PageCoordination& coordination,
-                               SampleHistory& samples)
-    : settings_(settings), coordination_(coordination), samples_(samples)
+PlotPanelLogic::PlotPanelLogic(const SettingsValues& settings, const SamplingStream& sampling, SampleHistory& samples)
+    : settings_(settings), sampling_(sampling), samples_(samples)
 {
     samples_.clear();
-    lastSampling_ = coordination_.graphSampling;
+    lastSampling_ = sampling_.on();
 }
 
 void PlotPanelLogic::tick()
 {
-    if (coordination_.graphSampling != lastSampling_) {
+    if (sampling_.on() != lastSampling_) {
         // The plot starts empty whenever sampling starts or stops.
-        lastSampling_ = coordination_.graphSampling;
+        lastSampling_ = sampling_.on();
         samples_.clear();
         repaintTicks_ = 0;
     }
-    if (coordination_.graphSampling && ++repaintTicks_ >= kRepaintTicks) {
+    if (sampling_.on() && ++repaintTicks_ >= kRepaintTicks) {
         repaintTicks_ = 0;
         // Unchanged inputs give the same picture: no need to compute it.
         const PictureInputs inputs = pictureInputs();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "app/PageCoordination.h"
 #include "app/Rgb.h"
+#include "app/SamplingStream.h"
 #include "app/SettingsValues.h"
 #include "link/SampleHistory.h"
 
@@ -103,12 +103,12 @@ public:
     static int sampleX(int channel, int index, int n);
     static int sampleY(std::int32_t value, int scale);
 
-    PlotPanelLogic(const SettingsValues& settings, const PageCoordination& coordination, SampleHistory& samples);
+    PlotPanelLogic(const SettingsValues& settings, const SamplingStream& sampling, SampleHistory& samples);
 
     void tick();
     // False while a tick would change nothing: not sampling, and the start
     // or stop already seen. The panel's timer sleeps meanwhile.
-    bool wantsTicks() const { return coordination_.graphSampling || coordination_.graphSampling != lastSampling_; }
+    bool wantsTicks() const { return sampling_.on() || sampling_.on() != lastSampling_; }
     // The graph window's opening: the repaint rhythm starts over.
     void resetRepaintTicks() { repaintTicks_ = 0; }
     // Grows with each repaint the panel asks for; the view repaints when it
@@ -161,7 +161,7 @@ private:
     PictureInputs pictureInputs() const;
 
     const SettingsValues& settings_;
-    const PageCoordination& coordination_;
+    const SamplingStream& sampling_;
     SampleHistory& samples_;
     bool lastSampling_ = false;
     int repaintTicks_ = 0;

@@ -159,7 +159,7 @@ void MotionPage::enterPage()
 void MotionPage::takeLines()
 {
     auto& ctx = model_.ctx;
-    const int turns = ctx.coordination.graphSampling ? kLinesPerTickSampling : kLinesPerTick;
+    const int turns = ctx.sampling.on() ? kLinesPerTickSampling : kLinesPerTick;
     RingLine line;
     for (auto turn = ctx.lines.claim(lineConsumer_, turns); turn.left() > 0;) {
         const bool usable = turn.next(line) && line.length >= kMinLineLength;

@@ -77,8 +77,7 @@ void PointFiles::onSaveToFile()
 void PointFiles::startDump(const std::string& path)
 {
     pointFilePath_ = path;
-    if (model_.ctx.coordination.graphSampling)
-        model_.ctx.coordination.graphStopRequest = true;
+    model_.ctx.sampling.askToStop();
     reader_ = listing::ListingReader(0, model_.pointCount());
     confirming_ = false;
     unsettled_.clear();

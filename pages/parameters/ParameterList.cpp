@@ -57,7 +57,7 @@ bool ParameterList::wantsTicks() const
     if (!listOpen())
         return false;
     // A highlighted item is reacted to on every tick (a parameter's query included).
-    return highlight_ >= 0 || ctx_.coordination.graphSampling || ctx_.coordination.parameterListRebuild == -1 ||
+    return highlight_ >= 0 || ctx_.sampling.on() || ctx_.coordination.parameterListRebuild == -1 ||
            ctx_.lines.owner() != lineConsumer_ || ctx_.lines.unread();
 }
 
@@ -123,8 +123,7 @@ void ParameterList::pageTick()
 
 void ParameterList::readList()
 {
-    if (ctx_.coordination.graphSampling)
-        ctx_.coordination.graphStopRequest = true;
+    ctx_.sampling.askToStop();
     if (ctx_.coordination.parameterListRebuild == -1)
         rebuild();
 

@@ -188,7 +188,7 @@ bool CommandPage::wantsTicks() const
         return true;
     if (ctx_.coordination.activePage != kPage || ctx_.coordination.gainWindowOpen)
         return ctx_.lines.owner() == lineConsumer_;
-    return ctx_.coordination.graphSampling || ctx_.homing.active() || controls_.homePicture == HomePicture::Orange ||
+    return ctx_.sampling.on() || ctx_.homing.active() || controls_.homePicture == HomePicture::Orange ||
            ctx_.lines.owner() != lineConsumer_ || ctx_.lines.unread();
 }
 
@@ -206,7 +206,7 @@ void CommandPage::tick()
         return;
     }
 
-    if (ctx_.coordination.graphSampling && ++statusPollTicks_ >= kStatusPollTicks) {
+    if (ctx_.sampling.on() && ++statusPollTicks_ >= kStatusPollTicks) {
         statusPollTicks_ = 0;
         ctx_.port.sendText(tql::kAskStatus);
     }

@@ -650,7 +650,7 @@ TEST_F(RealDialogs, PausedGraphWithPlotOffRepaintsWhatChanges)
     QTest::qWait(800);
     QTest::mouseClick(findIn<QPushButton>(graph, QStringLiteral("pauseButton")), Qt::LeftButton);
     QTest::mouseClick(findIn<QPushButton>(graph, QStringLiteral("plotSwitch")), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !app->state().coordination.graphSampling; }));
+    ASSERT_TRUE(waitFor([&] { return !app->state().sampling.on(); }));
     QTest::qWait(300);
     PaintCounter counter;
     graph->plotPanel()->installEventFilter(&counter);

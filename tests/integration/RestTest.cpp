@@ -90,7 +90,7 @@ public:
     CommandPage command{ctx};
     ParameterTab parameters{ctx};
     GainTuning gain{ctx};
-    PlotPanelLogic plot{state.settings, state.coordination, samples};
+    PlotPanelLogic plot{state.settings, state.sampling, samples};
     GraphWindowLogic graph{ctx, plot};
     WindowOverPages window{ctx, points, parameters};
 };

@@ -43,6 +43,7 @@ protected:
     SettingsValues& settings = state.settings;
     PageCoordination& coordination = state.coordination;
     Homing& homing = state.homing;
+    SamplingStream& sampling = state.sampling;
 };
 
 } // namespace servotrim::testing

@@ -44,7 +44,7 @@ protected:
         return namedChild<T>(*window, name);
     }
 
-    PlotPanelLogic tool{settings, coordination, samples};
+    PlotPanelLogic tool{settings, sampling, samples};
     GraphWindowLogic graph{ctx, tool};
     std::unique_ptr<GraphWindow> window;
 };
@@ -105,7 +105,7 @@ TEST_F(GraphWindowFixture, ControlsReachTheLogic)
     EXPECT_FALSE(pause->isChecked());
 
     QTest::mouseClick(child<QPushButton>("plotSwitch"), Qt::LeftButton);
-    EXPECT_FALSE(coordination.graphSampling);
+    EXPECT_FALSE(sampling.on());
 }
 
 TEST_F(GraphWindowFixture, StatusAndErrorBoxesFollowTheStatusWord)
@@ -128,7 +128,7 @@ TEST_F(GraphWindowFixture, CloseButtonAndEscapeHideThroughTheLogic)
     EXPECT_TRUE(window->isVisible());
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(coordination.graphSampling);
+    EXPECT_FALSE(sampling.on());
 
     graph.openGraphWindow();
     window->close(); // the close box

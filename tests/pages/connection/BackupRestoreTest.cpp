@@ -202,9 +202,9 @@ TEST_F(BackupRestoreTest, CancelledDialogStartsNothing)
 TEST_F(BackupRestoreTest, BackupAsksForTheListingsOnTicks5And100)
 {
     connect(MotorType::Direct);
-    coordination.graphSampling = true;
+    sampling.setOn(true);
     startBackup();
-    EXPECT_TRUE(coordination.graphStopRequest);
+    EXPECT_TRUE(sampling.stopAsked());
     EXPECT_EQ(transcript.events(), std::vector<std::string>{"flush"});
     transcript.clear();
     std::vector<std::string> byTick;

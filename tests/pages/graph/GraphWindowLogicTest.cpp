@@ -61,7 +61,7 @@ protected:
 
     const GraphWindowLogic::Controls& c() const { return graph.controls(); }
 
-    PlotPanelLogic tool{settings, coordination, samples};
+    PlotPanelLogic tool{settings, sampling, samples};
     GraphWindowLogic graph{ctx, tool};
     int opened = 0;
     int motionStops = 0;
@@ -79,8 +79,7 @@ TEST_F(Graph, FirstOpeningSetsUpStartsThenOpens)
     expected.push_back(kOpen);
     EXPECT_EQ(eventsOf([&] { graph.openGraphWindow(); }), expected);
 
-    EXPECT_TRUE(coordination.graphSampling);
-    EXPECT_TRUE(coordination.graphPlotOnRequest);
+    EXPECT_TRUE(sampling.on());
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(c().shown);
     EXPECT_TRUE(c().plotOn);
@@ -96,7 +95,7 @@ TEST_F(Graph, FirstOpeningSetsUpStartsThenOpens)
     EXPECT_EQ(c().valueLabels[10], "-25");
 
     graph.tick();
-    EXPECT_FALSE(coordination.graphPlotOnRequest);
+    EXPECT_TRUE(c().plotOn);
 }
 
 TEST_F(Graph, CloseStopsInOneWriteAndTheNextOpeningOnlyOpensOnAnEmptyPlot)
@@ -104,7 +103,7 @@ TEST_F(Graph, CloseStopsInOneWriteAndTheNextOpeningOnlyOpensOnAnEmptyPlot)
     openRunning();
     ASSERT_TRUE(parseSampleLine(samples, "01,1,2,3,4\r"));
     EXPECT_EQ(eventsOf([&] { graph.onClose(); }), Events{kStopAndSave});
-    EXPECT_FALSE(coordination.graphSampling);
+    EXPECT_FALSE(sampling.on());
     EXPECT_FALSE(c().shown);
     EXPECT_TRUE(tool.picture().curves.empty());
 
@@ -114,7 +113,7 @@ TEST_F(Graph, CloseStopsInOneWriteAndTheNextOpeningOnlyOpensOnAnEmptyPlot)
     EXPECT_TRUE(c().shown);
     EXPECT_EQ(opened, 2);
     EXPECT_TRUE(tool.picture().curves.empty());
-    EXPECT_TRUE(coordination.graphSampling);
+    EXPECT_TRUE(sampling.on());
 }
 
 TEST_F(Graph, OpeningPlacesTheWindowByScreenWidth)
@@ -183,11 +182,11 @@ TEST_F(Graph, LoadFactorOnCh2WhileSamplingStopsThenRestartsWithIt)
     EXPECT_EQ(tickEvents(), Events{});
     EXPECT_EQ(tickEvents(), Events{kStopAndSave}); // 50 ms later
     EXPECT_FALSE(c().plotOn);
-    EXPECT_FALSE(coordination.graphSampling);
+    EXPECT_FALSE(sampling.on());
     EXPECT_EQ(tickEvents(), Events{});
     EXPECT_EQ(tickEvents(), startWithFlush(2, 4, 7, 8, 25)); // 50 ms after that
     EXPECT_TRUE(c().plotOn);
-    EXPECT_TRUE(coordination.graphSampling);
+    EXPECT_TRUE(sampling.on());
     EXPECT_EQ(graph.restartState(), GraphWindowLogic::RestartState::Idle);
 }
 
@@ -206,7 +205,7 @@ TEST_P(GraphButtons, HidingWhileStoppedChangesOnlyTheDrawing)
     const auto& p = GetParam();
     openRunning();
     graph.onPlotSwitch();
-    ASSERT_FALSE(coordination.graphSampling);
+    ASSERT_FALSE(sampling.on());
     transcript.clear();
 
     graph.onChannelButton(p.channel);
@@ -244,23 +243,24 @@ TEST_F(Graph, StopRequestNeverStartsTheStream)
     graph.tick();
     // The main window asks for a stop while the stream still runs; the
     // restart stops it first in the same tick.
-    coordination.graphStopRequest = true;
+    sampling.askToStop();
+    ASSERT_TRUE(sampling.stopAsked());
     EXPECT_EQ(tickEvents(), Events{kStopAndSave});
-    EXPECT_FALSE(coordination.graphStopRequest);
+    EXPECT_FALSE(sampling.stopAsked());
     ticks(graph, 6);
     EXPECT_EQ(transcript.writes(), Events{kStopAndSave});
-    EXPECT_FALSE(coordination.graphSampling);
+    EXPECT_FALSE(sampling.on());
     EXPECT_EQ(graph.restartState(), GraphWindowLogic::RestartState::Idle);
 }
 
 TEST_F(Graph, StopRequestWhileSamplingSwitchesThePlotOff)
 {
     openRunning();
-    coordination.graphStopRequest = true;
+    sampling.askToStop();
     EXPECT_EQ(tickEvents(), Events{kStopAndSave});
     EXPECT_FALSE(c().plotOn);
-    // The opener's request shows the switch on again.
-    coordination.graphPlotOnRequest = true;
+    // A new opening shows the switch on again.
+    graph.openGraphWindow();
     graph.tick();
     EXPECT_TRUE(c().plotOn);
 }
@@ -274,7 +274,7 @@ TEST_F(Graph, CloseDropsARestartThatWouldStartBehindTheHiddenWindow)
     graph.onClose();
     ticks(graph, 6);
     EXPECT_EQ(transcript.writes(), Events{kStopAndSave});
-    EXPECT_FALSE(coordination.graphSampling);
+    EXPECT_FALSE(sampling.on());
 }
 
 // ---------------------------------------------------------------------------
@@ -290,7 +290,7 @@ TEST_F(Graph, PlotSwitchStopsAndStartsWithTheFastestSamplingAtLeastFive)
     EXPECT_EQ(eventsOf([&] { graph.onPlotSwitch(); }), startWithFlush(2, 4, 6, 8, 5));
     EXPECT_EQ(settings.graphSamplingSetting, 5);
     EXPECT_TRUE(c().plotOn);
-    EXPECT_TRUE(coordination.graphSampling);
+    EXPECT_TRUE(sampling.on());
 
     graph.onPlotSwitch();
     settings.graphSamplingSetting = 40;
@@ -476,7 +476,7 @@ TEST_P(PlotOffRepaint, EveryChangeOfThePictureAsksForARepaint)
         graph.onPause();
     graph.onPlotSwitch(); // off
     ticks(graph, 5);
-    ASSERT_FALSE(coordination.graphSampling);
+    ASSERT_FALSE(sampling.on());
     ASSERT_FALSE(tool.wantsTicks());
     const auto before = tool.repaintRevision();
     GetParam().change(graph);

@@ -46,9 +46,9 @@ protected:
     }
 
     SettingsValues settings;
-    PageCoordination coordination;
+    SamplingStream sampling;
     SampleHistory samples;
-    PlotPanelLogic tool{settings, coordination, samples};
+    PlotPanelLogic tool{settings, sampling, samples};
 };
 
 // ---------------------------------------------------------------------------
@@ -169,7 +169,7 @@ TEST_F(Panel, RepaintsEveryTenTicksWhileSampling)
         return tool.repaintRevision() - before;
     };
     EXPECT_EQ(requestsOver(30), 0u); // stopped: no new picture
-    coordination.graphSampling = true;
+    sampling.setOn(true);
     EXPECT_EQ(requestsOver(9), 0u);
     EXPECT_EQ(requestsOver(1), 1u);
     EXPECT_EQ(requestsOver(20), 2u);
@@ -190,7 +190,7 @@ TEST_F(Panel, AStalledStreamDrawsNothingNewUntilThePictureChanges)
             tool.tick();
         return tool.repaintRevision() - before;
     };
-    coordination.graphSampling = true;
+    sampling.setOn(true);
     tool.tick(); // the start empties the history
     samples.push({10, 0, 0, 0});
     EXPECT_EQ(requestsOver(10), 1u);
@@ -230,7 +230,7 @@ protected:
 
 TEST_P(PanelPainted, IsThePresentPictureAfterAChange)
 {
-    coordination.graphSampling = true;
+    sampling.setOn(true);
     tool.tick(); // the start empties the history
     for (std::int32_t v = 1; v <= 40; ++v)
         samples.push({v * 100, -v * 50, v * 30, 7 - v});
@@ -280,20 +280,20 @@ TEST_F(Panel, HistoryEmptiesWheneverSamplingStartsOrStops)
     samples.push({1, 2, 3, 4});
     tool.tick();
     EXPECT_EQ(samples.at(0, 0), 1); // no change, nothing cleared
-    coordination.graphSampling = true;
+    sampling.setOn(true);
     tool.tick();
     EXPECT_EQ(samples.at(0, 0), SampleHistory::kEmpty);
     samples.push({1, 2, 3, 4});
     tool.tick();
     EXPECT_EQ(samples.at(0, 0), 1);
-    coordination.graphSampling = false;
+    sampling.setOn(false);
     tool.tick();
     EXPECT_EQ(samples.at(0, 0), SampleHistory::kEmpty);
 }
 
 TEST_F(Panel, PauseFreezesThePictureWhileTheHistoryGoesOn)
 {
-    coordination.graphSampling = true;
+    sampling.setOn(true);
     tool.tick();
     samples.push({10, 0, 0, 0});
     tool.setPaused(true);
@@ -309,7 +309,7 @@ TEST_F(Panel, PauseFreezesThePictureWhileTheHistoryGoesOn)
     EXPECT_EQ(tool.heldAt(0, 0), 10);
 
     // Sampling stops: the history empties, the frozen picture stays.
-    coordination.graphSampling = false;
+    sampling.setOn(false);
     tool.tick();
     EXPECT_EQ(tool.picture().curves[0].points, frozen);
 

@@ -743,10 +743,10 @@ TEST_P(PointFileSave, WritesTheListingByteForByte)
     std::vector<std::string> kept;
     listing = listingOf(32, kept) + "PN99.1=0,0,0\r"; // a motor of either size: the page stops at its count
     kept.resize(2 * static_cast<std::size_t>(GetParam().points));
-    coordination.graphSampling = true;
+    sampling.setOn(true);
     const std::string path = (dir.path() / "points.txt").string();
     startSave(path);
-    EXPECT_TRUE(coordination.graphStopRequest);
+    EXPECT_TRUE(sampling.stopAsked());
     EXPECT_EQ(ui.fileFilters, Lines{"Text File (*.txt)"});
     run(3);
     reply("PN0.1=4,4,4\r"); // before the motor was asked: not part of the listing

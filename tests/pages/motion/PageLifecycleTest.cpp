@@ -152,7 +152,7 @@ protected:
         case Activity::HomingFromMotion:
         case Activity::HomingFromCommand: return homing.active();
         case Activity::PageRead: return page.readingPage() != 0;
-        case Activity::GraphSampling: return coordination.graphSampling;
+        case Activity::GraphSampling: return sampling.on();
         case Activity::ParameterList: return coordination.parameterView == ParameterView::List;
         }
         return false;
@@ -178,7 +178,7 @@ protected:
 
     ParameterTab parameters{ctx};
     CommandPage command{ctx};
-    PlotPanelLogic plot{settings, coordination, samples};
+    PlotPanelLogic plot{settings, sampling, samples};
     GraphWindowLogic graph{ctx, plot};
     // The program's order: the motion page's stop goes out before anything else.
     WindowOverPages window{ctx, page, parameters, graph};

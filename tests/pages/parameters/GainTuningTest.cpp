@@ -581,7 +581,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Gain, AccessCodesComeFromTheSettings)
 {
-    AppContext custom{connection, settings, coordination,           homing,  port,     clock,
+    AppContext custom{connection, settings, coordination,           homing,  state.sampling, port, clock,
                       ui,         data,     AccessCodes{1234, 567}, samples, ctx.lines};
     GainTuning other{custom};
     connection.motorType = MotorType::Io;

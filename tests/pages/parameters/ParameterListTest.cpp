@@ -770,14 +770,14 @@ TEST_P(ListClosed, NeitherAsksNorTakesLines)
     coordination.activePage = GetParam().activePage;
     coordination.parameterView = GetParam().parameterView;
     coordination.parameterListRebuild = -1;
-    coordination.graphSampling = true;
+    sampling.setOn(true);
     list.setHighlight(list.parameterItem(15));
     reply("K15.1=5\r");
     ticks(list, 3);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_EQ(takeAll(), Events{"K15.1=5\r"});
     EXPECT_EQ(coordination.parameterListRebuild, -1);
-    EXPECT_FALSE(coordination.graphStopRequest);
+    EXPECT_FALSE(sampling.stopAsked());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListClosed,
@@ -790,13 +790,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListClosed,
 TEST_F(List, AskTheGraphToStopWhileShown)
 {
     loadAndOpen();
-    coordination.graphSampling = true;
+    sampling.setOn(true);
     list.tick();
-    EXPECT_TRUE(coordination.graphStopRequest);
-    coordination.graphStopRequest = false;
-    coordination.graphSampling = false;
+    EXPECT_TRUE(sampling.stopAsked());
+    sampling.takeStopRequest();
+    sampling.setOn(false);
     list.tick();
-    EXPECT_FALSE(coordination.graphStopRequest);
+    EXPECT_FALSE(sampling.stopAsked());
 }
 
 TEST_F(List, WithoutDocumentsTheTreeFallsBackToNamesAndNumbers)

@@ -230,7 +230,7 @@ TEST_F(Terminal, GainUnlocksHandsTheRingToTheGainWindowAndShowsIt)
     EXPECT_EQ(c().sentLog, ""); // the code is never shown
 
     // While the gain window reads, the page leaves the ring and the port alone.
-    coordination.graphSampling = true;
+    sampling.setOn(true);
     reply("K32.1=50\r");
     EXPECT_TRUE(writesOf([&] { ticks(page, 40); }).empty());
     EXPECT_FALSE(ring.empty());
@@ -309,8 +309,8 @@ TEST_F(Terminal, AFullRingOfSamplesIsTakenInOneTick)
 
 TEST_F(Terminal, SampleLinesGoToTheHistoryAndAreNeverShown)
 {
-    for (int sampling : {0, 1}) {
-        coordination.graphSampling = sampling;
+    for (const bool on : {false, true}) {
+        sampling.setOn(on);
         reply("01,10,-20,30,40\r01,11,-21,31,41\r");
         page.tick();
     }
@@ -393,7 +393,7 @@ TEST_F(Terminal, ClearEmptiesTheLogsAndTheEditorButNotTheCommandLine)
 TEST_F(Terminal, ReadsAndSendsNothingOnAnotherTab)
 {
     coordination.activePage = Tab::Motion;
-    coordination.graphSampling = true;
+    sampling.setOn(true);
     homing.press(port); // started elsewhere
     reply("OK\r");
     EXPECT_TRUE(writesOf([&] { ticks(page, 60); }).empty());
@@ -545,7 +545,7 @@ TEST_P(TerminalPoll, AsksForTheStatusEvery20TicksOnlyWhileActiveAndSampling)
 {
     const auto& p = GetParam();
     coordination.activePage = p.activePage;
-    coordination.graphSampling = p.graphSampling;
+    sampling.setOn(p.graphSampling != 0);
     coordination.gainWindowOpen = p.gainWindowOpen;
     std::vector<int> polledAt;
     for (int tick = 1; tick <= 45; ++tick) {
