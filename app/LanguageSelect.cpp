@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/LanguageSelect.h"
 
+#include <utility>
+
 namespace servotrim {
 
 namespace {
@@ -34,13 +36,7 @@ void LanguageSelect::choose(int language)
     japaneseOn_ = !englishOn_;
 }
 
-void afterLanguageDialog(PageCoordination& coordination)
-{
-    if (coordination.languageChanged) {
-        coordination.languageChanged = false;
-        coordination.exitRequested = true;
-    }
-}
+bool takeLanguageChange(PageCoordination& coordination) { return std::exchange(coordination.languageChanged, false); }
 
 std::string_view pairedText(const TextPair& pair, int language)
 {

@@ -11,7 +11,7 @@
 namespace servotrim {
 
 // Logic of the "LanguageSelect" dialog. A choice applies to the settings at once;
-// it takes effect after a restart, which afterLanguageDialog() asks for.
+// it takes effect after a restart, which takeLanguageChange() tells of.
 class LanguageSelect {
 public:
     using Colour = Rgb;
@@ -50,8 +50,9 @@ private:
 };
 
 // Called by the main window once the dialog has closed (OK or Escape alike):
-// a changed language ends the run so the next start shows it.
-void afterLanguageDialog(PageCoordination& coordination);
+// true when the language changed, and the run must end so the next start
+// shows it.
+bool takeLanguageChange(PageCoordination& coordination);
 
 // A text the program carries in both languages rather than in a caption file.
 struct TextPair {

@@ -78,7 +78,12 @@ void MainWindowLogic::noticePortLoss()
     tellPages([](PageLifecycle& page) { page.onPortLost(); });
 }
 
-void MainWindowLogic::onLanguageDialogClosed() { afterLanguageDialog(ctx_.coordination); }
+void MainWindowLogic::onLanguageDialogClosed()
+{
+    // The run ends as any exit does: the pages stop what they started.
+    if (takeLanguageChange(ctx_.coordination))
+        onExitRequested();
+}
 
 void MainWindowLogic::runExitSequence()
 {

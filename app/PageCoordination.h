@@ -29,7 +29,7 @@ enum class GainReadState { Requested, Reading, Read, PpiChosen, TuninglessChosen
 struct PageCoordination {
     // Navigation and exit
     Tab activePage = Tab::Information; // MainWindowLogic
-    bool exitRequested = false;        // MainWindowLogic, LanguageSelect
+    bool exitRequested = false;        // MainWindowLogic
     bool languageChanged = false;      // LanguageSelect
 
     // Initial setting wizard: ConnectionPage and the wizard pages

@@ -67,8 +67,7 @@ TEST_P(LanguageChoice, RestartsOnlyAfterAChangeAndSavesTheChoice)
     EXPECT_EQ(dialog.englishOn(), c.language == 0);
     EXPECT_EQ(dialog.japaneseOn(), c.language != 0);
 
-    afterLanguageDialog(state.coordination);
-    EXPECT_EQ(state.coordination.exitRequested, c.exits);
+    EXPECT_EQ(takeLanguageChange(state.coordination), c.exits);
     EXPECT_FALSE(state.coordination.languageChanged);
     EXPECT_EQ(state.settings.language, c.language);
 

@@ -366,13 +366,16 @@ TEST_F(MainWindow, SamplesAnOwnerStopsReadingReachTheHistory)
     EXPECT_FALSE(dlg.wantsTicks());
 }
 
+// The exit a new language asks for is any exit: the pages hear of it.
 TEST_F(MainWindow, LanguageChangeRequestsExit)
 {
+    dlg.addPage(page);
     dlg.onLanguageDialogClosed();
     EXPECT_FALSE(coordination.exitRequested);
     coordination.languageChanged = true;
     dlg.onLanguageDialogClosed();
     EXPECT_TRUE(coordination.exitRequested);
+    EXPECT_EQ(transcript.events(), std::vector<std::string>{"page: exit"});
     EXPECT_FALSE(coordination.languageChanged);
 }
 
