@@ -46,8 +46,7 @@ struct PageCoordination {
     // Parameter page and gain window
     bool gainWindowOpen = false;                              // GainTuning
     GainReadState gainReadState = GainReadState::Requested;   // GainTuning
-    ParameterView parameterView = ParameterView::NotYetShown; // ParameterList, ParameterTab
-    std::int32_t parameterListRebuild = -1;                   // GainTuning, ParameterList, ParameterTab
+    ParameterView parameterView = ParameterView::NotYetShown; // ParameterList
 
     // Motion page
     std::int32_t runRow = 0; // RunControl

@@ -133,6 +133,7 @@ std::optional<int> Application::start()
     command_ = std::make_unique<CommandPage>(*ctx_);
     gain_ = std::make_unique<GainTuning>(*ctx_);
     command_->setGainWindowOpener([this] { gain_->openGainWindow(); });
+    gain_->setListRebuild([this] { parameterTab_->list().requestRebuild(); });
     plot_ = std::make_unique<PlotPanelLogic>(state_.settings, state_.sampling, runtime_.samples());
     graph_ = std::make_unique<GraphWindowLogic>(*ctx_, *plot_);
     command_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });

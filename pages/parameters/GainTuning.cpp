@@ -214,10 +214,16 @@ void GainTuning::closeByButton(int waitMs)
         ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
         if (ctx_.coordination.parameterView == ParameterView::List) {
             ctx_.port.flushInput();
-            ctx_.coordination.parameterListRebuild = -1;
+            rebuildListShown();
         }
     }
     setShown(false);
+}
+
+void GainTuning::rebuildListShown()
+{
+    if (rebuildList_)
+        rebuildList_();
 }
 
 void GainTuning::onCloseBox()
@@ -227,7 +233,7 @@ void GainTuning::onCloseBox()
     if (ctx_.coordination.activePage == Tab::Parameter) {
         ctx_.port.sendText(tql::writeAccess(ctx_.codes.secondAccessCode));
         if (ctx_.coordination.parameterView == ParameterView::List)
-            ctx_.coordination.parameterListRebuild = -1;
+            rebuildListShown();
     }
     setShown(false);
 }

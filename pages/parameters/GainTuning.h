@@ -97,6 +97,8 @@ public:
     // Called after each opening, once the window is marked shown: the
     // application creates the view on first use and brings it to the front.
     void setOpenHook(std::function<void()> hook) { openHook_ = std::move(hook); }
+    // Asks the full parameter list to build its tree again (gains changed).
+    void setListRebuild(std::function<void()> rebuild) { rebuildList_ = std::move(rebuild); }
 
     // What the Command page's and the Motion Data page's Gain buttons call.
     void openGainWindow();
@@ -124,6 +126,7 @@ private:
     void enableForMethod(int method);
     void applyGains();
     void closeByButton(int waitMs);
+    void rebuildListShown();
     void chooseMethod(int method);
     bool reading() const;
 
@@ -136,6 +139,7 @@ private:
     AppContext& ctx_;
     const LineRouter::Consumer lineConsumer_ = ctx_.lines.addConsumer();
     std::function<void()> openHook_;
+    std::function<void()> rebuildList_;
     Controls controls_;
 
     int tuningMethod_ = 0;

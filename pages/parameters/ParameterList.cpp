@@ -57,8 +57,8 @@ bool ParameterList::wantsTicks() const
     if (!listOpen())
         return false;
     // A highlighted item is reacted to on every tick (a parameter's query included).
-    return highlight_ >= 0 || ctx_.sampling.on() || ctx_.coordination.parameterListRebuild == -1 ||
-           ctx_.lines.owner() != lineConsumer_ || ctx_.lines.unread();
+    return highlight_ >= 0 || ctx_.sampling.on() || rebuildPending_ || ctx_.lines.owner() != lineConsumer_ ||
+           ctx_.lines.unread();
 }
 
 void ParameterList::tick()
@@ -98,13 +98,22 @@ void ParameterList::onCancel()
 void ParameterList::onEscape()
 {
     watchHighlight();
-    ctx_.coordination.parameterView = ParameterView::Closed;
     hide();
 }
 
-void ParameterList::show() { setShown(true); }
+void ParameterList::show()
+{
+    ctx_.coordination.parameterView = ParameterView::List;
+    rebuildPending_ = true;
+    setShown(true);
+}
 
-void ParameterList::hide() { setShown(false); }
+void ParameterList::hide()
+{
+    if (ctx_.coordination.parameterView == ParameterView::List)
+        ctx_.coordination.parameterView = ParameterView::Closed;
+    setShown(false);
+}
 
 void ParameterList::pageTick()
 {
@@ -124,7 +133,7 @@ void ParameterList::pageTick()
 void ParameterList::readList()
 {
     ctx_.sampling.askToStop();
-    if (ctx_.coordination.parameterListRebuild == -1)
+    if (rebuildPending_)
         rebuild();
 
     RingLine line;
@@ -152,7 +161,7 @@ void ParameterList::rebuild()
     ctx_.clock.sleepMs(kRebuildWaitMs);
     buildTree();
     ctx_.clock.sleepMs(kRebuildWaitMs);
-    ctx_.coordination.parameterListRebuild = 0;
+    rebuildPending_ = false;
     for (auto& item : controls_.tree) {
         if (item.kind == ItemKind::Group)
             item.expanded = false;

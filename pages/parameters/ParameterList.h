@@ -114,9 +114,14 @@ public:
     // Escape in the page: the list closes until the next entry into the tab.
     void onEscape();
 
-    // The host's and the main window's open and close.
+    // The host's open (the tree is rebuilt) and close; the list is the
+    // only writer of the coordination's parameterView.
     void show();
     void hide();
+    // The gain window changed what the tree shows: it is built again at the
+    // next tick the list is open.
+    void requestRebuild() { rebuildPending_ = true; }
+    bool rebuildPending() const { return rebuildPending_; }
 
     const Controls& controls() const { return controls_; }
     const ParameterCatalogue& catalogue() const { return catalogue_; }
@@ -132,6 +137,7 @@ public:
     int parameterItem(int parameter) const;
 
 private:
+    bool rebuildPending_ = true;
     void pageTick();
     void readList();
     void watchHighlight();

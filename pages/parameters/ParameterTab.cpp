@@ -30,17 +30,13 @@ void ParameterTab::openParameterList()
 {
     ctx_.port.flushInput();
     ctx_.port.flushInput();
-    ctx_.coordination.parameterView = ParameterView::List;
-    ctx_.coordination.parameterListRebuild = -1;
     list_.show();
 }
 
 void ParameterTab::beforeTabSwitch(TabSwitch change)
 {
-    if (change.to == kPage || ctx_.coordination.parameterView != ParameterView::List)
-        return;
-    ctx_.coordination.parameterView = ParameterView::Closed;
-    closeParameterList();
+    if (change.to != kPage && ctx_.coordination.parameterView == ParameterView::List)
+        closeParameterList();
 }
 
 void ParameterTab::closeParameterList()

@@ -158,11 +158,8 @@ TEST_P(FaultMatrix, StaysResponsiveAndClaimsNothingThatDidNotHappen)
     ASSERT_TRUE(s.enter(tab));
     auto& list = s.parameters.list();
     if (tab == Tab::Parameter) {
-        ASSERT_TRUE(s.tickUntil(
-            [&] {
-                return list.controls().shown && s.state.coordination.parameterListRebuild == 0 && list.docsLoaded();
-            },
-            200));
+        ASSERT_TRUE(
+            s.tickUntil([&] { return list.controls().shown && !list.rebuildPending() && list.docsLoaded(); }, 200));
         list.setHighlight(list.parameterItem(5));
         s.tick();
         ASSERT_TRUE(s.tickUntil([&] { return list.currentParameter() == 5 && !list.controls().value.empty(); }, 200));

@@ -58,11 +58,7 @@ public:
     {
         if (mainWindow.onTabChange(Tab::Parameter) != Tab::Parameter)
             return false;
-        return until(
-            [&] {
-                return list().controls().shown && state.coordination.parameterListRebuild == 0 && list().docsLoaded();
-            },
-            200);
+        return until([&] { return list().controls().shown && !list().rebuildPending() && list().docsLoaded(); }, 200);
     }
 
     // Away to the Command tab and back: the list closes, the motor is unlocked again.

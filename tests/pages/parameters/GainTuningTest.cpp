@@ -37,8 +37,8 @@ protected:
         openPort();
         coordination.activePage = Tab::Command;
         connection.motorType = MotorType::Direct;
-        coordination.parameterListRebuild = 0;
         gain.setOpenHook([this] { ++hookCalls; });
+        gain.setListRebuild([this] { ++listRebuilds; });
     }
 
     // Opens the window and lets it read the given values; the transcript starts after.
@@ -76,6 +76,7 @@ protected:
 
     GainTuning gain{ctx};
     int hookCalls = 0;
+    int listRebuilds = 0;
 };
 
 TEST_F(Gain, OpeningUnlocksOnceThenAsksEveryTickUntilAllFiveRepliesAreIn)
@@ -509,7 +510,7 @@ TEST_P(GainClose, LocksAndHandsTheAccessBack)
     case CloseCase::How::CloseBox: gain.onCloseBox(); break;
     }
     EXPECT_EQ(transcript.events(), p.events);
-    EXPECT_EQ(coordination.parameterListRebuild, p.rebuild);
+    EXPECT_EQ(listRebuilds, p.rebuild == -1 ? 1 : 0);
     EXPECT_FALSE(coordination.gainWindowOpen);
     EXPECT_FALSE(c().shown);
     transcript.clear();

@@ -42,8 +42,6 @@ protected:
     {
         connection.motorType = motorTypeFromNumber(motorType);
         coordination.activePage = Tab::Parameter;
-        coordination.parameterView = ParameterView::List;
-        coordination.parameterListRebuild = -1;
         list.show();
         list.tick();
         transcript.clear();
@@ -122,11 +120,11 @@ TEST_F(List, RebuildFlushesWaitsAndEmptiesTheTexts)
     loadDocuments();
     coordination.activePage = Tab::Parameter;
     coordination.parameterView = ParameterView::List;
-    coordination.parameterListRebuild = -1;
+    list.requestRebuild();
     reply("K15.1=5\r");
     list.tick();
     EXPECT_EQ(transcript.events(), (Events{"flush", "wait 25", "wait 25", "wait 25"}));
-    EXPECT_EQ(coordination.parameterListRebuild, 0);
+    EXPECT_FALSE(list.rebuildPending());
     EXPECT_EQ(c().title, "");
     EXPECT_EQ(c().description, "");
     EXPECT_EQ(c().value, "");
@@ -667,7 +665,7 @@ TEST_F(List, ARebuildEndsAReadBackWhoseAnswerWasFlushedWithTheWarning)
     choose(15);
     type("50");
     list.onApply();
-    coordination.parameterListRebuild = -1;
+    list.requestRebuild();
     list.tick();
     EXPECT_FALSE(list.verifyPending());
     EXPECT_EQ(c().indicator, "");
@@ -769,14 +767,14 @@ TEST_P(ListClosed, NeitherAsksNorTakesLines)
     loadAndOpen();
     coordination.activePage = GetParam().activePage;
     coordination.parameterView = GetParam().parameterView;
-    coordination.parameterListRebuild = -1;
+    list.requestRebuild();
     sampling.setOn(true);
     list.setHighlight(list.parameterItem(15));
     reply("K15.1=5\r");
     ticks(list, 3);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_EQ(takeAll(), Events{"K15.1=5\r"});
-    EXPECT_EQ(coordination.parameterListRebuild, -1);
+    EXPECT_TRUE(list.rebuildPending());
     EXPECT_FALSE(sampling.stopAsked());
 }
 

@@ -11,7 +11,6 @@ protected:
     {
         openPort();
         connection.motorType = MotorType::Direct;
-        coordination.parameterListRebuild = 0;
     }
 
     // The tick on which the list opened, 0 when it did not within limit.
@@ -39,7 +38,7 @@ TEST_F(Host, EnteringTheTabOpensTheListOnTheFourthTickOnce)
     host.tick();
     EXPECT_EQ(transcript.events(), (std::vector<std::string>{"flush", "flush"}));
     EXPECT_EQ(coordination.parameterView, ParameterView::List);
-    EXPECT_EQ(coordination.parameterListRebuild, -1);
+    EXPECT_TRUE(host.list().rebuildPending());
     EXPECT_TRUE(host.list().controls().shown);
 
     // Staying on the tab opens nothing more, even after the list was closed by Escape.
@@ -56,8 +55,7 @@ TEST_F(Host, EachNewEntryOpensItAgain)
     for (Tab other : {Tab::Information, Tab::Motion, Tab::Command}) {
         coordination.activePage = other;
         host.tick();
-        coordination.parameterView = ParameterView::Closed; // the main window closed the list
-        host.closeParameterList();
+        host.beforeTabSwitch({Tab::Parameter, other}); // the main window's switch closes the list
         EXPECT_FALSE(host.list().controls().shown);
         coordination.activePage = Tab::Parameter;
         EXPECT_EQ(ticksUntilOpened(10), 4) << "back from tab " << tabIndex(other);
@@ -79,10 +77,9 @@ TEST_F(Host, AChangeAwayAndBackBetweenTwoTicksStillOpensItAgain)
 {
     coordination.activePage = Tab::Parameter;
     ASSERT_EQ(ticksUntilOpened(10), 4);
-    // Away and back before the host ticks again: only the main window's close tells.
+    // Away and back before the host ticks again: only the tab switch tells.
+    host.beforeTabSwitch({Tab::Parameter, Tab::Command});
     coordination.activePage = Tab::Command;
-    coordination.parameterView = ParameterView::Closed;
-    host.closeParameterList();
     coordination.activePage = Tab::Parameter;
     EXPECT_EQ(ticksUntilOpened(10), 4);
     EXPECT_TRUE(host.list().controls().shown);
