@@ -2,18 +2,12 @@
 #pragma once
 
 #include "app/Tab.h"
+#include "app/WizardProgress.h"
 
 #include <cstdint>
 #include <string>
 
 namespace servotrim {
-
-// The initial setting wizard's steps in the order it walks them. OpenCom
-// reconnects on the connection page itself; the others show a page.
-enum class WizardStep { Off, ControlType, OpenCom, Resolution, InputPulseType, OriginSearch, Finished };
-
-// Where the current step stands: its page not shown yet, shown, or done.
-enum class WizardStepStatus { Pending, Shown, Done };
 
 // What the Parameter tab shows: nothing yet this run, its list closed, or the list.
 enum class ParameterView { NotYetShown, Closed, List };
@@ -22,22 +16,19 @@ enum class ParameterView { NotYetShown, Closed, List };
 // ended by the operator choosing a tuning method.
 enum class GainReadState { Requested, Reading, Read, PpiChosen, TuninglessChosen };
 
-// How the main window, the pages, the dialogs and the wizard coordinate.
-// Window thread only; pages poll what they need. Each field says who writes
-// it; those with more than one writer are requests still to become calls.
-// The origin return lives in Homing, its only writer.
+// The facts the main window, the pages, the dialogs and the wizard share.
+// Window thread only. Each field has one writer, named beside it; the others
+// only read it. Requests between pages are calls: the wizard's progress,
+// the origin return (Homing) and the sample stream (SamplingStream) change
+// only through theirs.
 struct PageCoordination {
     // Navigation and exit
     Tab activePage = Tab::Information; // MainWindowLogic
     bool exitRequested = false;        // MainWindowLogic
     bool languageChanged = false;      // LanguageSelect
 
-    // Initial setting wizard: ConnectionPage and the wizard pages
-    WizardStep wizardStep = WizardStep::Off;
-    WizardStepStatus wizardStepStatus = WizardStepStatus::Pending;
-    // Grows with every "Start Initial Setting": a wizard page's query-once
-    // flag holds within one run, so a new run reads the motor afresh.
-    std::int32_t wizardRun = 0; // ConnectionPage
+    // Initial setting wizard: changed only through its named calls
+    WizardProgress wizard;
 
     // Long operations
     bool backupRunning = false;  // BackupRestore

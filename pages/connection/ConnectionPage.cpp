@@ -142,9 +142,7 @@ void ConnectionPage::onStartInitialSetting()
         return;
     }
     // A wizard left with a page's status still set would otherwise never start again.
-    ctx_.coordination.wizardStep = WizardStep::ControlType;
-    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
-    ++ctx_.coordination.wizardRun;
+    ctx_.coordination.wizard.start();
 }
 
 bool ConnectionPage::wantsTicks() const
@@ -155,7 +153,7 @@ bool ConnectionPage::wantsTicks() const
     if (ctx_.coordination.activePage != Tab::Information)
         return ctx_.lines.owner() == lineConsumer_;
     if (detectState_ == DetectState::Connected) {
-        return ctx_.coordination.wizardStep != WizardStep::Off || ctx_.coordination.backupRunning ||
+        return ctx_.coordination.wizard.step() != WizardStep::Off || ctx_.coordination.backupRunning ||
                ctx_.coordination.restoreRunning || detectRequest_ == DetectRequest::Requested;
     }
     // Detecting (or a state 0 that still has a flag to clear).
@@ -179,7 +177,7 @@ void ConnectionPage::tick()
         return;
     }
 
-    if (detectState_ == DetectState::Connected && ctx_.coordination.wizardStep != WizardStep::Off) {
+    if (detectState_ == DetectState::Connected && ctx_.coordination.wizard.step() != WizardStep::Off) {
         stepWizard();
         if (ctx_.coordination.activePage != Tab::Information)
             return;
@@ -216,11 +214,7 @@ void ConnectionPage::checkPortLoss()
     setStatus("COM Port lost: " + ctx_.port.lossReason() + stopped + " (OPEN COM to reconnect)", true);
 }
 
-void ConnectionPage::endWizard()
-{
-    ctx_.coordination.wizardStep = WizardStep::Off;
-    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
-}
+void ConnectionPage::endWizard() { ctx_.coordination.wizard.end(); }
 
 namespace {
 
@@ -242,8 +236,8 @@ WizardStep stepAfter(WizardStep step)
 
 void ConnectionPage::runWizardPage(WizardStep step)
 {
-    if (ctx_.coordination.wizardStepStatus == WizardStepStatus::Pending) {
-        ctx_.coordination.wizardStepStatus = WizardStepStatus::Shown;
+    if (ctx_.coordination.wizard.status() == WizardStepStatus::Pending) {
+        ctx_.coordination.wizard.markShown();
         if (!wizardPage_ || !wizardPage_(step)) {
             endWizard(); // no page for this step: the wizard ends here
             return;
@@ -252,24 +246,22 @@ void ConnectionPage::runWizardPage(WizardStep step)
     // The type and resolution pages hand over to the next step even when a page
     // moved the wizard meanwhile.
     const bool stillThisStep =
-        step == WizardStep::ControlType || step == WizardStep::Resolution || ctx_.coordination.wizardStep == step;
-    if (ctx_.coordination.wizardStepStatus == WizardStepStatus::Done && stillThisStep) {
-        ctx_.coordination.wizardStep = stepAfter(step);
-        ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
+        step == WizardStep::ControlType || step == WizardStep::Resolution || ctx_.coordination.wizard.step() == step;
+    if (ctx_.coordination.wizard.status() == WizardStepStatus::Done && stillThisStep) {
+        ctx_.coordination.wizard.goTo(stepAfter(step));
     }
 }
 
 void ConnectionPage::stepWizard()
 {
-    switch (ctx_.coordination.wizardStep) {
+    switch (ctx_.coordination.wizard.step()) {
     case WizardStep::ControlType: runWizardPage(WizardStep::ControlType); break;
     case WizardStep::OpenCom:
-        if (ctx_.coordination.wizardStepStatus == WizardStepStatus::Pending) {
-            ctx_.coordination.wizardStepStatus = WizardStepStatus::Shown;
+        if (ctx_.coordination.wizard.status() == WizardStepStatus::Pending) {
+            ctx_.coordination.wizard.markShown();
             onOpenCom();
-        } else if (ctx_.coordination.wizardStepStatus == WizardStepStatus::Done) {
-            ctx_.coordination.wizardStep = WizardStep::Resolution;
-            ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
+        } else if (ctx_.coordination.wizard.status() == WizardStepStatus::Done) {
+            ctx_.coordination.wizard.goTo(WizardStep::Resolution);
         }
         break;
     case WizardStep::Resolution: runWizardPage(WizardStep::Resolution); break;
@@ -277,16 +269,14 @@ void ConnectionPage::stepWizard()
         if (ctx_.connection.motorType == MotorType::Pulse) {
             runWizardPage(WizardStep::InputPulseType);
         } else {
-            ctx_.coordination.wizardStep = WizardStep::OriginSearch;
-            ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
+            ctx_.coordination.wizard.goTo(WizardStep::OriginSearch);
         }
         break;
     case WizardStep::OriginSearch:
         if (ctx_.connection.motorType && *ctx_.connection.motorType != MotorType::Pulse) {
             runWizardPage(WizardStep::OriginSearch);
         } else {
-            ctx_.coordination.wizardStep = WizardStep::Finished;
-            ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
+            ctx_.coordination.wizard.goTo(WizardStep::Finished);
         }
         break;
     case WizardStep::Finished: endWizard(); break;
@@ -349,8 +339,8 @@ void ConnectionPage::detect()
         setStatus("");
         detectState_ = DetectState::Connected;
         detectTimeout_ = 0;
-        if (ctx_.coordination.wizardStep == WizardStep::OpenCom)
-            ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
+        if (ctx_.coordination.wizard.step() == WizardStep::OpenCom)
+            ctx_.coordination.wizard.markDone();
         ctx_.connection.noMotorFound = false;
         break;
     case DetectState::Connected: break;

@@ -122,8 +122,7 @@ void ControlTypePage::onCancel()
         return;
     }
     ctx_.port.flushInput();
-    ctx_.coordination.wizardStep = WizardStep::Resolution;
-    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
+    ctx_.coordination.wizard.goTo(WizardStep::Resolution);
     close();
 }
 
@@ -155,14 +154,13 @@ void ControlTypePage::onEscape()
 void ControlTypePage::leaveWizard()
 {
     // The connection page would otherwise wait for this page for ever.
-    ctx_.coordination.wizardStep = WizardStep::Off;
-    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
+    ctx_.coordination.wizard.end();
     close();
 }
 
 void ControlTypePage::tick()
 {
-    if (!open_ || ctx_.coordination.wizardStep != WizardStep::ControlType) {
+    if (!open_ || ctx_.coordination.wizard.step() != WizardStep::ControlType) {
         ctx_.lines.handBack(lineConsumer_);
         return;
     }
@@ -313,7 +311,7 @@ void ControlTypePage::finish()
     ctx_.port.flushInput();
     controls_.nextEnabled = true;
     changeStep_ = ChangeStep::Idle;
-    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
+    ctx_.coordination.wizard.markDone();
     close();
 }
 

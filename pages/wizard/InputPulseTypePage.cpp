@@ -46,7 +46,7 @@ void InputPulseTypePage::onNext()
     port.sendText(tql::kReset);
     ctx_.clock.sleepMs(kRestartWaitMs);
     port.flushInput();
-    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
+    ctx_.coordination.wizard.markDone();
     query_.clear();
     open_ = false;
 }
@@ -55,8 +55,7 @@ void InputPulseTypePage::onBack()
 {
     if (!open_)
         return;
-    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
-    ctx_.coordination.wizardStep = WizardStep::Resolution;
+    ctx_.coordination.wizard.goTo(WizardStep::Resolution);
     query_.clear();
     open_ = false;
 }
@@ -66,8 +65,7 @@ void InputPulseTypePage::onCancel()
     if (!open_)
         return;
     ctx_.port.flushInput();
-    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
-    ctx_.coordination.wizardStep = WizardStep::OriginSearch;
+    ctx_.coordination.wizard.goTo(WizardStep::OriginSearch);
     query_.clear();
     open_ = false;
 }
@@ -78,9 +76,9 @@ void InputPulseTypePage::tick()
         ctx_.lines.handBack(lineConsumer_);
         return;
     }
-    if (!query_.sent(ctx_.coordination)) {
+    if (!query_.sent(ctx_.coordination.wizard)) {
         ctx_.port.sendText(tql::kAskInputPulseType);
-        query_.markSent(ctx_.coordination);
+        query_.markSent(ctx_.coordination.wizard);
     }
     RingLine line;
     if (!ctx_.lines.claim(lineConsumer_, 1).next(line))

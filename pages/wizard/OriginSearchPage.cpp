@@ -103,7 +103,7 @@ void OriginSearchPage::onNext()
     port.flushInput();
     query_.clear();
     clearAnswers();
-    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
+    ctx_.coordination.wizard.markDone();
     open_ = false;
 }
 
@@ -112,8 +112,7 @@ void OriginSearchPage::onBack()
     if (!open_)
         return;
     // The query flag stays: coming back shows the values as they were left.
-    ctx_.coordination.wizardStepStatus = WizardStepStatus::Pending;
-    ctx_.coordination.wizardStep = WizardStep::Resolution;
+    ctx_.coordination.wizard.goTo(WizardStep::Resolution);
     open_ = false;
 }
 
@@ -124,7 +123,7 @@ void OriginSearchPage::onCancel()
     ctx_.port.flushInput();
     query_.clear();
     clearAnswers();
-    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
+    ctx_.coordination.wizard.markDone();
     open_ = false;
 }
 
@@ -152,9 +151,9 @@ void OriginSearchPage::tick()
         ctx_.lines.handBack(lineConsumer_);
         return;
     }
-    if (!query_.sent(ctx_.coordination)) {
+    if (!query_.sent(ctx_.coordination.wizard)) {
         ctx_.port.sendText(tql::kAskOrigin);
-        query_.markSent(ctx_.coordination);
+        query_.markSent(ctx_.coordination.wizard);
     }
     readReplies();
 }

@@ -57,7 +57,7 @@ void ResolutionPage::onNext()
     ctx_.clock.sleepMs(kSaveWaitMs);
     port.sendText(tql::kReset);
     ctx_.clock.sleepMs(kRestartWaitMs);
-    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
+    ctx_.coordination.wizard.markDone();
     port.flushInput();
     query_.clear();
     open_ = false;
@@ -68,7 +68,7 @@ void ResolutionPage::onCancel()
     if (!open_)
         return;
     // The query flag stays: Back from a later page shows what was read.
-    ctx_.coordination.wizardStepStatus = WizardStepStatus::Done;
+    ctx_.coordination.wizard.markDone();
     open_ = false;
 }
 
@@ -78,9 +78,9 @@ void ResolutionPage::tick()
         ctx_.lines.handBack(lineConsumer_);
         return;
     }
-    if (!query_.sent(ctx_.coordination)) {
+    if (!query_.sent(ctx_.coordination.wizard)) {
         ctx_.port.sendText(tql::kAskResolution);
-        query_.markSent(ctx_.coordination);
+        query_.markSent(ctx_.coordination.wizard);
     }
     RingLine line;
     if (!ctx_.lines.claim(lineConsumer_, 1).next(line))

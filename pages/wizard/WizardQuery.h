@@ -21,11 +21,11 @@ struct WizardTexts {
 // no page offers values read from an earlier run (or another motor).
 class WizardQuery {
 public:
-    bool sent(const PageCoordination& coordination) const { return sent_ && run_ == coordination.wizardRun; }
-    void markSent(const PageCoordination& coordination)
+    bool sent(const WizardProgress& wizard) const { return sent_ && run_ == wizard.run(); }
+    void markSent(const WizardProgress& wizard)
     {
         sent_ = true;
-        run_ = coordination.wizardRun;
+        run_ = wizard.run();
     }
     void clear() { sent_ = false; }
 
@@ -33,8 +33,8 @@ public:
     // connection tab is shown and the wizard has it open.
     static bool pageMayRead(const PageCoordination& coordination, WizardStep step)
     {
-        return coordination.wizardStep == step && coordination.activePage == Tab::Information &&
-               coordination.wizardStepStatus == WizardStepStatus::Shown;
+        return coordination.wizard.step() == step && coordination.activePage == Tab::Information &&
+               coordination.wizard.status() == WizardStepStatus::Shown;
     }
 
 private:

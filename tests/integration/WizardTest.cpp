@@ -144,7 +144,7 @@ TEST(Wizard, TurnsADirectMotorIntoAnIoMotorOnceItsInputsAreFree)
     };
 
     station.page.onStartInitialSetting();
-    ASSERT_TRUE(station.tickUntil([&] { return station.state.coordination.wizardStep == WizardStep::Off; }, 3000));
+    ASSERT_TRUE(station.tickUntil([&] { return station.state.coordination.wizard.step() == WizardStep::Off; }, 3000));
     EXPECT_TRUE(heldWhileWired);
     EXPECT_EQ(station.pagesRun,
               (std::vector<WizardStep>{WizardStep::ControlType, WizardStep::Resolution, WizardStep::OriginSearch}));
@@ -186,7 +186,7 @@ TEST(Wizard, TurnsAnIoMotorIntoAPulseMotorAndSetsItsInputPulseType)
     };
 
     station.page.onStartInitialSetting();
-    ASSERT_TRUE(station.tickUntil([&] { return station.state.coordination.wizardStep == WizardStep::Off; }, 3000));
+    ASSERT_TRUE(station.tickUntil([&] { return station.state.coordination.wizard.step() == WizardStep::Off; }, 3000));
     EXPECT_EQ(station.pagesRun,
               (std::vector<WizardStep>{WizardStep::ControlType, WizardStep::Resolution, WizardStep::InputPulseType}));
     EXPECT_EQ(station.page.controls().typeText, "Pulse Type");

@@ -15,7 +15,8 @@ protected:
     TypePage()
     {
         state.connection.motorType = MotorType::Direct;
-        state.coordination.wizardStep = WizardStep::ControlType;
+        state.coordination.wizard.goTo(WizardStep::ControlType);
+        state.coordination.wizard.markShown();
         device.onWrite = [this](const std::string& text) {
             if (text == "?70.1\r\n")
                 device.feed("IN.1=" + inputState + "\r");
@@ -78,7 +79,7 @@ TEST_F(TypePage, ExecReturnsOnceTheTypeChangeIsDone)
     QTimer::singleShot(20000, &dialog, [this] { dialog.done(QDialog::Rejected); }); // never hang the suite
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_FALSE(logic.isOpen());
-    EXPECT_EQ(state.coordination.wizardStepStatus, WizardStepStatus::Done);
+    EXPECT_EQ(state.coordination.wizard.status(), WizardStepStatus::Done);
     const auto writes = transcript.writes();
     EXPECT_NE(std::find(writes.begin(), writes.end(), "W.1=6049\r\nK91.1=1\r\n"), writes.end());
     EXPECT_EQ(writes.back(), "|4.1\r\n");
@@ -100,15 +101,15 @@ TEST_F(TypePage, FailedChecksShowTheWarningAndEscapeLeaves)
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Type Save! , Waits ..."});
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(state.coordination.wizardStep, WizardStep::Off);
-    EXPECT_EQ(state.coordination.wizardStepStatus, WizardStepStatus::Pending);
+    EXPECT_EQ(state.coordination.wizard.step(), WizardStep::Off);
+    EXPECT_EQ(state.coordination.wizard.status(), WizardStepStatus::Pending);
 }
 
 TEST_F(TypePage, CloseBoxAndExitEndTheWizardAndCancelSkipsTheTypeChange)
 {
     for (const char* how : {"close", "exitButton", "cancelButton"}) {
-        state.coordination.wizardStep = WizardStep::ControlType;
-        state.coordination.wizardStepStatus = WizardStepStatus::Shown;
+        state.coordination.wizard.goTo(WizardStep::ControlType);
+        state.coordination.wizard.markShown();
         show();
         if (std::string(how) == "close") {
             dialog.close();
@@ -117,10 +118,10 @@ TEST_F(TypePage, CloseBoxAndExitEndTheWizardAndCancelSkipsTheTypeChange)
         }
         EXPECT_FALSE(dialog.isVisible()) << how;
         EXPECT_FALSE(logic.isOpen()) << how;
-        EXPECT_EQ(state.coordination.wizardStep,
+        EXPECT_EQ(state.coordination.wizard.step(),
                   std::string(how) == "cancelButton" ? WizardStep::Resolution : WizardStep::Off)
             << how;
-        EXPECT_EQ(state.coordination.wizardStepStatus, WizardStepStatus::Pending) << how;
+        EXPECT_EQ(state.coordination.wizard.status(), WizardStepStatus::Pending) << how;
     }
     EXPECT_TRUE(transcript.writes().empty());
 }

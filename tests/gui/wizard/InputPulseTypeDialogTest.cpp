@@ -13,7 +13,8 @@ protected:
     PulseTypePage()
     {
         state.connection.motorType = MotorType::Pulse;
-        state.coordination.wizardStep = WizardStep::InputPulseType;
+        state.coordination.wizard.goTo(WizardStep::InputPulseType);
+        state.coordination.wizard.markShown();
         device.onWrite = [this](const std::string& text) {
             if (text == "K41.1\r\n")
                 device.feed("K41.1=1\r");
@@ -55,16 +56,16 @@ TEST_F(PulseTypePage, BackAndEscapeMoveTheWizard)
     show();
     QTest::mouseClick(child<QPushButton>(dialog, "backButton"), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(state.coordination.wizardStep, WizardStep::Resolution);
-    EXPECT_EQ(state.coordination.wizardStepStatus, WizardStepStatus::Pending);
+    EXPECT_EQ(state.coordination.wizard.step(), WizardStep::Resolution);
+    EXPECT_EQ(state.coordination.wizard.status(), WizardStepStatus::Pending);
 
-    state.coordination.wizardStep = WizardStep::InputPulseType;
-    state.coordination.wizardStepStatus = WizardStepStatus::Shown;
+    state.coordination.wizard.goTo(WizardStep::InputPulseType);
+    state.coordination.wizard.markShown();
     show();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(state.coordination.wizardStep, WizardStep::OriginSearch);
-    EXPECT_EQ(state.coordination.wizardStepStatus, WizardStepStatus::Pending);
+    EXPECT_EQ(state.coordination.wizard.step(), WizardStep::OriginSearch);
+    EXPECT_EQ(state.coordination.wizard.status(), WizardStepStatus::Pending);
 }
 
 } // namespace

@@ -15,7 +15,8 @@ protected:
     OriginPage()
     {
         state.connection.motorType = MotorType::Direct;
-        state.coordination.wizardStep = WizardStep::OriginSearch;
+        state.coordination.wizard.goTo(WizardStep::OriginSearch);
+        state.coordination.wizard.markShown();
         device.onWrite = [this](const std::string& text) {
             if (text == "K22.1,K25.1,K28.1\r\n")
                 device.feed("K22.1=7\rK25.1=1\rK28.1=50\r");
@@ -75,7 +76,7 @@ TEST_F(OriginPage, AnEmptyTorqueKeepsThePageOpen)
     EXPECT_EQ(ui.messages.size(), 1u);
     QTest::mouseClick(child<QPushButton>(dialog, "backButton"), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(state.coordination.wizardStep, WizardStep::Resolution);
+    EXPECT_EQ(state.coordination.wizard.step(), WizardStep::Resolution);
     EXPECT_EQ(transcript.writes(), std::vector<std::string>{"K22.1,K25.1,K28.1\r\n"});
 }
 

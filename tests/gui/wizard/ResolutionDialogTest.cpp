@@ -13,7 +13,8 @@ class ResolutionPageFixture : public WizardDialogFixture {
 protected:
     ResolutionPageFixture()
     {
-        state.coordination.wizardStep = WizardStep::Resolution;
+        state.coordination.wizard.goTo(WizardStep::Resolution);
+        state.coordination.wizard.markShown();
         device.onWrite = [this](const std::string& text) {
             if (text == "K1.1\r\n")
                 device.feed("K1.1=4\r");
@@ -44,14 +45,14 @@ TEST_F(ResolutionPageFixture, ShowsTheReadResolutionAndNextWritesTheChosenOne)
     EXPECT_EQ(logic.resolutionIndex(), 8);
     QTest::mouseClick(child<QPushButton>(dialog, "nextButton"), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(state.coordination.wizardStepStatus, WizardStepStatus::Done);
+    EXPECT_EQ(state.coordination.wizard.status(), WizardStepStatus::Done);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"K1.1\r\n", "K1=8\r\n", "$.1\r\n", "|4.1\r\n"}));
 }
 
 TEST_F(ResolutionPageFixture, EscapeAndCancelEndTheStepWithoutWriting)
 {
     for (const char* how : {"escape", "cancelButton"}) {
-        state.coordination.wizardStepStatus = WizardStepStatus::Shown;
+        state.coordination.wizard.markShown();
         show();
         if (std::string(how) == "escape") {
             QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -59,7 +60,7 @@ TEST_F(ResolutionPageFixture, EscapeAndCancelEndTheStepWithoutWriting)
             QTest::mouseClick(child<QPushButton>(dialog, how), Qt::LeftButton);
         }
         EXPECT_FALSE(dialog.isVisible()) << how;
-        EXPECT_EQ(state.coordination.wizardStepStatus, WizardStepStatus::Done) << how;
+        EXPECT_EQ(state.coordination.wizard.status(), WizardStepStatus::Done) << how;
     }
     for (const auto& w : transcript.writes())
         EXPECT_EQ(w, "K1.1\r\n");

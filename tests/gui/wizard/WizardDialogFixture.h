@@ -27,8 +27,8 @@ protected:
         openPort();
         settings.language = 0;
         coordination.activePage = Tab::Information;
-        coordination.wizardStepStatus = WizardStepStatus::Shown;
-        coordination.wizardRun = 1;
+        coordination.wizard.start(); // the first run
+        coordination.wizard.markShown();
     }
 
     // Runs the event loop (and the receiver) until done() or the time is up.

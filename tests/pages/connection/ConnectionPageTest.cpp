@@ -419,7 +419,7 @@ TEST_F(Connection, StartInitialSettingNeedsAMotor)
     openPage();
     page.onStartInitialSetting();
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Open COM Please!!!!"});
-    EXPECT_EQ(coordination.wizardStep, WizardStep::Off);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::Off);
 }
 
 TEST_F(Connection, WizardWalksItsStepsAndReconnectsInStep2)
@@ -429,20 +429,20 @@ TEST_F(Connection, WizardWalksItsStepsAndReconnectsInStep2)
     std::vector<WizardStep> pagesRun;
     page.setWizardPageRunner([&](WizardStep step) {
         pagesRun.push_back(step);
-        coordination.wizardStepStatus = WizardStepStatus::Done; // the page finished its work and closed
+        coordination.wizard.markDone(); // the page finished its work and closed
         return true;
     });
     page.onStartInitialSetting();
-    EXPECT_EQ(coordination.wizardStep, WizardStep::ControlType);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::ControlType);
     ticks(page, 1);
     EXPECT_EQ(pagesRun, std::vector<WizardStep>{WizardStep::ControlType});
-    EXPECT_EQ(coordination.wizardStep, WizardStep::OpenCom);
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::OpenCom);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Pending);
 
     // Step 2 reconnects and identifies again before the wizard goes on.
     page.tick();
     EXPECT_EQ(device.openedPaths.size(), 2u);
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Shown);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Shown);
     // The reconnecting tick already started the detection.
     ASSERT_EQ(ticksUntilWrite(page, "?85.1\r\n", 20), 9);
     reply("ID.1=TQ8V2.10b #10002345\r");
@@ -453,17 +453,17 @@ TEST_F(Connection, WizardWalksItsStepsAndReconnectsInStep2)
     ASSERT_EQ(ticksUntilWrite(page, "K66.1\r\nK91.1\r\n", 5), 3);
     reply("K66.1=9\rK91.1=2\r");
     ticks(page, 3);
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Done);
     ticks(page, 1);
-    EXPECT_EQ(coordination.wizardStep, WizardStep::Resolution);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::Resolution);
     ticks(page, 1);
     EXPECT_EQ(pagesRun, (std::vector<WizardStep>{WizardStep::ControlType, WizardStep::Resolution}));
     // A Direct motor skips the input pulse page and gets the origin page.
     ticks(page, 4);
     EXPECT_EQ(pagesRun,
               (std::vector<WizardStep>{WizardStep::ControlType, WizardStep::Resolution, WizardStep::OriginSearch}));
-    EXPECT_EQ(coordination.wizardStep, WizardStep::Off);
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::Off);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Pending);
 }
 
 TEST_F(Connection, StartInitialSettingRestartsAWizardLeftWithAPageOpen)
@@ -477,13 +477,13 @@ TEST_F(Connection, StartInitialSettingRestartsAWizardLeftWithAPageOpen)
     });
     page.onStartInitialSetting();
     ticks(page, 3);
-    ASSERT_EQ(coordination.wizardStepStatus, WizardStepStatus::Shown);
-    const int run = coordination.wizardRun;
+    ASSERT_EQ(coordination.wizard.status(), WizardStepStatus::Shown);
+    const int run = coordination.wizard.run();
 
     page.onStartInitialSetting();
-    EXPECT_EQ(coordination.wizardStep, WizardStep::ControlType);
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
-    EXPECT_EQ(coordination.wizardRun, run + 1);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::ControlType);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Pending);
+    EXPECT_EQ(coordination.wizard.run(), run + 1);
     ticks(page, 1);
     EXPECT_EQ(pagesRun, (std::vector<WizardStep>{WizardStep::ControlType, WizardStep::ControlType}));
 }
@@ -494,8 +494,8 @@ TEST_F(Connection, WizardStepWithoutAPageEndsTheWizard)
     identifyAs("9", "0");
     page.onStartInitialSetting();
     page.tick();
-    EXPECT_EQ(coordination.wizardStep, WizardStep::Off);
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::Off);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Pending);
 }
 
 TEST_F(Connection, WizardWaitsWhileThePageIsOpen)
@@ -510,13 +510,12 @@ TEST_F(Connection, WizardWaitsWhileThePageIsOpen)
     page.onStartInitialSetting();
     ticks(page, 10);
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(coordination.wizardStep, WizardStep::ControlType);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::ControlType);
     // A page may send the wizard elsewhere (Cancel on the type page goes to step 3).
-    coordination.wizardStep = WizardStep::Resolution;
-    coordination.wizardStepStatus = WizardStepStatus::Pending;
+    coordination.wizard.goTo(WizardStep::Resolution);
     ticks(page, 1);
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(coordination.wizardStep, WizardStep::Resolution);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::Resolution);
 }
 
 } // namespace

@@ -28,8 +28,8 @@ protected:
         openPort();
         settings.language = 0;
         connection.motorType = MotorType::Direct;
-        coordination.wizardStep = WizardStep::ControlType;
-        coordination.wizardStepStatus = WizardStepStatus::Shown;
+        coordination.wizard.goTo(WizardStep::ControlType);
+        coordination.wizard.markShown();
         dir.write("Parameter/DirectTypePara.txt", parameterLines(2));
         device.onWrite = [this](const std::string& text) {
             if (text == "?70.1\r\n")
@@ -112,8 +112,8 @@ TEST_F(TypeChange, NextWithSafeInputsChangesTheTypeSendsTheFileSavesAndRestarts)
                             "69 flush",
                         }));
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
-    EXPECT_EQ(coordination.wizardStep, WizardStep::ControlType);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Done);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::ControlType);
     EXPECT_TRUE(c().nextEnabled);
     EXPECT_EQ(c().statusColour, kBlue);
     EXPECT_TRUE(ui.messages.empty());
@@ -348,7 +348,7 @@ TEST_F(TypeChange, FileGoneAfterTheTypeWriteEndsTheChangeWithNextDisabled)
     // The procedure is over: Cancel goes on with the resolution page.
     page.onCancel();
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(coordination.wizardStep, WizardStep::Resolution);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::Resolution);
 }
 
 enum class Leave { Cancel, Exit, Escape };
@@ -389,14 +389,14 @@ TEST_P(TypeChangeLeave, LeavesOnlyWhenNothingIsBeingWritten)
     case Leave::Escape: page.onEscape(); break;
     }
     EXPECT_EQ(page.isOpen(), !p.closes);
-    EXPECT_EQ(coordination.wizardStep, p.wizardStep);
-    EXPECT_EQ(coordination.wizardStepStatus, p.wizardStepStatus);
+    EXPECT_EQ(coordination.wizard.step(), p.wizardStep);
+    EXPECT_EQ(coordination.wizard.status(), p.wizardStepStatus);
     if (p.closes) {
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_TRUE(transcript.writes().empty());
         // Reopened, the page starts afresh.
-        coordination.wizardStep = WizardStep::ControlType;
-        coordination.wizardStepStatus = WizardStepStatus::Shown;
+        coordination.wizard.goTo(WizardStep::ControlType);
+        coordination.wizard.markShown();
         open();
         EXPECT_EQ(page.changeStep(), ControlTypePage::ChangeStep::Idle);
         EXPECT_TRUE(c().nextEnabled);
@@ -443,12 +443,12 @@ TEST_F(TypeChange, OnlyStepOneReadsTheRingAndRunsTheChange)
 {
     open();
     page.onNext();
-    coordination.wizardStep = WizardStep::Resolution;
+    coordination.wizard.goTo(WizardStep::Resolution);
     reply("K1.1=4\r");
     ticks(page, 20);
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_FALSE(ring.empty());
-    coordination.wizardStep = WizardStep::ControlType;
+    coordination.wizard.goTo(WizardStep::ControlType);
     EXPECT_EQ(ticksUntilWrite(page, "W.1=6049,).1\r\n", 1), 1);
     EXPECT_TRUE(ring.empty());
 }

@@ -15,9 +15,9 @@ protected:
         openPort();
         settings.language = 0;
         connection.motorType = MotorType::Pulse;
-        coordination.wizardStep = WizardStep::InputPulseType;
-        coordination.wizardStepStatus = WizardStepStatus::Shown;
-        coordination.wizardRun = 1;
+        coordination.wizard.start(); // the first run
+        coordination.wizard.goTo(WizardStep::InputPulseType);
+        coordination.wizard.markShown();
     }
 
     InputPulseTypePage page{ctx};
@@ -37,8 +37,8 @@ TEST_F(PulseType, ReadsK41OnceAndNextWritesSavesAndRestarts)
     page.onNext();
     EXPECT_EQ(transcript.events(), (std::vector<std::string>{"K41.1=2\r\n", "wait 50", "$.1\r\n", "wait 150",
                                                              "|4.1\r\n", "wait 1500", "flush"}));
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
-    EXPECT_EQ(coordination.wizardStep, WizardStep::InputPulseType);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Done);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::InputPulseType);
     EXPECT_FALSE(page.isOpen());
 }
 
@@ -99,12 +99,12 @@ TEST_P(PulseTypeLeave, MovesTheWizardWithoutWritingAndAsksAgainNextTime)
     transcript.clear();
     (page.*GetParam().action)();
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(coordination.wizardStep, GetParam().wizardStep);
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
+    EXPECT_EQ(coordination.wizard.step(), GetParam().wizardStep);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Pending);
     EXPECT_EQ(transcript.events(), GetParam().events);
 
-    coordination.wizardStep = WizardStep::InputPulseType;
-    coordination.wizardStepStatus = WizardStepStatus::Shown;
+    coordination.wizard.goTo(WizardStep::InputPulseType);
+    coordination.wizard.markShown();
     page.onOpened();
     EXPECT_EQ(ticksUntilWrite(page, "K41.1\r\n", 1), 1);
 }
@@ -121,22 +121,22 @@ TEST_F(PulseType, BackReopensTheResolutionPageWithoutANewK1Query)
 {
     // Step 3 read K1 and was cancelled: its query flag stays set.
     ResolutionPage resolution{ctx};
-    coordination.wizardStep = WizardStep::Resolution;
+    coordination.wizard.goTo(WizardStep::Resolution);
+    coordination.wizard.markShown();
     resolution.onOpened();
     resolution.tick();
     reply("K1.1=4\r");
     resolution.tick();
     resolution.onCancel();
-    coordination.wizardStep = WizardStep::InputPulseType;
-    coordination.wizardStepStatus = WizardStepStatus::Pending;
+    coordination.wizard.goTo(WizardStep::InputPulseType);
 
-    coordination.wizardStepStatus = WizardStepStatus::Shown;
+    coordination.wizard.markShown();
     page.onOpened();
     page.tick();
     page.onBack();
-    ASSERT_EQ(coordination.wizardStep, WizardStep::Resolution);
+    ASSERT_EQ(coordination.wizard.step(), WizardStep::Resolution);
 
-    coordination.wizardStepStatus = WizardStepStatus::Shown;
+    coordination.wizard.markShown();
     resolution.onOpened();
     ticks(resolution, 5);
     EXPECT_EQ(transcript.writes(), (std::vector<std::string>{"K1.1\r\n", "K41.1\r\n"}));

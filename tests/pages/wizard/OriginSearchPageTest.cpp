@@ -14,9 +14,9 @@ protected:
         openPort();
         settings.language = 0;
         connection.motorType = MotorType::Direct;
-        coordination.wizardStep = WizardStep::OriginSearch;
-        coordination.wizardStepStatus = WizardStepStatus::Shown;
-        coordination.wizardRun = 1;
+        coordination.wizard.start(); // the first run
+        coordination.wizard.goTo(WizardStep::OriginSearch);
+        coordination.wizard.markShown();
         dir.write("set/OriginSetDoc.txt", "Source\nAuto\nDir\nTq\n");
     }
 
@@ -49,8 +49,8 @@ TEST_F(Origin, ShowsTheReadSettingsAndNextWritesThemSavesAndRestarts)
     EXPECT_EQ(transcript.events(),
               (std::vector<std::string>{"K25=1\r\n", "wait 20", "K28=50\r\n", "wait 20", "K22=8\r\n", "wait 20",
                                         "$.1\r\n", "wait 200", "|4\r\n", "wait 1500", "flush"}));
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
-    EXPECT_EQ(coordination.wizardStep, WizardStep::OriginSearch);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Done);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::OriginSearch);
     EXPECT_FALSE(page.isOpen());
 }
 
@@ -147,7 +147,7 @@ TEST_P(OriginTorque, NextRefusesATorqueThatIsNoWholeNumber)
               std::vector<std::string>{"Torque Data Error !!!!\r\nPlease enter the torque as a whole number."});
     EXPECT_TRUE(transcript.events().empty());
     EXPECT_TRUE(page.isOpen());
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Shown);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OriginTorque, ::testing::Values("", "  ", "abc", "12x", "1.5", "99999999999"),
@@ -166,22 +166,22 @@ TEST_F(Origin, BackKeepsTheReadAndCancelForgetsIt)
     openAndRead("K22.1=1\rK25.1=0\rK28.1=50\r");
     page.onBack();
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(coordination.wizardStep, WizardStep::Resolution);
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Pending);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::Resolution);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Pending);
     EXPECT_TRUE(transcript.events().empty());
 
-    coordination.wizardStep = WizardStep::OriginSearch;
-    coordination.wizardStepStatus = WizardStepStatus::Shown;
+    coordination.wizard.goTo(WizardStep::OriginSearch);
+    coordination.wizard.markShown();
     page.onOpened();
     ticks(page, 3);
     EXPECT_TRUE(transcript.events().empty());
 
     page.onCancel();
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Done);
     EXPECT_EQ(transcript.events(), std::vector<std::string>{"flush"});
 
-    coordination.wizardStepStatus = WizardStepStatus::Shown;
+    coordination.wizard.markShown();
     page.onOpened();
     EXPECT_EQ(ticksUntilWrite(page, "K22.1,K25.1,K28.1\r\n", 1), 1);
     page.onEscape();
@@ -192,16 +192,16 @@ TEST_F(Origin, ANewRunAsksAgainAfterBack)
 {
     openAndRead("K22.1=1\rK25.1=0\rK28.1=50\r");
     page.onBack();
-    ++coordination.wizardRun;
-    coordination.wizardStep = WizardStep::OriginSearch;
-    coordination.wizardStepStatus = WizardStepStatus::Shown;
+    coordination.wizard.start();
+    coordination.wizard.goTo(WizardStep::OriginSearch);
+    coordination.wizard.markShown();
     page.onOpened();
     EXPECT_EQ(ticksUntilWrite(page, "K22.1,K25.1,K28.1\r\n", 1), 1);
 }
 
 TEST_F(Origin, LabelsLoadOnTheSecondTickOnceForTheProgram)
 {
-    coordination.wizardStep = WizardStep::Off; // labels load whatever the step
+    coordination.wizard.goTo(WizardStep::Off); // labels load whatever the step
     page.onOpened();
     page.tick();
     EXPECT_EQ(c().labels[OriginSearchPage::SourceLabel], "Origin Source");

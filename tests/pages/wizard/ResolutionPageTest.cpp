@@ -13,9 +13,9 @@ protected:
     {
         openPort();
         settings.language = 0;
-        coordination.wizardStep = WizardStep::Resolution;
-        coordination.wizardStepStatus = WizardStepStatus::Shown;
-        coordination.wizardRun = 1;
+        coordination.wizard.start(); // the first run
+        coordination.wizard.goTo(WizardStep::Resolution);
+        coordination.wizard.markShown();
     }
 
     ResolutionPage page{ctx};
@@ -46,12 +46,12 @@ TEST_F(Resolution, ReadsK1OnceAndNextWritesSavesAndRestarts)
     EXPECT_EQ(transcript.events(), (std::vector<std::string>{"K1=4\r\n", "wait 20", "$.1\r\n", "wait 50", "|4.1\r\n",
                                                              "wait 1500", "flush"}));
     EXPECT_TRUE(ring.empty());
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
-    EXPECT_EQ(coordination.wizardStep, WizardStep::Resolution);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Done);
+    EXPECT_EQ(coordination.wizard.step(), WizardStep::Resolution);
     EXPECT_FALSE(page.isOpen());
 
     // NEXT cleared the query flag: the next opening reads the motor again.
-    coordination.wizardStepStatus = WizardStepStatus::Shown;
+    coordination.wizard.markShown();
     page.onOpened();
     EXPECT_EQ(page.controls().selected, 4);
     EXPECT_EQ(ticksUntilWrite(page, "K1.1\r\n", 1), 1);
@@ -118,8 +118,11 @@ class ResolutionIdle : public Resolution, public ::testing::WithParamInterface<I
 
 TEST_P(ResolutionIdle, NeitherAsksNorReads)
 {
-    coordination.wizardStep = GetParam().wizardStep;
-    coordination.wizardStepStatus = GetParam().wizardStepStatus;
+    coordination.wizard.goTo(GetParam().wizardStep);
+    if (GetParam().wizardStepStatus == WizardStepStatus::Shown)
+        coordination.wizard.markShown();
+    if (GetParam().wizardStepStatus == WizardStepStatus::Done)
+        coordination.wizard.markDone();
     coordination.activePage = GetParam().activePage;
     page.onOpened();
     reply("K1.1=4\r");
@@ -141,11 +144,11 @@ TEST_F(Resolution, CancelEndsTheStepAndKeepsTheReadForThisRun)
     page.tick();
     page.onCancel();
     EXPECT_FALSE(page.isOpen());
-    EXPECT_EQ(coordination.wizardStepStatus, WizardStepStatus::Done);
+    EXPECT_EQ(coordination.wizard.status(), WizardStepStatus::Done);
     EXPECT_EQ(transcript.events(), std::vector<std::string>{"K1.1\r\n"});
 
     // Back from a later page of the same run: no new query.
-    coordination.wizardStepStatus = WizardStepStatus::Shown;
+    coordination.wizard.markShown();
     page.onOpened();
     ticks(page, 3);
     EXPECT_EQ(transcript.events().size(), 1u);
@@ -153,8 +156,9 @@ TEST_F(Resolution, CancelEndsTheStepAndKeepsTheReadForThisRun)
     EXPECT_FALSE(page.isOpen());
 
     // A new run asks the motor again.
-    ++coordination.wizardRun;
-    coordination.wizardStepStatus = WizardStepStatus::Shown;
+    coordination.wizard.start();
+    coordination.wizard.goTo(WizardStep::Resolution);
+    coordination.wizard.markShown();
     page.onOpened();
     EXPECT_EQ(ticksUntilWrite(page, "K1.1\r\n", 1), 1);
 }
