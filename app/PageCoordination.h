@@ -12,10 +12,6 @@ namespace servotrim {
 // What the Parameter tab shows: nothing yet this run, its list closed, or the list.
 enum class ParameterView { NotYetShown, Closed, List };
 
-// The gain window's read of the motor's gains: asked for, under way, done, or
-// ended by the operator choosing a tuning method.
-enum class GainReadState { Requested, Reading, Read, PpiChosen, TuninglessChosen };
-
 // The facts the main window, the pages, the dialogs and the wizard share.
 // Window thread only. Each field has one writer, named beside it; the others
 // only read it. Requests between pages are calls: the wizard's progress,
@@ -36,7 +32,6 @@ struct PageCoordination {
 
     // Parameter page and gain window
     bool gainWindowOpen = false;                              // GainTuning
-    GainReadState gainReadState = GainReadState::Requested;   // GainTuning
     ParameterView parameterView = ParameterView::NotYetShown; // ParameterList
 
     // Motion page

@@ -28,7 +28,7 @@ void GainTuning::openGainWindow()
 {
     ctx_.port.sendText(tql::writeAccess(ctx_.codes.writeUnlockCode));
     setShown(true);
-    ctx_.coordination.gainReadState = GainReadState::Requested;
+    readState_ = GainReadState::Requested;
     ctx_.coordination.gainWindowOpen = true;
     if (openHook_)
         openHook_();
@@ -36,7 +36,7 @@ void GainTuning::openGainWindow()
 
 bool GainTuning::reading() const
 {
-    const GainReadState read = ctx_.coordination.gainReadState;
+    const GainReadState read = readState_;
     return ctx_.coordination.gainWindowOpen && (read == GainReadState::Requested || read == GainReadState::Reading);
 }
 
@@ -69,14 +69,14 @@ void GainTuning::tick()
 
 void GainTuning::readStep(std::optional<std::string_view> line)
 {
-    if (ctx_.coordination.gainReadState == GainReadState::Requested) {
-        ctx_.coordination.gainReadState = GainReadState::Reading;
+    if (readState_ == GainReadState::Requested) {
+        readState_ = GainReadState::Reading;
         blinkCount_ = 0;
         blinkPhase_ = 0;
         tuningMethod_ = 0;
         values_ = {};
         received_ = {};
-    } else if (ctx_.coordination.gainReadState != GainReadState::Reading) {
+    } else if (readState_ != GainReadState::Reading) {
         return;
     }
 
@@ -94,7 +94,7 @@ void GainTuning::readStep(std::optional<std::string_view> line)
     for (bool r : received_)
         complete = complete && r;
     if (complete) {
-        ctx_.coordination.gainReadState = GainReadState::Read;
+        readState_ = GainReadState::Read;
         blinkCount_ = 0;
         selectMethod(tuningMethod_, false);
         for (int i = 0; i < kFieldCount; ++i)
@@ -146,10 +146,10 @@ void GainTuning::enableForMethod(int method)
 void GainTuning::chooseMethod(int method)
 {
     // Stops a read that is still running; its blinking text would otherwise stay.
-    const GainReadState read = ctx_.coordination.gainReadState;
+    const GainReadState read = readState_;
     if (read == GainReadState::Requested || read == GainReadState::Reading)
         setStatus("");
-    ctx_.coordination.gainReadState = method == 1 ? GainReadState::TuninglessChosen : GainReadState::PpiChosen;
+    readState_ = method == 1 ? GainReadState::TuninglessChosen : GainReadState::PpiChosen;
     // The window reads no more: the Command and Motion Data pages, paused
     // while it read, take their lines again.
     ctx_.coordination.gainWindowOpen = false;

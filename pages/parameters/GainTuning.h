@@ -14,6 +14,10 @@
 
 namespace servotrim {
 
+// The gain window's read of the motor's gains: asked for, under way, done, or
+// ended by the operator choosing a tuning method.
+enum class GainReadState { Requested, Reading, Read, PpiChosen, TuninglessChosen };
+
 // The "GAIN Tuning Window": reads the tuning method (K31) and the four servo
 // gains (K32..K35) when opened, writes the method at once and the gains on
 // "Apply". One instance for the life of the program; everything runs from
@@ -116,6 +120,7 @@ public:
     void onCloseBox();
 
     const Controls& controls() const { return controls_; }
+    GainReadState readState() const { return readState_; }
     // K31 as read or last chosen.
     int tuningMethod() const { return tuningMethod_; }
 
@@ -140,6 +145,7 @@ private:
     const LineRouter::Consumer lineConsumer_ = ctx_.lines.addConsumer();
     std::function<void()> openHook_;
     std::function<void()> rebuildList_;
+    GainReadState readState_ = GainReadState::Requested;
     Controls controls_;
 
     int tuningMethod_ = 0;

@@ -48,7 +48,7 @@ protected:
         gain.tick();
         reply(replies(k31, gains));
         gain.tick();
-        ASSERT_EQ(coordination.gainReadState, GainReadState::Read);
+        ASSERT_EQ(gain.readState(), GainReadState::Read);
         transcript.clear();
     }
 
@@ -83,7 +83,7 @@ TEST_F(Gain, OpeningUnlocksOnceThenAsksEveryTickUntilAllFiveRepliesAreIn)
 {
     gain.openGainWindow();
     EXPECT_EQ(transcript.events(), std::vector<std::string>{kUnlock});
-    EXPECT_EQ(coordination.gainReadState, GainReadState::Requested);
+    EXPECT_EQ(gain.readState(), GainReadState::Requested);
     EXPECT_TRUE(coordination.gainWindowOpen);
     EXPECT_TRUE(c().shown);
     EXPECT_EQ(hookCalls, 1);
@@ -107,7 +107,7 @@ TEST_F(Gain, OpeningUnlocksOnceThenAsksEveryTickUntilAllFiveRepliesAreIn)
     EXPECT_TRUE(c().tuninglessChecked);
     EXPECT_EQ(enabled(), (std::array<bool, 4>{true, false, false, false}));
     EXPECT_EQ(c().status, "");
-    EXPECT_EQ(coordination.gainReadState, GainReadState::Read);
+    EXPECT_EQ(gain.readState(), GainReadState::Read);
     EXPECT_FALSE(coordination.gainWindowOpen);
     EXPECT_EQ(gain.tuningMethod(), 1);
 
@@ -164,13 +164,13 @@ TEST_F(Gain, OnlyRealGainRepliesCountAndSamplesGoToTheHistory)
           "01,1,2,3,4\r"
           "K32.1=100\rK33.1=200\rK34.1=300\rK35.1=40\r");
     gain.tick();
-    EXPECT_EQ(coordination.gainReadState, GainReadState::Reading);
+    EXPECT_EQ(gain.readState(), GainReadState::Reading);
     EXPECT_EQ(samples.at(0, 0), 1);
     EXPECT_EQ(samples.at(3, 0), 4);
 
     reply("01,5,6,7,8\rK31.1=0\r");
     gain.tick();
-    EXPECT_EQ(coordination.gainReadState, GainReadState::Read);
+    EXPECT_EQ(gain.readState(), GainReadState::Read);
     EXPECT_EQ(samples.at(0, 0), 5);
     EXPECT_EQ(editTexts(), (Texts{"100", "200", "300", "40"}));
 }
@@ -183,9 +183,9 @@ TEST_F(Gain, TakesAtMostTwentyLinesATick)
         lines += "Ux.1=0\r";
     reply(lines + replies("0", {"100", "200", "300", "40"}));
     gain.tick();
-    EXPECT_EQ(coordination.gainReadState, GainReadState::Reading);
+    EXPECT_EQ(gain.readState(), GainReadState::Reading);
     gain.tick();
-    EXPECT_EQ(coordination.gainReadState, GainReadState::Read);
+    EXPECT_EQ(gain.readState(), GainReadState::Read);
 }
 
 TEST_F(Gain, LinesAfterTheLastReplyAreLeftForThePage)
@@ -210,11 +210,18 @@ class GainIdle : public Gain, public ::testing::WithParamInterface<IdleCase> {};
 
 TEST_P(GainIdle, NeitherAsksNorTakesLines)
 {
-    gain.openGainWindow();
+    // The read brought where the row says, as the operator gets it there.
+    if (GetParam().gainReadState == GainReadState::Requested) {
+        gain.openGainWindow();
+    } else {
+        openAndRead();
+    }
+    if (GetParam().gainReadState == GainReadState::TuninglessChosen)
+        gain.onTuninglessClicked();
+    ASSERT_EQ(gain.readState(), GetParam().gainReadState);
     transcript.clear();
     coordination.activePage = GetParam().activePage;
     coordination.gainWindowOpen = GetParam().gainWindowOpen;
-    coordination.gainReadState = GetParam().gainReadState;
     reply("K31.1=0\r");
     ticks(gain, 5);
     EXPECT_TRUE(transcript.events().empty());
@@ -273,7 +280,7 @@ TEST_F(Gain, ClosingAndReopeningStartsTheReadAfresh)
     // The replies of the first opening do not count any more.
     reply("K35.1=40\r");
     gain.tick();
-    EXPECT_EQ(coordination.gainReadState, GainReadState::Reading);
+    EXPECT_EQ(gain.readState(), GainReadState::Reading);
     EXPECT_TRUE(coordination.gainWindowOpen);
     EXPECT_EQ(hookCalls, 2);
 }
@@ -311,7 +318,7 @@ TEST_P(GainMethodClick, WritesTheMethodThenSaves)
     EXPECT_EQ(c().ppiChecked, p.ppi);
     EXPECT_EQ(c().tuninglessChecked, p.tuningless);
     EXPECT_EQ(enabled(), p.enabled);
-    EXPECT_EQ(coordination.gainReadState, p.tuningless ? GainReadState::TuninglessChosen : GainReadState::PpiChosen);
+    EXPECT_EQ(gain.readState(), p.tuningless ? GainReadState::TuninglessChosen : GainReadState::PpiChosen);
     EXPECT_EQ(gain.tuningMethod(), p.tuningless ? 1 : 0);
 }
 

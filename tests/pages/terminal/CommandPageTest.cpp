@@ -223,9 +223,8 @@ TEST_F(Terminal, GainUnlocksHandsTheRingToTheGainWindowAndShowsIt)
         ++shown;
     });
     page.setGainWindowOpener([&] { gain.openGainWindow(); });
-    coordination.gainReadState = GainReadState::Read;
     EXPECT_EQ(writesOf([&] { page.onGain(); }), Lines{"W.1=4711\r\n"});
-    EXPECT_EQ(coordination.gainReadState, GainReadState::Requested);
+    EXPECT_EQ(gain.readState(), GainReadState::Requested);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(c().sentLog, ""); // the code is never shown
 
