@@ -256,14 +256,14 @@ void ParameterList::watchHighlight()
     const TreeItem& item = controls_.tree[static_cast<std::size_t>(highlight_)];
     switch (item.kind) {
     case ItemKind::Root:
-        showFlags(0, 0);
+        showFlags(FlagEditor::None, 0);
         setDescription(std::string(kRootDescription));
         setValue({});
         setNote({});
         currentParameter_ = 0;
         break;
     case ItemKind::Group:
-        showFlags(0, 0);
+        showFlags(FlagEditor::None, 0);
         setDescription(formatInt("[ %d ] Parameter.", ParameterCatalogue::shownCount(
                                                           item.group, motorTypeNumber(ctx_.connection.motorType))));
         setValue({});
@@ -272,7 +272,7 @@ void ParameterList::watchHighlight()
         currentParameter_ = 0;
         break;
     case ItemKind::Parameter:
-        showFlags(0, 0);
+        showFlags(FlagEditor::None, 0);
         setDescription(catalogue_.entry(item.group, item.slot).body);
         setValue({});
         ctx_.port.sendText(tql::queryParam(item.parameter));
@@ -297,15 +297,15 @@ void ParameterList::showReply(std::string_view line)
         const auto& value = reply->value;
         switch (reply->number) {
         case 53:
-            showFlags(value ? 1 : 0, value.value_or(0));
+            showFlags(value ? FlagEditor::ThreeDigits : FlagEditor::None, value.value_or(0));
             setValue(value ? formatInt("%03d", *value) : reply->text);
             break;
         case 43:
-            showFlags(value ? 2 : 0, value.value_or(0));
+            showFlags(value ? FlagEditor::SixDigits : FlagEditor::None, value.value_or(0));
             setValue(value ? formatInt("%06d", *value) : reply->text);
             break;
         case kK66:
-            showFlags(value ? 3 : 0, value.value_or(0));
+            showFlags(value ? FlagEditor::Bits : FlagEditor::None, value.value_or(0));
             // The echo-off bit is ours unless the motor had it before we came.
             if (ctx_.connection.k66EchoBitWasSet || !value) {
                 setValue(reply->text);
@@ -335,25 +335,26 @@ void ParameterList::settleReadBack(const tql::ParameterListReply& reply)
     ctx_.ui.showMessage(std::string(kNoChange) + detail);
 }
 
-void ParameterList::showFlags(int mode, std::int32_t value)
+void ParameterList::showFlags(FlagEditor editor, std::int32_t value)
 {
-    bitEditorMode_ = mode;
+    flagEditor_ = editor;
     auto& flags = controls_.flags;
     const std::string digits = formatInt("%08d", value);
     for (int j = 1; j <= kFlagBoxCount; ++j) {
         FlagBox& box = flags[static_cast<std::size_t>(j - 1)];
-        switch (mode) {
-        case 1:
+        // The caption file numbers its box captions 1 (K53), 2 (K43) and 3 (K66).
+        switch (editor) {
+        case FlagEditor::ThreeDigits:
             box.visible = j <= 3;
             box.caption = catalogue_.caption(1, j);
             box.checked = box.visible && digitFlag(digits, j);
             break;
-        case 2:
+        case FlagEditor::SixDigits:
             box.visible = true;
             box.caption = catalogue_.caption(2, j);
             box.checked = digitFlag(digits, j);
             break;
-        case 3:
+        case FlagEditor::Bits:
             box.visible = true;
             box.caption = catalogue_.caption(3, j);
             box.checked = (value & (1 << (j - 1))) != 0;
@@ -361,7 +362,7 @@ void ParameterList::showFlags(int mode, std::int32_t value)
             if (j == 4 && !ctx_.connection.k66EchoBitWasSet)
                 box.checked = false;
             break;
-        default: box.visible = false; break;
+        case FlagEditor::None: box.visible = false; break;
         }
     }
     ++controls_.flagsRevision;
@@ -371,22 +372,23 @@ void ParameterList::composeFlags()
 {
     const auto& flags = controls_.flags;
     std::int32_t value = 0;
-    switch (bitEditorMode_) {
-    case 1:
-    case 2: {
+    switch (flagEditor_) {
+    case FlagEditor::ThreeDigits:
+    case FlagEditor::SixDigits: {
+        const bool three = flagEditor_ == FlagEditor::ThreeDigits;
         std::int32_t weight = 1;
-        const int boxes = bitEditorMode_ == 1 ? 3 : kFlagBoxCount;
+        const int boxes = three ? 3 : kFlagBoxCount;
         for (int j = 0; j < boxes; ++j, weight *= 10)
             value += flags[static_cast<std::size_t>(j)].checked ? weight : 0;
-        setValue(formatInt(bitEditorMode_ == 1 ? "%03d" : "%06d", value));
+        setValue(formatInt(three ? "%03d" : "%06d", value));
         break;
     }
-    case 3:
+    case FlagEditor::Bits:
         for (int j = 0; j < kFlagBoxCount; ++j)
             value |= flags[static_cast<std::size_t>(j)].checked ? (1 << j) : 0;
         setValue(formatInt("%d", value));
         break;
-    default: break;
+    case FlagEditor::None: break;
     }
 }
 

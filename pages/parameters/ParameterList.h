@@ -16,6 +16,10 @@
 
 namespace servotrim {
 
+// The check boxes a parameter's value gets: none, K53's three digit
+// switches, K43's six, or K66's bits.
+enum class FlagEditor { None, ThreeDigits, SixDigits, Bits };
+
 // The full parameter list of the "  Parameter " tab: a tree of the parameters
 // the connected motor type has, the help of the highlighted one, its value
 // read from the motor, and "Apply" (write, save, read back, restart when the
@@ -127,7 +131,7 @@ public:
     const ParameterCatalogue& catalogue() const { return catalogue_; }
 
     int currentParameter() const { return currentParameter_; }
-    int bitEditorMode() const { return bitEditorMode_; }
+    FlagEditor flagEditor() const { return flagEditor_; }
     bool docsLoaded() const { return docsLoaded_; }
     bool verifyPending() const { return verifyPending_; }
     int highlight() const { return highlight_; }
@@ -149,7 +153,7 @@ private:
     void showReply(std::string_view line);
     void settleReadBack(const tql::ParameterListReply& reply);
     void endReadBackUnconfirmed();
-    void showFlags(int mode, std::int32_t value);
+    void showFlags(FlagEditor editor, std::int32_t value);
     void composeFlags();
     void applyValue();
     void cancelValue();
@@ -172,7 +176,7 @@ private:
     int loadTicks_ = 0;
     int highlight_ = -1;
     int currentParameter_ = 0;
-    int bitEditorMode_ = 0;
+    FlagEditor flagEditor_ = FlagEditor::None;
     bool verifyPending_ = false;
     std::int32_t verifyValue_ = 0;
     int verifyParameter_ = 0;

@@ -246,7 +246,7 @@ struct ReplyCase {
     int echoBitWasSet;
     const char* line;
     const char* value;
-    int mode;
+    FlagEditor editor;
     std::vector<int> checked;
 };
 
@@ -262,28 +262,29 @@ TEST_P(Replies, ShowTheValueAndTheFlags)
     choose(p.parameter);
     answer(p.line);
     EXPECT_EQ(c().value, p.value);
-    EXPECT_EQ(list.bitEditorMode(), p.mode);
+    EXPECT_EQ(list.flagEditor(), p.editor);
     EXPECT_EQ(checkedBoxes(), p.checked);
     EXPECT_TRUE(transcript.events().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Replies,
-    ::testing::Values(ReplyCase{"OneDigit", 5, 0, "K5.1=300\r", "300", 0, {}},
-                      ReplyCase{"TwoDigitsCutAtBlank", 15, 0, "K15.1=15 x\r", "15", 0, {}},
-                      ReplyCase{"Negative", 15, 0, "K15.1=-40\r", "-40", 0, {}},
-                      ReplyCase{"TextAsReceived", 15, 0, "K15.1=0012\r", "0012", 0, {}},
-                      ReplyCase{"BlankBeyondTwelveKept", 15, 0, "K15.1=123456789012 3\r", "123456789012 3", 0, {}},
-                      ReplyCase{"K53Boxes1And3", 53, 0, "K53.1=101\r", "101", 1, {1, 3}},
-                      ReplyCase{"K53PaddedNoBox", 53, 0, "K53.1=7\r", "007", 1, {}},
-                      ReplyCase{"K43Padded", 43, 0, "K43.1=1001\r", "001001", 2, {1, 4}},
-                      ReplyCase{"K43NotANumber", 43, 0, "K43.1=abc\r", "abc", 0, {}},
-                      ReplyCase{"K66OurEchoBitHidden", 66, 0, "K66.1=12\r", "4", 3, {3}},
-                      ReplyCase{"K66EchoBitTheMotors", 66, 1, "K66.1=12\r", "12", 3, {3, 4}},
-                      ReplyCase{"K66AllSix", 66, 1, "K66.1=63\r", "63", 3, {1, 2, 3, 4, 5, 6}},
-                      // Shown as the low 16 bits without the echo bit.
-                      ReplyCase{"K66Above16Bits", 66, 0, "K66.1=65548\r", "4", 3, {3}},
-                      ReplyCase{"K66MinusOne", 66, 0, "K66.1=-1\r", "65527", 3, {1, 2, 3, 5, 6}}),
+    ::testing::Values(
+        ReplyCase{"OneDigit", 5, 0, "K5.1=300\r", "300", FlagEditor::None, {}},
+        ReplyCase{"TwoDigitsCutAtBlank", 15, 0, "K15.1=15 x\r", "15", FlagEditor::None, {}},
+        ReplyCase{"Negative", 15, 0, "K15.1=-40\r", "-40", FlagEditor::None, {}},
+        ReplyCase{"TextAsReceived", 15, 0, "K15.1=0012\r", "0012", FlagEditor::None, {}},
+        ReplyCase{"BlankBeyondTwelveKept", 15, 0, "K15.1=123456789012 3\r", "123456789012 3", FlagEditor::None, {}},
+        ReplyCase{"K53Boxes1And3", 53, 0, "K53.1=101\r", "101", FlagEditor::ThreeDigits, {1, 3}},
+        ReplyCase{"K53PaddedNoBox", 53, 0, "K53.1=7\r", "007", FlagEditor::ThreeDigits, {}},
+        ReplyCase{"K43Padded", 43, 0, "K43.1=1001\r", "001001", FlagEditor::SixDigits, {1, 4}},
+        ReplyCase{"K43NotANumber", 43, 0, "K43.1=abc\r", "abc", FlagEditor::None, {}},
+        ReplyCase{"K66OurEchoBitHidden", 66, 0, "K66.1=12\r", "4", FlagEditor::Bits, {3}},
+        ReplyCase{"K66EchoBitTheMotors", 66, 1, "K66.1=12\r", "12", FlagEditor::Bits, {3, 4}},
+        ReplyCase{"K66AllSix", 66, 1, "K66.1=63\r", "63", FlagEditor::Bits, {1, 2, 3, 4, 5, 6}},
+        // Shown as the low 16 bits without the echo bit.
+        ReplyCase{"K66Above16Bits", 66, 0, "K66.1=65548\r", "4", FlagEditor::Bits, {3}},
+        ReplyCase{"K66MinusOne", 66, 0, "K66.1=-1\r", "65527", FlagEditor::Bits, {1, 2, 3, 5, 6}}),
     rowName);
 
 TEST_F(List, K53ShowsOnlyItsThreeBoxesWithTheirCaptions)
