@@ -69,6 +69,8 @@ void MainWindowLogic::onFocusLost()
     tellPages([](PageLifecycle& page) { page.onFocusLost(); });
 }
 
+void MainWindowLogic::onToolWindowOpening() { onFocusLost(); }
+
 void MainWindowLogic::noticePortLoss()
 {
     const auto losses = ctx_.port.lossCount();

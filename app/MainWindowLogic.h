@@ -48,6 +48,10 @@ public:
     void onDialogShowing();
     // The keyboard focus left the main window.
     void onFocusLost();
+    // The gain or graph window is about to open over the main window. It
+    // takes the keyboard, so the pages hear it as the focus leaving, at once
+    // rather than whenever the window system reports it.
+    void onToolWindowOpening();
     // Before every page beat: a port lost since the last is told to the pages.
     void noticePortLoss();
     // After the language dialog closed.

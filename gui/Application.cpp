@@ -132,14 +132,23 @@ std::optional<int> Application::start()
     motionPage_ = std::make_unique<MotionPage>(*ctx_);
     command_ = std::make_unique<CommandPage>(*ctx_);
     gain_ = std::make_unique<GainTuning>(*ctx_);
-    command_->setGainWindowOpener([this] { gain_->openGainWindow(); });
+    // The gain and graph windows take the keyboard off the pages as they open.
+    const auto openGain = [this] {
+        dlg_->onToolWindowOpening();
+        gain_->openGainWindow();
+    };
+    const auto openGraph = [this] {
+        dlg_->onToolWindowOpening();
+        graph_->openGraphWindow();
+    };
+    command_->setGainWindowOpener(openGain);
     gain_->setListRebuild([this] { parameterTab_->list().requestRebuild(); });
     plot_ = std::make_unique<PlotPanelLogic>(state_.settings, state_.sampling, runtime_.samples());
     graph_ = std::make_unique<GraphWindowLogic>(*ctx_, *plot_);
-    command_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });
+    command_->setGraphWindowOpener(openGraph);
     graph_->setMotionStop([this] { motionPage_->stopRun(); });
-    motionPage_->setGainWindowOpener([this] { gain_->openGainWindow(); });
-    motionPage_->setGraphWindowOpener([this] { graph_->openGraphWindow(); });
+    motionPage_->setGainWindowOpener(openGain);
+    motionPage_->setGraphWindowOpener(openGraph);
 
     MainWindowLogic::Hooks hooks;
     hooks.writeSettings = [this] { writeSettings(state_.settings, ctx_->data, ui_); };

@@ -83,11 +83,14 @@ void MotionPage::tick()
     // Anything begun on a port already lost cannot be watched either.
     if (!model_.ctx.port.isOpen())
         onPortLost();
-    if (model_.ctx.coordination.activePage != kPage || model_.ctx.coordination.gainWindowOpen) {
+    if (model_.ctx.coordination.activePage != kPage) {
         // The buttons are out of the operator's reach: a jog must not outlive them.
         manual_.letGoOfJog();
         return;
     }
+    // The gain window reads the line until its gains are in; the page waits.
+    if (model_.ctx.coordination.gainWindowOpen)
+        return;
     if (entryPending())
         enterPage();
 

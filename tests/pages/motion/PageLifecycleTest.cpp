@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "pages/graph/GraphWindowLogic.h"
 #include "pages/graph/PlotPanelLogic.h"
+#include "pages/parameters/GainTuning.h"
 #include "pages/parameters/ParameterTab.h"
 #include "pages/terminal/CommandPage.h"
 #include "tests/pages/motion/RunsFixture.h"
@@ -27,7 +28,7 @@ enum class Activity {
 };
 
 // What took the hand away.
-enum class Event { TabChange, Dialog, FocusLost, PortLost, Exit };
+enum class Event { TabChange, Dialog, FocusLost, GainWindow, PortLost, Exit };
 
 struct LifecycleCase {
     Activity activity;
@@ -39,7 +40,7 @@ struct LifecycleCase {
 const char* const kActivityNames[] = {
     "HeldJog",          "SingleRun",         "PlayBetweenRows", "PlayAllBetweenPages", "PlayAllDuringItsRead",
     "HomingFromMotion", "HomingFromCommand", "PageRead",        "GraphSampling",       "ParameterList"};
-const char* const kEventNames[] = {"TabChange", "Dialog", "FocusLost", "PortLost", "Exit"};
+const char* const kEventNames[] = {"TabChange", "Dialog", "FocusLost", "GainWindow", "PortLost", "Exit"};
 
 std::string rowOf(const LifecycleCase& c)
 {
@@ -71,6 +72,7 @@ protected:
         parameters.list().tick();
         page.tick();
         command.tick();
+        gain.tick();
         graph.tick();
         ui.step();
     }
@@ -168,6 +170,11 @@ protected:
             ui.step();
             break;
         case Event::FocusLost: window.onFocusLost(); break;
+        // Opened as the program opens it, by either page's button.
+        case Event::GainWindow:
+            window.onToolWindowOpening();
+            gain.openGainWindow();
+            break;
         case Event::PortLost:
             device.hangUp();
             drain();
@@ -180,6 +187,7 @@ protected:
     CommandPage command{ctx};
     PlotPanelLogic plot{settings, sampling, samples};
     GraphWindowLogic graph{ctx, plot};
+    GainTuning gain{ctx};
     // The program's order: the motion page's stop goes out before anything else.
     WindowOverPages window{ctx, page, parameters, graph};
 };
@@ -204,6 +212,7 @@ TEST_P(Lifecycle, EachPageStopsWhatItStartedAsItsEventsSay)
 constexpr Event kTab = Event::TabChange;
 constexpr Event kDialog = Event::Dialog;
 constexpr Event kFocus = Event::FocusLost;
+constexpr Event kGain = Event::GainWindow;
 constexpr Event kLost = Event::PortLost;
 constexpr Event kExit = Event::Exit;
 
@@ -212,27 +221,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A held jog stops whenever the hand leaves the buttons; a lost port can carry no stop.
         LifecycleCase{Activity::HeldJog, kTab, 1, false}, LifecycleCase{Activity::HeldJog, kDialog, 1, false},
-        LifecycleCase{Activity::HeldJog, kFocus, 1, false}, LifecycleCase{Activity::HeldJog, kLost, 0, false},
-        LifecycleCase{Activity::HeldJog, kExit, 1, false},
+        LifecycleCase{Activity::HeldJog, kFocus, 1, false}, LifecycleCase{Activity::HeldJog, kGain, 1, false},
+        LifecycleCase{Activity::HeldJog, kLost, 0, false}, LifecycleCase{Activity::HeldJog, kExit, 1, false},
         // A single point run ends by itself: only a tab change stops it early.
         LifecycleCase{Activity::SingleRun, kTab, 1, false}, LifecycleCase{Activity::SingleRun, kDialog, 0, true},
-        LifecycleCase{Activity::SingleRun, kFocus, 0, true}, LifecycleCase{Activity::SingleRun, kLost, 0, false},
-        LifecycleCase{Activity::SingleRun, kExit, 0, true},
+        LifecycleCase{Activity::SingleRun, kFocus, 0, true}, LifecycleCase{Activity::SingleRun, kGain, 0, true},
+        LifecycleCase{Activity::SingleRun, kLost, 0, false}, LifecycleCase{Activity::SingleRun, kExit, 0, true},
         // PLAY stops for a tab change, a box it did not ask for and the exit.
         LifecycleCase{Activity::PlayBetweenRows, kTab, 1, false},
         LifecycleCase{Activity::PlayBetweenRows, kDialog, 1, false},
         LifecycleCase{Activity::PlayBetweenRows, kFocus, 0, true},
+        LifecycleCase{Activity::PlayBetweenRows, kGain, 0, true},
         LifecycleCase{Activity::PlayBetweenRows, kLost, 0, false},
         LifecycleCase{Activity::PlayBetweenRows, kExit, 1, false},
         // Between pages nothing moves: PLAY over all pages just ends.
         LifecycleCase{Activity::PlayAllBetweenPages, kTab, 0, false},
         LifecycleCase{Activity::PlayAllBetweenPages, kDialog, 0, false},
         LifecycleCase{Activity::PlayAllBetweenPages, kFocus, 0, true},
+        LifecycleCase{Activity::PlayAllBetweenPages, kGain, 0, true},
         LifecycleCase{Activity::PlayAllBetweenPages, kLost, 0, false},
         LifecycleCase{Activity::PlayAllBetweenPages, kExit, 0, false},
         LifecycleCase{Activity::PlayAllDuringItsRead, kTab, 0, false},
         LifecycleCase{Activity::PlayAllDuringItsRead, kDialog, 0, false},
         LifecycleCase{Activity::PlayAllDuringItsRead, kFocus, 0, true},
+        LifecycleCase{Activity::PlayAllDuringItsRead, kGain, 0, true},
         LifecycleCase{Activity::PlayAllDuringItsRead, kLost, 0, false},
         LifecycleCase{Activity::PlayAllDuringItsRead, kExit, 0, false},
         // The origin return is the tool's, followed by whichever tab is shown;
@@ -240,27 +252,29 @@ INSTANTIATE_TEST_SUITE_P(
         LifecycleCase{Activity::HomingFromMotion, kTab, 0, true},
         LifecycleCase{Activity::HomingFromMotion, kDialog, 0, true},
         LifecycleCase{Activity::HomingFromMotion, kFocus, 0, true},
+        LifecycleCase{Activity::HomingFromMotion, kGain, 0, true},
         LifecycleCase{Activity::HomingFromMotion, kLost, 0, false},
         LifecycleCase{Activity::HomingFromMotion, kExit, 0, true},
         LifecycleCase{Activity::HomingFromCommand, kTab, 0, true},
         LifecycleCase{Activity::HomingFromCommand, kDialog, 0, true},
         LifecycleCase{Activity::HomingFromCommand, kFocus, 0, true},
+        LifecycleCase{Activity::HomingFromCommand, kGain, 0, true},
         LifecycleCase{Activity::HomingFromCommand, kLost, 0, false},
         LifecycleCase{Activity::HomingFromCommand, kExit, 0, true},
         // A page read moves nothing: it waits for the tab's return.
         LifecycleCase{Activity::PageRead, kTab, 0, true}, LifecycleCase{Activity::PageRead, kDialog, 0, true},
-        LifecycleCase{Activity::PageRead, kFocus, 0, true}, LifecycleCase{Activity::PageRead, kLost, 0, true},
-        LifecycleCase{Activity::PageRead, kExit, 0, true},
+        LifecycleCase{Activity::PageRead, kFocus, 0, true}, LifecycleCase{Activity::PageRead, kGain, 0, true},
+        LifecycleCase{Activity::PageRead, kLost, 0, true}, LifecycleCase{Activity::PageRead, kExit, 0, true},
         // Sampling stops for a tab change; the exit's own line stops the stream.
         LifecycleCase{Activity::GraphSampling, kTab, 0, false},
         LifecycleCase{Activity::GraphSampling, kDialog, 0, true},
-        LifecycleCase{Activity::GraphSampling, kFocus, 0, true}, LifecycleCase{Activity::GraphSampling, kLost, 0, true},
-        LifecycleCase{Activity::GraphSampling, kExit, 0, true},
+        LifecycleCase{Activity::GraphSampling, kFocus, 0, true}, LifecycleCase{Activity::GraphSampling, kGain, 0, true},
+        LifecycleCase{Activity::GraphSampling, kLost, 0, true}, LifecycleCase{Activity::GraphSampling, kExit, 0, true},
         // The full parameter list closes when another tab is chosen.
         LifecycleCase{Activity::ParameterList, kTab, 0, false},
         LifecycleCase{Activity::ParameterList, kDialog, 0, true},
-        LifecycleCase{Activity::ParameterList, kFocus, 0, true}, LifecycleCase{Activity::ParameterList, kLost, 0, true},
-        LifecycleCase{Activity::ParameterList, kExit, 0, true}),
+        LifecycleCase{Activity::ParameterList, kFocus, 0, true}, LifecycleCase{Activity::ParameterList, kGain, 0, true},
+        LifecycleCase{Activity::ParameterList, kLost, 0, true}, LifecycleCase{Activity::ParameterList, kExit, 0, true}),
     [](const ::testing::TestParamInfo<LifecycleCase>& row) { return rowOf(row.param); });
 
 } // namespace

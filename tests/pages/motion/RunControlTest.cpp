@@ -911,9 +911,10 @@ protected:
             ui.step();
             break;
         case LetGo::FocusLost: window.onFocusLost(); break;
-        // A page that stops ticking lets go on its next tick.
+        // Opened as the program opens it: the pages are told first.
         case LetGo::GainWindow:
-            coordination.gainWindowOpen = true;
+            window.onToolWindowOpening();
+            gain.openGainWindow();
             page.tick();
             break;
         case LetGo::TabLeft:
@@ -924,6 +925,7 @@ protected:
     }
 
     WindowOverPages window{ctx, page};
+    GainTuning gain{ctx};
 };
 
 TEST_P(JogLetGo, StopsTheJogAtOnceAndStartsNoOtherWhileTheButtonStaysDown)
