@@ -478,6 +478,27 @@ TEST_F(RealDialogs, GainWindowOpensReadsTheGainsAndCloses)
     EXPECT_TRUE(waitFor([&] { return !gain->isVisible(); }));
 }
 
+// The gain window opening over a held "+" stops the jog before its own lines.
+TEST_F(RealDialogs, GainWindowOpeningStopsAHeldJogFirst)
+{
+    start("direct", "Direct Type");
+    enterMotionTab();
+    auto* plus = find<QPushButton>("plusButton");
+    const auto from = mark();
+    plus->setDown(true);
+    ASSERT_TRUE(waitSent(from, "^.1\r\n"));
+
+    const auto opened = mark();
+    find<QPushButton>("gainButton")->click(); // no mouse: the button stays down
+    ASSERT_TRUE(waitSent(opened, "K31.1,K32.1,K33.1,K34.1,K35.1\r\n"));
+    const Lines since(writes.begin() + static_cast<std::ptrdiff_t>(opened), writes.end());
+    const auto stop = std::find(since.begin(), since.end(), "].1\r\n");
+    ASSERT_NE(stop, since.end());
+    EXPECT_LT(stop, std::find(since.begin(), since.end(), "K31.1,K32.1,K33.1,K34.1,K35.1\r\n"));
+    EXPECT_EQ(std::count(since.begin(), since.end(), "^.1\r\n"), 0); // no new jog
+    plus->setDown(false);
+}
+
 TEST_F(RealDialogs, VersionAndLanguageDialogsOpenFromTheMenu)
 {
     start("direct", "Direct Type");
