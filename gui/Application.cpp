@@ -57,6 +57,12 @@ Application::Application(Options options)
 
 void Application::showPendingDialogs() { ui_.showPending(); }
 
+void Application::endWith(int code)
+{
+    endedWith_ = code;
+    QCoreApplication::exit(code);
+}
+
 Application::~Application()
 {
     runtime_.port().setInputListener(nullptr);
@@ -218,8 +224,10 @@ std::optional<int> Application::start()
         return false;
     });
 
-    if (connectionPage_->onPageOpened() == ConnectionPage::OpenResult::NoPort)
-        return -1;
+    // The window shows first; the page waits out its opening on its ticks,
+    // then lists the ports and connects.
+    connectionPage_->beginOpening();
+    connectionPage_->setNoPortExit([this] { endWith(-1); });
     connectionView_->refresh();
     parameterTabView_->refresh();
     motionView_->refresh();

@@ -74,9 +74,13 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Runs the start-up; nullopt to go on with the event loop, or the process
-    // exit code (-9 another instance runs, -1 no serial port, 2 bad options).
+    // Runs the start-up and shows the main window; nullopt to go on with the
+    // event loop, or the process exit code (-9 another instance runs, 2 bad
+    // options).
     std::optional<int> start();
+    // The exit code the program ended its event loop with by itself (-1: no
+    // serial port at all, told once the window showed); nullopt while it runs.
+    std::optional<int> endedWith() const { return endedWith_; }
     // Shows the boxes asked for so far; start() may end before any event loop runs.
     void showPendingDialogs();
 
@@ -87,7 +91,10 @@ public:
     bool pagesTicking() const { return heartbeat_ && heartbeat_->isActive(); }
 
 private:
+    void endWith(int code);
+
     Options options_;
+    std::optional<int> endedWith_;
     SystemSerialDevice systemDevice_;
     SystemClock clock_;
     QtUi ui_;

@@ -61,12 +61,25 @@ void ConnectionPage::setStatus(std::string_view text, bool alert)
 
 ConnectionPage::OpenResult ConnectionPage::onPageOpened()
 {
-    ctx_.clock.sleepMs(500);
+    beginOpening();
+    ctx_.clock.sleepMs(kOpeningWaitMs);
+    return finishOpening();
+}
+
+void ConnectionPage::beginOpening()
+{
+    openingSince_ = ctx_.clock.nowMs();
+    controls_.listsVisible = false;
+    setStatus(ctx_.settings.language == 0 ? kLookingForMotor : kLookingForMotorJapanese);
+}
+
+ConnectionPage::OpenResult ConnectionPage::finishOpening()
+{
+    openingSince_.reset();
     baudListIndex_ = ctx_.settings.baudIndex;
     controls_.baudSelected = baudListIndex_;
     ctx_.port.baudIndex = baudListIndex_;
 
-    controls_.listsVisible = false;
     const int found = ctx_.port.enumeratePorts(lister_);
     if (found > 0) {
         controls_.portItems.clear();
@@ -75,7 +88,11 @@ ConnectionPage::OpenResult ConnectionPage::onPageOpened()
         comIndex_ = 0;
         controls_.portSelected = 0;
     } else if (found == 0) {
-        ctx_.ui.showMessage(kNoPort);
+        setStatus("");
+        ctx_.ui.showMessage(kNoPort, [this] {
+            if (noPortExit_)
+                noPortExit_();
+        });
         return OpenResult::NoPort;
     }
     onOpenCom();
@@ -85,6 +102,9 @@ ConnectionPage::OpenResult ConnectionPage::onPageOpened()
 
 void ConnectionPage::onOpenCom()
 {
+    // Before the ports are listed there is nothing to open.
+    if (openingSince_)
+        return;
     baudListIndex_ = ctx_.settings.baudIndex;
     controls_.baudSelected = baudListIndex_;
     setStatus("");
@@ -148,7 +168,7 @@ void ConnectionPage::onStartInitialSetting()
 bool ConnectionPage::wantsTicks() const
 {
     // A comparison's read that ended opens its window on the next tick, on any tab.
-    if (!captionsLoaded_ || ctx_.port.lossCount() != lossSeen_ || comparison_.reading())
+    if (!captionsLoaded_ || openingSince_ || ctx_.port.lossCount() != lossSeen_ || comparison_.reading())
         return true;
     if (ctx_.coordination.activePage != Tab::Information)
         return ctx_.lines.owner() == lineConsumer_;
@@ -168,6 +188,17 @@ void ConnectionPage::tick()
         comparison_.setLanguage(ctx_.settings.language);
         if (loadCaptions_)
             controls_.captions = loadCaptions_();
+    }
+    if (openingSince_) {
+        // An exit asked for meanwhile leaves the port closed.
+        if (ctx_.coordination.exitRequested) {
+            openingSince_.reset();
+            return;
+        }
+        // The detection's ticks count from the next tick, as after a blocking opening.
+        if (ctx_.clock.nowMs() - *openingSince_ >= kOpeningWaitMs)
+            finishOpening();
+        return;
     }
     // A loss counts on every tab: it ends the identification everywhere.
     checkPortLoss();

@@ -6,7 +6,9 @@
 #include "pages/connection/BackupRestore.h"
 #include "pages/connection/MotorComparison.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,11 @@ public:
     static constexpr std::string_view kGetInfo = "Get Info.....";
     static constexpr std::string_view kNoMotor = "No TQ8 found";
     static constexpr std::string_view kOpenComPlease = "Open COM Please!!!!";
+    // Shown while the page waits out its opening, before the ports are listed.
+    static constexpr std::string_view kLookingForMotor = "Looking for the motor...";
+    static constexpr std::string_view kLookingForMotorJapanese = "モーターを探しています...";
+    // The page waits this long after it opened before it lists the ports.
+    static constexpr int kOpeningWaitMs = 500;
     static constexpr int kCaptionCount = 11;
 
     enum class OpenResult { Ok, NoPort };
@@ -53,9 +60,18 @@ public:
 
     void setWizardPageRunner(WizardPageRunner runner) { wizardPage_ = std::move(runner); }
     void setCaptionLoader(CaptionLoader loader) { loadCaptions_ = std::move(loader); }
+    // Called once the operator closed the box that says there is no port at
+    // all, after an opening begun with beginOpening(): the program ends.
+    void setNoPortExit(std::function<void()> exit) { noPortExit_ = std::move(exit); }
 
-    // Once, when the main window creates the page: lists the ports and connects.
+    // Once, when the main window creates the page: waits, lists the ports and
+    // connects, all before it returns.
     OpenResult onPageOpened();
+    // The same without blocking, so the window can show first: hides the
+    // lists now; the first tick kOpeningWaitMs later on the clock lists the
+    // ports and connects. Nothing goes out before then.
+    void beginOpening();
+    bool opening() const { return openingSince_.has_value(); }
     void onOpenCom();
     void onBaudSelected(int row);
     void onPortSelected(int row);
@@ -91,6 +107,7 @@ public:
     bool unlockSent() const { return detectState_ >= DetectState::ReadingType; }
 
 private:
+    OpenResult finishOpening();
     void setStatus(std::string_view text, bool alert = false);
     void stepWizard();
     void runWizardPage(WizardStep step);
@@ -105,10 +122,12 @@ private:
     PortLister lister_;
     WizardPageRunner wizardPage_;
     CaptionLoader loadCaptions_;
+    std::function<void()> noPortExit_;
     Controls controls_;
     BackupRestore backup_;
     MotorComparison comparison_;
 
+    std::optional<std::int64_t> openingSince_; // the clock when beginOpening() ran
     int comIndex_ = 0;
     int baudListIndex_ = 4;
     DetectRequest detectRequest_ = DetectRequest::None;

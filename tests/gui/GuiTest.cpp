@@ -203,14 +203,19 @@ TEST_F(Gui, CommandTabSendsTypedLinesShowsRepliesAndTracesTheTraffic)
     EXPECT_TRUE(dialogs.seen.empty());
 }
 
-TEST_F(Gui, NoSerialPortEndsWithMinusOne)
+TEST_F(Gui, NoSerialPortEndsWithMinusOneAfterTheWindowShowed)
 {
     auto o = options("direct");
     o.simulate.reset();
     Application app(o);
-    EXPECT_EQ(app.start(), -1);
+    ASSERT_FALSE(app.start().has_value());
+    // The window is up at once, its lists hidden while the page waits.
+    EXPECT_TRUE(app.window()->isVisible());
+    EXPECT_EQ(statusText(app), ConnectionPage::kLookingForMotor);
+    EXPECT_FALSE(find<QWidget>(app, "portList")->isVisible());
     dialogs.thenOk();
-    app.showPendingDialogs(); // as main() does before it ends
+    ASSERT_TRUE(waitFor([&] { return app.endedWith().has_value(); }));
+    EXPECT_EQ(app.endedWith(), -1);
     EXPECT_EQ(dialogs.seen, std::vector<std::string>{"messageBox: COM Port Not Find!\nSoft EXIT."});
 }
 

@@ -97,6 +97,86 @@ TEST_F(Connection, PageOpenListsPortsAndRatesAndConnectsToTheFirstPort)
     EXPECT_EQ(page.controls().captions, std::vector<std::string>{"Select Baudrate"});
 }
 
+// The opening as the window tool runs it, on the page's ticks while the
+// window is already up: the clock, not a blocking wait, holds it back.
+class OpeningOnTicks : public Connection {
+protected:
+    // Ticks every 25 ms of the clock until the port opens; the clock then.
+    std::int64_t tickUntilOpen()
+    {
+        for (int tick = 0; tick < 40 && !port.isOpen(); ++tick) {
+            page.tick();
+            ui.step();
+            if (!port.isOpen())
+                clock.advance(25);
+        }
+        return clock.nowMs();
+    }
+};
+
+TEST_F(OpeningOnTicks, NothingBlocksAndTheMotorMeetsTheSameLineFromTheOpeningOn)
+{
+    settings.language = 0;
+    page.beginOpening();
+    EXPECT_FALSE(page.controls().listsVisible);
+    EXPECT_EQ(page.controls().status, ConnectionPage::kLookingForMotor);
+    EXPECT_TRUE(page.wantsTicks());
+
+    EXPECT_EQ(tickUntilOpen(), ConnectionPage::kOpeningWaitMs);
+    // No wait on the window thread, nothing written before the port opened.
+    EXPECT_TRUE(transcript.events().empty());
+    EXPECT_EQ(device.openedPaths, std::vector<std::string>{kStableName});
+    EXPECT_TRUE(page.controls().listsVisible);
+    EXPECT_EQ(page.controls().status, "");
+    EXPECT_EQ(page.controls().portItems.size(), 2u);
+
+    // From the opening on, each line at the tick the blocking opening sends it.
+    identifyAs("1", "1");
+    EXPECT_EQ(connection.motorType, MotorType::Io);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(OpeningOnTicks, SaysItIsLookingInJapaneseToo)
+{
+    settings.language = 1;
+    page.beginOpening();
+    EXPECT_EQ(page.controls().status, ConnectionPage::kLookingForMotorJapanese);
+}
+
+TEST_F(OpeningOnTicks, OpenComBeforeThePortsAreListedDoesNothing)
+{
+    page.beginOpening();
+    page.onOpenCom();
+    EXPECT_TRUE(device.openedPaths.empty());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(tickUntilOpen(), ConnectionPage::kOpeningWaitMs);
+}
+
+TEST_F(OpeningOnTicks, AnExitAskedForMeanwhileOpensNoPort)
+{
+    page.beginOpening();
+    coordination.exitRequested = true;
+    clock.advance(ConnectionPage::kOpeningWaitMs);
+    ticks(page, 3);
+    EXPECT_TRUE(device.openedPaths.empty());
+    EXPECT_FALSE(page.opening());
+    EXPECT_TRUE(transcript.events().empty());
+}
+
+TEST_F(OpeningOnTicks, NoPortAtAllEndsTheProgramOnceItsBoxIsClosed)
+{
+    ports.clear();
+    int exits = 0;
+    page.setNoPortExit([&] { ++exits; });
+    page.beginOpening();
+    tickUntilOpen();
+    ASSERT_EQ(ui.messages, std::vector<std::string>{std::string(ConnectionPage::kNoPort)});
+    EXPECT_EQ(exits, 0); // the box is still up
+    ASSERT_TRUE(ui.answerNext());
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(device.openedPaths.empty());
+}
+
 TEST_F(Connection, NoPortAtAllEndsTheProgram)
 {
     ports.clear();
