@@ -26,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -60,7 +61,8 @@ void Application::showPendingDialogs() { ui_.showPending(); }
 void Application::endWith(int code)
 {
     endedWith_ = code;
-    QCoreApplication::exit(code);
+    if (onEnd_)
+        onEnd_(code);
 }
 
 Application::~Application()
@@ -164,12 +166,11 @@ std::optional<int> Application::start()
     dlg_->addPage(*parameterTab_);
     dlg_->addPage(*graph_);
 
+    // Only the page the window opens on is built before the window shows;
+    // the others follow once it is on the screen (buildHiddenPages).
     connectionView_ = new ConnectionView(*connectionPage_);
-    parameterTabView_ = new ParameterTabView(*parameterTab_);
-    motionView_ = new MotionView(*motionPage_);
-    commandView_ = new CommandView(*command_);
-    window_ = std::make_unique<MainWindow>(*dlg_, std::array<QWidget*, MainWindow::kTabCount>{
-                                                      connectionView_, parameterTabView_, motionView_, commandView_});
+    window_ = std::make_unique<MainWindow>(
+        *dlg_, std::array<QWidget*, MainWindow::kTabCount>{connectionView_, nullptr, nullptr, nullptr});
     ui_.setParent(window_.get());
     heartbeat_ = std::make_unique<PageHeartbeat>();
     // Any box or window takes the operator's hand off the pages.
@@ -203,14 +204,8 @@ std::optional<int> Application::start()
         }
         gainWindow_->refresh();
     });
-    // The wizard's pages, made once; the connection page runs one per step.
-    wizardPages_ = {new ControlTypeDialog(*controlTypePage_, window_.get()),
-                    new ResolutionDialog(*resolutionPage_, window_.get()),
-                    new InputPulseTypeDialog(*inputPulseTypePage_, window_.get()),
-                    new OriginSearchDialog(*originSearchPage_, window_.get())};
-    for (WizardDialog* page : wizardPages_)
-        page->setUi(&ui_);
     connectionPage_->setWizardPageRunner([this](WizardStep step) {
+        buildHiddenPages();
         static constexpr std::array<WizardStep, 4> kSteps = {WizardStep::ControlType, WizardStep::Resolution,
                                                              WizardStep::InputPulseType, WizardStep::OriginSearch};
         for (std::size_t i = 0; i < kSteps.size(); ++i) {
@@ -229,22 +224,14 @@ std::optional<int> Application::start()
     connectionPage_->beginOpening();
     connectionPage_->setNoPortExit([this] { endWith(-1); });
     connectionView_->refresh();
-    parameterTabView_->refresh();
-    motionView_->refresh();
-    commandView_->refresh();
     // Every page ticks from the start, whatever tab is shown: pages load
-    // their texts on their first ticks. The gain and graph windows join when
-    // they are first opened.
+    // their texts on their first ticks; the pages behind the other tabs join
+    // as they are built, in the same order. The gain and graph windows join
+    // when they are first opened.
     // A lost port is told to the pages before they beat.
     heartbeat_->add(
         window_.get(), [this] { dlg_->noticePortLoss(); }, [] { return false; });
     heartbeat_->addView(connectionView_, connectionPage_.get());
-    heartbeat_->addView(parameterTabView_, parameterTab_.get());
-    heartbeat_->add(
-        parameterTabView_, [view = parameterTabView_] { view->tickList(); },
-        [logic = parameterTab_.get()] { return logic->list().wantsTicks(); });
-    heartbeat_->addView(motionView_, motionPage_.get());
-    heartbeat_->addView(commandView_, command_.get());
     // The main window's and the plot's timers sleep while they have nothing
     // to do; every beat wakes the one that has work again.
     heartbeat_->setAfterBeat([this](bool pagesGoOn) {
@@ -256,13 +243,48 @@ std::optional<int> Application::start()
     // input, a tab change, a dialog's answer, a line or a lost port.
     inputWake_ = std::make_unique<InputWake>(*heartbeat_);
     QCoreApplication::instance()->installEventFilter(inputWake_.get());
-    QObject::connect(window_.get(), &MainWindow::tabChanged, heartbeat_.get(), [this] { heartbeat_->wake(); });
+    QObject::connect(window_.get(), &MainWindow::tabChanged, heartbeat_.get(), [this] {
+        buildHiddenPages();
+        heartbeat_->wake();
+    });
+    QObject::connect(window_.get(), &MainWindow::firstExposed, window_.get(), [this] { buildHiddenPages(); });
+    // Should the window never be exposed (minimised at start), the pages are built anyway.
+    QTimer::singleShot(kHiddenPagesLatestMs, window_.get(), [this] { buildHiddenPages(); });
     ui_.setAfterDialog([this] { heartbeat_->wake(); });
     runtime_.port().setInputListener([heartbeat = heartbeat_.get()] { heartbeat->wakeFromAnyThread(); });
     heartbeat_->wake();
     window_->wake();
     window_->show();
     return std::nullopt;
+}
+
+void Application::buildHiddenPages()
+{
+    if (parameterTabView_ != nullptr)
+        return;
+    parameterTabView_ = new ParameterTabView(*parameterTab_);
+    motionView_ = new MotionView(*motionPage_);
+    commandView_ = new CommandView(*command_);
+    window_->setPage(1, parameterTabView_);
+    window_->setPage(2, motionView_);
+    window_->setPage(3, commandView_);
+    parameterTabView_->refresh();
+    motionView_->refresh();
+    commandView_->refresh();
+    heartbeat_->addView(parameterTabView_, parameterTab_.get());
+    heartbeat_->add(
+        parameterTabView_, [view = parameterTabView_] { view->tickList(); },
+        [logic = parameterTab_.get()] { return logic->list().wantsTicks(); });
+    heartbeat_->addView(motionView_, motionPage_.get());
+    heartbeat_->addView(commandView_, command_.get());
+    // The wizard's pages, made once; the connection page runs one per step.
+    wizardPages_ = {new ControlTypeDialog(*controlTypePage_, window_.get()),
+                    new ResolutionDialog(*resolutionPage_, window_.get()),
+                    new InputPulseTypeDialog(*inputPulseTypePage_, window_.get()),
+                    new OriginSearchDialog(*originSearchPage_, window_.get())};
+    for (WizardDialog* page : wizardPages_)
+        page->setUi(&ui_);
+    heartbeat_->wake();
 }
 
 } // namespace servotrim

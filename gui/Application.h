@@ -22,6 +22,7 @@
 #include <QLockFile>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,8 +79,10 @@ public:
     // event loop, or the process exit code (-9 another instance runs, 2 bad
     // options).
     std::optional<int> start();
-    // The exit code the program ended its event loop with by itself (-1: no
-    // serial port at all, told once the window showed); nullopt while it runs.
+    // The program ends by itself with this exit code (-1: no serial port at
+    // all, told once the window showed): main ends its event loop with it.
+    void setOnEnd(std::function<void(int code)> end) { onEnd_ = std::move(end); }
+    // That code, once it ended so; nullopt while it runs.
     std::optional<int> endedWith() const { return endedWith_; }
     // Shows the boxes asked for so far; start() may end before any event loop runs.
     void showPendingDialogs();
@@ -91,9 +94,15 @@ public:
     bool pagesTicking() const { return heartbeat_ && heartbeat_->isActive(); }
 
 private:
+    // The latest the pages behind the other tabs are built after the start.
+    static constexpr int kHiddenPagesLatestMs = 1000;
+
     void endWith(int code);
+    // Builds the views of the tabs not shown at start, once.
+    void buildHiddenPages();
 
     Options options_;
+    std::function<void(int)> onEnd_;
     std::optional<int> endedWith_;
     SystemSerialDevice systemDevice_;
     SystemClock clock_;

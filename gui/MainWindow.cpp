@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace servotrim {
 
@@ -34,8 +35,15 @@ MainWindow::MainWindow(MainWindowLogic& logic, std::array<QWidget*, kTabCount> p
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabs"));
-    for (std::size_t i = 0; i < pages.size(); ++i)
-        tabs_->addTab(pages[i] != nullptr ? pages[i] : new QWidget(tabs_), QString::fromLatin1(kTabCaptions[i]));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        QWidget* page = pages[i];
+        if (page == nullptr) {
+            page = holders_[i] = new QWidget(tabs_);
+            auto* holding = new QVBoxLayout(page);
+            holding->setContentsMargins(0, 0, 0, 0);
+        }
+        tabs_->addTab(page, QString::fromLatin1(kTabCaptions[i]));
+    }
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::onTabChanged);
 
     auto* layout = new QVBoxLayout(this);
@@ -64,6 +72,40 @@ MainWindow::MainWindow(MainWindowLogic& logic, std::array<QWidget*, kTabCount> p
 }
 
 MainWindow::~MainWindow() { disconnect(focusWatch_); }
+
+void MainWindow::setPage(int index, QWidget* page)
+{
+    QWidget* holder = holders_.at(static_cast<std::size_t>(index));
+    if (holder == nullptr || holder->layout()->count() > 0)
+        return;
+    holder->layout()->addWidget(page);
+}
+
+bool MainWindow::hasPage(int index) const
+{
+    const QWidget* holder = holders_.at(static_cast<std::size_t>(index));
+    return holder == nullptr || holder->layout()->count() > 0;
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Expose events go to the window's handle, not to the widget.
+    if (!exposeWatched_ && windowHandle() != nullptr) {
+        exposeWatched_ = true;
+        windowHandle()->installEventFilter(this);
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        // Queued: the expose paints the window first.
+        QMetaObject::invokeMethod(this, &MainWindow::firstExposed, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void MainWindow::onFocusChanged(QWidget* now)
 {

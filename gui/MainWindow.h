@@ -24,6 +24,9 @@ public:
 
     // One widget per tab; a null one stands for a page not built yet.
     MainWindow(MainWindowLogic& logic, std::array<QWidget*, kTabCount> pages);
+    // Puts the page built later into the tab that had none.
+    void setPage(int index, QWidget* page);
+    bool hasPage(int index) const;
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -39,11 +42,15 @@ signals:
     void versionMenuChosen();
     // A tab change: the pages have work again.
     void tabChanged();
+    // The window is on the screen for the first time (its first paint done).
+    void firstExposed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onTabChanged(int index);
@@ -56,6 +63,8 @@ private:
     QPushButton* exit_;
     QMenuBar* menu_;
     QTimer timer_;
+    std::array<QWidget*, kTabCount> holders_{}; // a tab's stand-in until its page is built
+    bool exposeWatched_ = false;
     bool mayClose_ = false;
     TickGuard tickGuard_;
     QMetaObject::Connection focusWatch_;

@@ -76,6 +76,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("servotrim"));
     servotrim::Application application(options);
+    application.setOnEnd([](int code) { QCoreApplication::exit(code); });
     if (const auto code = application.start()) {
         application.showPendingDialogs(); // the reason, before the program ends
         return *code;

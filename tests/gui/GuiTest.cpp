@@ -203,6 +203,21 @@ TEST_F(Gui, CommandTabSendsTypedLinesShowsRepliesAndTracesTheTraffic)
     EXPECT_TRUE(dialogs.seen.empty());
 }
 
+// The window shows with the page it opens on; the pages behind the other
+// tabs are built once it is on the screen (that they tick, the tests after
+// the connection show).
+TEST_F(Gui, PagesBehindTheOtherTabsAreBuiltOnceTheWindowIsUp)
+{
+    Application app(options("io"));
+    ASSERT_FALSE(app.start().has_value());
+    EXPECT_NE(app.window()->findChild<QWidget*>(QStringLiteral("portList")), nullptr);
+    EXPECT_EQ(app.window()->findChild<QWidget*>(QStringLiteral("plusButton")), nullptr);
+    EXPECT_EQ(app.window()->findChild<QWidget*>(QStringLiteral("commandLine")), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window()));
+    ASSERT_TRUE(waitFor([&] { return app.window()->findChild<QWidget*>(QStringLiteral("commandLine")) != nullptr; }));
+    EXPECT_NE(app.window()->findChild<QWidget*>(QStringLiteral("plusButton")), nullptr);
+}
+
 TEST_F(Gui, NoSerialPortEndsWithMinusOneAfterTheWindowShowed)
 {
     auto o = options("direct");
