@@ -18,7 +18,7 @@
 // doing nothing but that tab's status poll on a motor of its own (floor_*):
 // what the poll costs on this machine in its present state, whoever sends it.
 
-#include "bench/PipeLine.h"
+#include "bench/ChildProcess.h"
 #include "link/Tql.h"
 
 #include <benchmark/benchmark.h>
@@ -47,75 +47,13 @@
 
 namespace {
 
-using servotrim::bench::forkWithPipes;
-using servotrim::bench::readPipeLine;
+using servotrim::bench::Child;
+using servotrim::bench::startMotor;
 
 namespace fs = std::filesystem;
 
 int idleSeconds = 20;
 constexpr int kSettleMs = 2000;
-
-// A child process with its standard input and output on pipes.
-class Child {
-public:
-    bool start(const std::vector<std::string>& args)
-    {
-        return startWith([&args](int commands, int replies) {
-            ::dup2(commands, 0);
-            ::dup2(replies, 1);
-            std::vector<char*> argv;
-            for (const auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-        });
-    }
-
-    // body(commands, replies) runs in the child and must not return.
-    template <class Body>
-    bool startWith(Body body)
-    {
-        pid_ = forkWithPipes(in_, out_, body);
-        return pid_ > 0;
-    }
-
-    ~Child() { stop(); }
-
-    std::string ask(const std::string& command)
-    {
-        const std::string line = command + "\n";
-        if (::write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-            return {};
-        std::string answer;
-        readPipeLine(out_, answer);
-        return answer;
-    }
-
-    std::string firstLine()
-    {
-        std::string line;
-        readPipeLine(out_, line);
-        return line;
-    }
-
-    void stop()
-    {
-        if (pid_ <= 0)
-            return;
-        ::close(in_);
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        ::close(out_);
-        pid_ = -1;
-    }
-
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
-};
 
 struct ThreadTime {
     std::string name;
@@ -173,22 +111,6 @@ std::string threadGroup(int tid, pid_t pid, const std::string& name)
     if (name == "receiver")
         return "receiver";
     return "other";
-}
-
-// Starts tq8sim in motor; its terminal's path, or empty with error set.
-std::string startMotor(Child& motor, std::string& error)
-{
-    if (!motor.start({SERVOTRIM_TQ8SIM})) {
-        error = "tq8sim did not start";
-        return {};
-    }
-    std::string path = motor.firstLine();
-    if (path.rfind("/dev/", 0) != 0) {
-        error = "tq8sim: ";
-        error += path; // not "a" + b: GCC 12 warns falsely (-Wrestrict) on that here
-        return {};
-    }
-    return path;
 }
 
 // The motor, the tool on it, and a scratch data folder, for the whole run.
@@ -362,7 +284,7 @@ public:
         if (path.empty())
             return error;
         if (!client_.startWith([&path](int, int replies) { bareStatusPoll(path, replies); }) ||
-            client_.firstLine() != "ready")
+            client_.nextLine() != "ready")
             return "the bare client did not start";
         return {};
     }

@@ -10,6 +10,10 @@
 //   sampling N       sets the graph's sampling setting (K89) to N
 //   plot on|off      clicks the graph window's Plot switch unless it is so already
 //   quit             leaves
+//
+// With --announce it also writes, unasked, "exposed" when the main window is
+// first exposed and "identified" once the motor's type is known, so the
+// start-up benchmark can time both from the process's start.
 
 #include "gui/Application.h"
 #include "gui/MainWindow.h"
@@ -19,8 +23,11 @@
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -88,14 +95,36 @@ std::string run(Application& application, const std::string& line)
     return "unknown";
 }
 
+// Says "exposed" at the first expose of the main window.
+class FirstExpose : public QObject {
+public:
+    explicit FirstExpose(const Application& application) : application_(application) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!told_ && event->type() == QEvent::Expose && application_.window() != nullptr &&
+            watched == application_.window()->windowHandle() && application_.window()->windowHandle()->isExposed()) {
+            told_ = true;
+            answer("exposed");
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const Application& application_;
+    bool told_ = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fputs("usage: servotrim_idle_rig PORT DATA_DIR\n", stderr);
+        std::fputs("usage: servotrim_idle_rig PORT DATA_DIR [--announce]\n", stderr);
         return 2;
     }
+    const bool announce = argc > 3 && std::strcmp(argv[3], "--announce") == 0;
     QApplication app(argc, argv);
     Application::Options options;
     options.ports = {argv[1]};
@@ -103,6 +132,19 @@ int main(int argc, char** argv)
     options.lockDir = argv[2];
     options.systemPorts = false;
     Application application(options);
+    FirstExpose firstExpose(application);
+    QTimer identified;
+    if (announce) {
+        app.installEventFilter(&firstExpose);
+        identified.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&identified, &QTimer::timeout, &app, [&] {
+            if (application.state().connection.motorType) {
+                identified.stop();
+                answer("identified");
+            }
+        });
+        identified.start(1);
+    }
     if (const auto code = application.start())
         return *code;
 
