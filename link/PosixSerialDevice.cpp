@@ -154,6 +154,19 @@ bool PosixSerialDevice::waitForInput(int timeoutMs)
     return p[0].revents != 0;
 }
 
+void PosixSerialDevice::pause(int timeoutMs)
+{
+    const int fd = fd_.load();
+    if (fd < 0 || wakeFd_ < 0) {
+        SerialDevice::pause(timeoutMs);
+        return;
+    }
+    // No input events: only a hang-up, an error or a wake ends it early. The
+    // wake stays for the wait that follows, which it is meant to end.
+    pollfd p[2] = {{fd, 0, 0}, {wakeFd_, POLLIN, 0}};
+    ::poll(p, 2, timeoutMs);
+}
+
 void PosixSerialDevice::wake()
 {
     if (wakeFd_ < 0)

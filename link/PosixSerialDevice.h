@@ -25,6 +25,7 @@ public:
     int read(unsigned char* buffer, std::size_t capacity, int timeoutMs) override;
     bool write(const char* data, std::size_t length) override;
     bool waitForInput(int timeoutMs) override;
+    void pause(int timeoutMs) override;
     bool waitsForInput() const override { return true; }
     void wake() override;
     void close() override;

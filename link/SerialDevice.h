@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
+#include <thread>
 
 namespace servotrim {
 
@@ -34,6 +36,9 @@ public:
     // Ends the waitForInput() in progress, or else the next one, at once.
     // Any thread may call it.
     virtual void wake() {}
+    // Sleeps timeoutMs while input gathers; a device that can tells a
+    // hang-up or wake() at once instead.
+    virtual void pause(int timeoutMs) { std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs)); }
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     // Why the last open failed or the device was lost.

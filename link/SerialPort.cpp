@@ -122,7 +122,9 @@ void SerialPort::open()
             return;
         }
         lastOpenError_.clear();
-        napMs_.store(napMsForBaud(baudRateForIndex(baudIndex)), std::memory_order_relaxed);
+        baud_.store(baudRateForIndex(baudIndex), std::memory_order_relaxed);
+        sendsSeen_ = sends_.load(std::memory_order_acquire);
+        bytesSinceSend_ = lastReplyBytes_ = pendingNapMs_ = 0;
         partialFill_ = 0;
         discarding_ = false;
         inPos_ = inEnd_ = 0;
@@ -157,6 +159,8 @@ bool SerialPort::sendText(std::string_view text)
         if (!device_.isOpen())
             return false;
         written = device_.write(text.data(), text.size());
+        // What comes back from here on answers this.
+        sends_.fetch_add(1, std::memory_order_release);
         if (auto* trace = trace_.load(std::memory_order_acquire); trace != nullptr && written)
             trace->sent(text);
     }
@@ -186,6 +190,9 @@ void SerialPort::flushInput()
         partialFill_ = 0;
         discarding_ = false;
         inPos_ = inEnd_ = 0;
+        pendingNapMs_ = 0;
+        bytesSinceSend_ = 0;
+        sendsSeen_ = sends_.load(std::memory_order_acquire);
         if (isOpen()) {
             std::array<unsigned char, 100> sink{};
             std::size_t drained = 0;
@@ -250,6 +257,7 @@ int SerialPort::readLine()
             }
             if (n <= 0)
                 return 0; // silence: the partial line waits for the next call
+            countReceived(n);
             inPos_ = 0;
             inEnd_ = static_cast<std::size_t>(n);
         }
@@ -293,11 +301,32 @@ int SerialPort::napMsForBaud(int baud)
     return std::clamp(ms, kMinNapMs, kMaxNapMs);
 }
 
+void SerialPort::countReceived(int bytes)
+{
+    const auto sends = sends_.load(std::memory_order_acquire);
+    if (sends != sendsSeen_) {
+        // A command went out since: what came before answered the last one.
+        sendsSeen_ = sends;
+        if (bytesSinceSend_ > 0)
+            lastReplyBytes_ = bytesSinceSend_;
+        bytesSinceSend_ = 0;
+    }
+    bytesSinceSend_ += bytes;
+}
+
+int SerialPort::replyNapMs(int bytes, int baud)
+{
+    if (baud <= 0)
+        return kMaxReplyNapMs;
+    // 10 bits a byte, and a millisecond for a line that delivers in pieces.
+    const long long ms = (static_cast<long long>(bytes) * 10 * 1000 + baud - 1) / baud + 1;
+    return static_cast<int>(std::clamp<long long>(ms, kMinNapMs, kMaxReplyNapMs));
+}
+
 bool SerialPort::receivePass(int idleWaitMs)
 {
     if (!isOpen())
         return false;
-    bool nap = false;
     passYielded_ = false;
     for (int pass = 0; pass < 15; ++pass) {
         if (ioWaiters_.load(std::memory_order_acquire) > 0) {
@@ -305,10 +334,12 @@ bool SerialPort::receivePass(int idleWaitMs)
             break; // a flush or close is waiting: let it in during our pause
         }
         // A reply trickles in a few bytes at a time and would wake us for
-        // each: let the rest of it gather first (far less than a page's tick).
-        const bool napped = nap;
-        if (nap)
-            std::this_thread::sleep_for(std::chrono::milliseconds(napMs_.load(std::memory_order_relaxed)));
+        // each: let the rest of it gather first (at most a page's tick). The
+        // device still tells a hang-up at once. A nap left from the last call
+        // is taken first: the pass limit does not cut a reply in two.
+        const bool napped = pendingNapMs_ > 0;
+        if (napped)
+            device_.pause(pendingNapMs_);
         std::lock_guard<std::mutex> io(ioMutex_);
         if (!isOpen())
             break;
@@ -325,9 +356,21 @@ bool SerialPort::receivePass(int idleWaitMs)
             burstBegins = !napped || std::chrono::steady_clock::now() - waitFrom >= std::chrono::milliseconds(1);
         }
         const int length = readLine();
-        // The first bytes of a burst are seldom all of it; later, only a line
-        // cut in the middle is worth another nap.
-        nap = idleWaitMs > 0 && inPos_ == inEnd_ && (partialFill_ > 0 || burstBegins);
+        pendingNapMs_ = 0;
+        if (idleWaitMs > 0 && inPos_ == inEnd_) {
+            // Exactly as much as the last command's answer, and no line cut: all here.
+            const bool whole = partialFill_ == 0 && bytesSinceSend_ == lastReplyBytes_;
+            if (burstBegins && !whole) {
+                // The first bytes of a burst are seldom all of it: wait for the
+                // rest at once. They may have come in one piece just now, so
+                // the time is the whole reply's.
+                const int bytes = lastReplyBytes_ > bytesSinceSend_ ? lastReplyBytes_ : kNapBytes;
+                pendingNapMs_ = replyNapMs(bytes, baud_.load(std::memory_order_relaxed));
+            } else if (partialFill_ > 0) {
+                // Longer than the last: only a line cut in the middle is worth another nap.
+                pendingNapMs_ = napMsForBaud(baud_.load(std::memory_order_relaxed));
+            }
+        }
         if (length < 1)
             continue;
         const bool stored = ring_.store(partialLine_.data(), length);

@@ -46,12 +46,18 @@ std::int32_t portNumberFromPath(std::string_view path);
 class SerialPort {
 public:
     static constexpr int kMaxPorts = 100;
-    // How long the receiver lets the rest of a reply gather: the time of
-    // kNapBytes on the line, within these bounds.
+    // How long the receiver lets the rest of a line cut in the middle
+    // gather: the time of kNapBytes on the line, within these bounds.
     static constexpr int kNapBytes = 32;
     static constexpr int kMinNapMs = 4;
     static constexpr int kMaxNapMs = 8;
     static int napMsForBaud(int baud);
+    // After the first bytes of a reply it waits the time the answer to the
+    // last command took (kNapBytes while none is known), so a reply to a
+    // command sent again comes whole in one read; never longer than a
+    // page's tick.
+    static constexpr int kMaxReplyNapMs = 25;
+    static int replyNapMs(int bytes, int baud);
 
     SerialPort(SerialDevice& device, LineRing& ring);
 
@@ -123,6 +129,8 @@ private:
     // Returns a finished line's length (CR included) or 0; reads at most one
     // block from the device when no buffered byte is left.
     int readLine();
+    // Receiver: counts bytes read, per command they answer.
+    void countReceived(int bytes);
     void markLost(const std::string& reason);
 
     SerialDevice& device_;
@@ -134,13 +142,18 @@ private:
     std::mutex ioMutex_;    // a read+store pass, FlushInput and close exclude each other
     std::mutex writeMutex_; // a write and a release of the device exclude each other
     std::atomic<int> ioWaiters_{0};
-    std::atomic<int> napMs_{kMinNapMs}; // set at each open, from its baud
+    std::atomic<int> baud_{kBaudTable[0]}; // set at each open
+    std::atomic<std::uint64_t> sends_{0};  // commands written
 
     // Line assembly, owned by the receiver (and reset by FlushInput).
     std::array<char, LineRing::kSlotBytes> partialLine_{};
     int partialFill_ = 0;
     bool discarding_ = false; // the current line grew past a slot
     bool passYielded_ = false;
+    std::uint64_t sendsSeen_ = 0;
+    int bytesSinceSend_ = 0; // read since the command sendsSeen_ counts
+    int lastReplyBytes_ = 0; // what came between the two commands before, 0 while unknown
+    int pendingNapMs_ = 0;   // the nap the next pass begins with
     std::array<unsigned char, 256> inBuffer_{};
     std::size_t inPos_ = 0;
     std::size_t inEnd_ = 0;

@@ -176,6 +176,36 @@ TEST(PosixSerialDevice, WaitForInputEndsOnInputHangUpOrWake)
     EXPECT_EQ(device.read(&byte, 1, 0), SerialDevice::kLost);
 }
 
+// A receiver's nap lets input gather but hears a wake or a hang-up at once.
+TEST(PosixSerialDevice, PauseEndsOnWakeOrHangUpAndKeepsTheWakeForTheWait)
+{
+    constexpr int kHour = 3600 * 1000;
+    PtyPair pty;
+    PosixSerialDevice device;
+    ASSERT_TRUE(device.open(pty.slavePath(), 38400)) << device.lastError();
+    pty.send("x");
+    device.pause(1); // input pending does not end it, nor is it taken
+    EXPECT_TRUE(device.waitForInput(0));
+    unsigned char byte = 0;
+    EXPECT_EQ(device.read(&byte, 1, 0), 1);
+
+    std::thread waker([&] {
+        std::this_thread::sleep_for(30ms);
+        device.wake();
+    });
+    device.pause(kHour);
+    waker.join();
+    EXPECT_FALSE(device.waitForInput(kHour)) << "the wake ends the wait after the pause too";
+
+    std::thread hangUp([&] {
+        std::this_thread::sleep_for(30ms);
+        pty.hangUp();
+    });
+    device.pause(kHour);
+    hangUp.join();
+    EXPECT_EQ(device.read(&byte, 1, 0), SerialDevice::kLost);
+}
+
 TEST(PosixSerialDevice, OpenFailsForMissingOrNonSerialPaths)
 {
     PosixSerialDevice device;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "link/ReceiverLoop.h"
+#include "link/Tql.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/LinkFixture.h"
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -199,6 +201,143 @@ TEST_F(Receiver, ThreadStoresLinesAndStopsPromptly)
     port.flushInput(); // must not deadlock against the running thread
     loop.stop();
 }
+
+// ---------------------------------------------------------------------------
+// A reply gathers whole: after its first bytes the receiver waits once, as
+// long as the answer to the last command took at the line's rate.
+
+// A line in virtual time: bytes arrive one by one at the rate of the line
+// (10 bits a byte), or all at once; waits and pauses move the time on.
+class PacedLine final : public SerialDevice {
+public:
+    bool open(const std::string&, int baud) override
+    {
+        baud_ = baud;
+        open_ = true;
+        return true;
+    }
+    int read(unsigned char* buffer, std::size_t capacity, int) override
+    {
+        std::size_t n = 0;
+        while (n < capacity && !pending_.empty() && pending_.front().first <= nowUs_) {
+            buffer[n++] = static_cast<unsigned char>(pending_.front().second);
+            pending_.pop_front();
+        }
+        return static_cast<int>(n);
+    }
+    bool write(const char*, std::size_t) override { return true; }
+    bool waitForInput(int timeoutMs) override
+    {
+        if (!pending_.empty() && pending_.front().first <= nowUs_)
+            return true;
+        const long long until = nowUs_ + timeoutMs * 1000LL;
+        if (pending_.empty() || pending_.front().first > until) {
+            nowUs_ = until;
+            return false;
+        }
+        nowUs_ = pending_.front().first;
+        return true;
+    }
+    bool waitsForInput() const override { return true; }
+    void pause(int timeoutMs) override
+    {
+        ++pauses;
+        nowUs_ += timeoutMs * 1000LL;
+    }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    std::string lastError() const override { return {}; }
+
+    // The motor starts sending text now, paced at the line's rate or all at once.
+    void send(const std::string& text, bool paced)
+    {
+        long long at = nowUs_;
+        for (char c : text) {
+            if (paced)
+                at += 10'000'000LL / baud_;
+            pending_.emplace_back(at, c);
+        }
+    }
+    void quiet(int ms) { nowUs_ += ms * 1000LL; }
+
+    int pauses = 0;
+
+private:
+    std::deque<std::pair<long long, char>> pending_;
+    long long nowUs_ = 0;
+    int baud_ = 38400;
+    bool open_ = false;
+};
+
+// The status poll's reply and a longer one (a point row's seven values, twice).
+const std::string kStatusReply = "Ux.1=8\rPx.1=0\rSx.1=0\rIx.1=2\r";
+const std::string kLongReply = "V1=100\rP1=2000\rS1=50\rA1=10\rD1=10\rM1=0\rQ1=0\r"
+                               "V2=100\rP2=2000\rS2=50\rA2=10\rD2=10\rM2=0\rQ2=0\r";
+
+struct GatherCase {
+    const char* name;
+    std::string before; // the reply the receiver saw last, if any
+    std::string reply;
+    bool paced;
+    int pauses; // naps the receiver takes for the reply
+};
+
+void PrintTo(const GatherCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplyGathers : public ::testing::TestWithParam<GatherCase> {
+protected:
+    // Runs the receiver until the line is quiet again; the lines it stored.
+    std::vector<std::string> receive()
+    {
+        for (int pass = 0; pass < 20 && port.receivePass(1000); ++pass) {
+        }
+        std::vector<std::string> lines;
+        RingLine taken;
+        while (ring.take(taken))
+            lines.emplace_back(taken.view());
+        return lines;
+    }
+
+    static std::vector<std::string> linesOf(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        for (std::size_t from = 0, cr; (cr = text.find('\r', from)) != std::string::npos; from = cr + 1)
+            lines.push_back(text.substr(from, cr - from + 1));
+        return lines;
+    }
+
+    PacedLine line;
+    LineRing ring;
+    SerialPort port{line, ring};
+};
+
+TEST_P(ReplyGathers, InOneNapWhenItIsAsLongAsTheLastWholeAndInOrder)
+{
+    const auto& c = GetParam();
+    port.portPath = "paced";
+    port.open();
+    ASSERT_TRUE(port.isOpen());
+    if (!c.before.empty()) {
+        port.sendText(tql::kAskStatusAll);
+        line.send(c.before, true);
+        EXPECT_EQ(receive(), linesOf(c.before));
+        line.quiet(10);
+    }
+    line.pauses = 0;
+    port.sendText(tql::kAskStatusAll);
+    line.send(c.reply, c.paced);
+    EXPECT_EQ(receive(), linesOf(c.reply));
+    EXPECT_EQ(line.pauses, c.pauses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyGathers,
+                         ::testing::Values(GatherCase{"FirstReplyFitsTheFirstNap", "", kStatusReply, true, 1},
+                                           GatherCase{"SameSizeAgain", kStatusReply, kStatusReply, true, 1},
+                                           GatherCase{"LongReplyLearnt", kLongReply, kLongReply, true, 1},
+                                           GatherCase{"LongerThanTheLastTakesMore", kStatusReply, kLongReply, true, 3},
+                                           GatherCase{"ShorterThanTheLast", kLongReply, kStatusReply, true, 1},
+                                           GatherCase{"WholeAtOnceNeedsNone", kStatusReply, kStatusReply, false, 0}),
+                         rowName);
 
 } // namespace
 } // namespace servotrim::testing
