@@ -101,10 +101,14 @@ private:
     int out_ = -1;
 };
 
-// Starts tq8sim in motor; its terminal's path, or empty with error set.
-inline std::string startMotor(Child& motor, std::string& error)
+// Starts tq8sim in motor (at its default rate unless baud is given); its
+// terminal's path, or empty with error set.
+inline std::string startMotor(Child& motor, std::string& error, int baud = 0)
 {
-    if (!motor.start({SERVOTRIM_TQ8SIM})) {
+    std::vector<std::string> args = {SERVOTRIM_TQ8SIM};
+    if (baud > 0)
+        args.insert(args.end(), {"--baud", std::to_string(baud)});
+    if (!motor.start(args)) {
         error = "tq8sim did not start";
         return {};
     }
