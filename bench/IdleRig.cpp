@@ -15,6 +15,7 @@
 // first exposed and "identified" once the motor's type is known, so the
 // start-up benchmark can time both from the process's start.
 
+#include "bench/FirstExpose.h"
 #include "gui/Application.h"
 #include "gui/MainWindow.h"
 
@@ -24,7 +25,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 
 #include <cstdio>
 #include <cstring>
@@ -95,27 +95,6 @@ std::string run(Application& application, const std::string& line)
     return "unknown";
 }
 
-// Says "exposed" at the first expose of the main window.
-class FirstExpose : public QObject {
-public:
-    explicit FirstExpose(const Application& application) : application_(application) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!told_ && event->type() == QEvent::Expose && application_.window() != nullptr &&
-            watched == application_.window()->windowHandle() && application_.window()->windowHandle()->isExposed()) {
-            told_ = true;
-            answer("exposed");
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    const Application& application_;
-    bool told_ = false;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,7 +111,7 @@ int main(int argc, char** argv)
     options.lockDir = argv[2];
     options.systemPorts = false;
     Application application(options);
-    FirstExpose firstExpose(application);
+    servotrim::bench::FirstExpose firstExpose([&application]() -> const QWidget* { return application.window(); });
     QTimer identified;
     if (announce) {
         app.installEventFilter(&firstExpose);
