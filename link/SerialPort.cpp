@@ -124,7 +124,7 @@ void SerialPort::open()
         lastOpenError_.clear();
         baud_.store(baudRateForIndex(baudIndex), std::memory_order_relaxed);
         sendsSeen_ = sends_.load(std::memory_order_acquire);
-        bytesSinceSend_ = lastReplyBytes_ = pendingNapMs_ = 0;
+        bytesSinceSend_ = lastReplyBytes_ = 0;
         partialFill_ = 0;
         discarding_ = false;
         inPos_ = inEnd_ = 0;
@@ -158,9 +158,10 @@ bool SerialPort::sendText(std::string_view text)
         std::lock_guard<std::mutex> write(writeMutex_);
         if (!device_.isOpen())
             return false;
-        written = device_.write(text.data(), text.size());
-        // What comes back from here on answers this.
+        // What comes back from here on answers this: counted before a fast
+        // motor's first byte can be.
         sends_.fetch_add(1, std::memory_order_release);
+        written = device_.write(text.data(), text.size());
         if (auto* trace = trace_.load(std::memory_order_acquire); trace != nullptr && written)
             trace->sent(text);
     }
@@ -190,7 +191,6 @@ void SerialPort::flushInput()
         partialFill_ = 0;
         discarding_ = false;
         inPos_ = inEnd_ = 0;
-        pendingNapMs_ = 0;
         bytesSinceSend_ = 0;
         sendsSeen_ = sends_.load(std::memory_order_acquire);
         if (isOpen()) {

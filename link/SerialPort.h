@@ -153,7 +153,7 @@ private:
     std::uint64_t sendsSeen_ = 0;
     int bytesSinceSend_ = 0; // read since the command sendsSeen_ counts
     int lastReplyBytes_ = 0; // what came between the two commands before, 0 while unknown
-    int pendingNapMs_ = 0;   // the nap the next pass begins with
+    int pendingNapMs_ = 0;   // the nap the next pass begins with: the receiver's alone, read outside ioMutex
     std::array<unsigned char, 256> inBuffer_{};
     std::size_t inPos_ = 0;
     std::size_t inEnd_ = 0;
