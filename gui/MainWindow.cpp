@@ -81,12 +81,6 @@ void MainWindow::setPage(int index, QWidget* page)
     holder->layout()->addWidget(page);
 }
 
-bool MainWindow::hasPage(int index) const
-{
-    const QWidget* holder = holders_.at(static_cast<std::size_t>(index));
-    return holder == nullptr || holder->layout()->count() > 0;
-}
-
 void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

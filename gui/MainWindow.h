@@ -26,7 +26,6 @@ public:
     MainWindow(MainWindowLogic& logic, std::array<QWidget*, kTabCount> pages);
     // Puts the page built later into the tab that had none.
     void setPage(int index, QWidget* page);
-    bool hasPage(int index) const;
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
