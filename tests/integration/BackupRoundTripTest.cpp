@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace servotrim::testing {
@@ -26,6 +27,7 @@ constexpr auto kTick = 10ms;
 class Station : public VirtualStation {
 public:
     explicit Station(int controlType) : VirtualStation(motorOfType(controlType)) {}
+    explicit Station(const sim::SimOptions& options) : VirtualStation(options) {}
 
     bool connect() { return VirtualStation::connect(page, kTick); }
 
@@ -107,6 +109,70 @@ TEST_P(BackupRoundTrip, RestoreBringsBackExactlyWhatWasSaved)
 
 INSTANTIATE_TEST_SUITE_P(Types, BackupRoundTrip,
                          ::testing::Values(RoundTripCase{"Direct", 2, "\nZL31"}, RoundTripCase{"Io", 1, "\nZL7"}),
+                         rowName);
+
+// ---------------------------------------------------------------------------
+// On a damaged line the real receiver, its naps and the pages read only right
+// data or fail clearly: the motor is found as what it is or not at all, and a
+// backup is the clean line's listing or none.
+
+struct DamagedLineCase {
+    const char* name;
+    std::uint32_t seed;
+};
+
+void PrintTo(const DamagedLineCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedLine : public ::testing::TestWithParam<DamagedLineCase> {};
+
+TEST_P(DamagedLine, FindsTheMotorAndBacksUpRightOrFailsClearly)
+{
+    TempDir dir;
+    const std::string clean = (dir.path() / "clean.txt").string();
+    const std::string damaged = (dir.path() / "damaged.txt").string();
+    sim::SimOptions options = VirtualStation::motorOfType(2);
+    options.engine.seed = GetParam().seed; // where the damage falls
+    Station station(options);
+    ASSERT_TRUE(station.connect());
+    ASSERT_TRUE(station.backup(clean)) << station.page.controls().status;
+
+    // Flips, drops and doubles in both directions, each one byte in ten
+    // thousand: some seeds back up right, some give up with the page's own
+    // time-out.
+    station.motor.withEngine([](sim::MotorEngine& e) {
+        sim::ByteFaults faults;
+        faults.flipRate = faults.dropRate = faults.dupRate = 0.0001;
+        e.faults().toMotor = faults;
+        e.faults().fromMotor = faults;
+    });
+    // Found again as the window tool finds it: the opening on the page's ticks.
+    auto& page = station.page;
+    page.beginOpening();
+    station.tickUntil(
+        [&] {
+            return page.detectState() == ConnectionPage::DetectState::Connected ||
+                   (!page.opening() && page.detectState() == ConnectionPage::DetectState::Idle &&
+                    station.state.connection.noMotorFound);
+        },
+        1000);
+    if (page.detectState() != ConnectionPage::DetectState::Connected) {
+        EXPECT_EQ(page.controls().status, ConnectionPage::kNoMotor);
+        return;
+    }
+    EXPECT_EQ(station.state.connection.motorType, MotorType::Direct);
+    EXPECT_EQ(page.controls().serialText, "10002345");
+
+    if (station.backup(damaged)) {
+        EXPECT_EQ(readFile(damaged), readFile(clean));
+    } else {
+        EXPECT_FALSE(page.controls().status.empty());
+        EXPECT_FALSE(std::filesystem::exists(damaged)) << readFile(damaged);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DamagedLine,
+                         ::testing::Values(DamagedLineCase{"Seed1", 1}, DamagedLineCase{"Seed2", 2},
+                                           DamagedLineCase{"Seed3", 3}),
                          rowName);
 
 } // namespace

@@ -330,14 +330,19 @@ TEST_P(ReplyGathers, InOneNapWhenItIsAsLongAsTheLastWholeAndInOrder)
     EXPECT_EQ(line.pauses, c.pauses);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, ReplyGathers,
-                         ::testing::Values(GatherCase{"FirstReplyFitsTheFirstNap", "", kStatusReply, true, 1},
-                                           GatherCase{"SameSizeAgain", kStatusReply, kStatusReply, true, 1},
-                                           GatherCase{"LongReplyLearnt", kLongReply, kLongReply, true, 1},
-                                           GatherCase{"LongerThanTheLastTakesMore", kStatusReply, kLongReply, true, 3},
-                                           GatherCase{"ShorterThanTheLast", kLongReply, kStatusReply, true, 1},
-                                           GatherCase{"WholeAtOnceNeedsNone", kStatusReply, kStatusReply, false, 0}),
-                         rowName);
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyGathers,
+    ::testing::Values(GatherCase{"FirstReplyFitsTheFirstNap", "", kStatusReply, true, 1},
+                      GatherCase{"SameSizeAgain", kStatusReply, kStatusReply, true, 1},
+                      GatherCase{"LongReplyLearnt", kLongReply, kLongReply, true, 1},
+                      GatherCase{"LongerThanTheLastTakesMore", kStatusReply, kLongReply, true, 3},
+                      GatherCase{"ShorterThanTheLast", kLongReply, kStatusReply, true, 1},
+                      GatherCase{"WholeAtOnceNeedsNone", kStatusReply, kStatusReply, false, 0},
+                      // A damaged line: the lines are what came, whole and in order.
+                      GatherCase{"ADoubledByte", kStatusReply, "Ux.1=8\rPx.1=00\rSx.1=0\rIx.1=2\r", true, 1},
+                      GatherCase{"ALostCarriageReturn", kStatusReply, "Ux.1=8\rPx.1=0Sx.1=0\rIx.1=2\r", true, 1},
+                      GatherCase{"AFlippedByteOnly", kStatusReply, "Ux.1=8\rPx.1=0\rSx.1=4\rIx.1=2\r", true, 1}),
+    rowName);
 
 } // namespace
 } // namespace servotrim::testing
