@@ -29,6 +29,7 @@
 #include "app/SettingsFile.h"
 #include "app/SettingsValues.h"
 #include "bench/ChildProcess.h"
+#include "bench/CountFlag.h"
 #include "bench/PlotRepaint.h"
 #include "link/AccessCodes.h"
 #include "link/SampleHistory.h"
@@ -316,6 +317,20 @@ void measureProcess(benchmark::State& state, const std::string& name, pid_t pid,
     }
 }
 
+// Opens a motor's terminal raw at a rate of the table (B38400, B230400);
+// the process ends when it cannot.
+int openRawLine(const std::string& path, speed_t speed, int flags = 0)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | flags);
+    termios tio{};
+    if (fd < 0 || ::tcgetattr(fd, &tio) != 0)
+        ::_exit(1);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, speed);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    return fd;
+}
+
 // The fewest wake-ups any client of the Motion Data tab's status poll can
 // have: one thread that writes the poll every 25 ms, sleeps while the reply
 // crosses the line, reads the whole reply in one call and sleeps to the next
@@ -323,13 +338,7 @@ void measureProcess(benchmark::State& state, const std::string& name, pid_t pid,
 // under the tool's.
 [[noreturn]] void bareStatusPoll(const std::string& path, int replies)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    termios tio{};
-    if (fd < 0 || ::tcgetattr(fd, &tio) != 0)
-        ::_exit(1);
-    ::cfmakeraw(&tio);
-    ::cfsetspeed(&tio, B38400);
-    ::tcsetattr(fd, TCSANOW, &tio);
+    const int fd = openRawLine(path, B38400, O_NONBLOCK);
     char buffer[512];
     // Reads what comes until `lines` carriage returns or 200 ms of quiet; the bytes read.
     const auto readLines = [fd, &buffer](int lines) {
@@ -381,13 +390,7 @@ void measureProcess(benchmark::State& state, const std::string& name, pid_t pid,
 // drawn), sleeping in read() between pieces.
 [[noreturn]] void bareStreamReader(const std::string& path, int replies)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-    termios tio{};
-    if (fd < 0 || ::tcgetattr(fd, &tio) != 0)
-        ::_exit(1);
-    ::cfmakeraw(&tio);
-    ::cfsetspeed(&tio, B230400);
-    ::tcsetattr(fd, TCSANOW, &tio);
+    const int fd = openRawLine(path, B230400);
     const servotrim::SettingsValues settings;
     const std::string start[] = {
         "K66.1=9\r\n", // echo off, as the tool sets it once it has found the motor
@@ -535,16 +538,7 @@ void registerCases()
 
 int main(int argc, char** argv)
 {
-    // Our own flag first; Google Benchmark refuses flags it does not know.
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        constexpr const char* kFlag = "--idle_seconds=";
-        if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0) {
-            idleSeconds = std::max(1, std::atoi(argv[i] + std::strlen(kFlag)));
-            continue;
-        }
-        rest.push_back(argv[i]);
-    }
+    std::vector<char*> rest = servotrim::bench::takeCountFlag(argc, argv, "--idle_seconds=", idleSeconds);
     int restCount = static_cast<int>(rest.size());
     registerCases();
     benchmark::Initialize(&restCount, rest.data());

@@ -18,6 +18,7 @@
 // stderr.
 
 #include "bench/ChildProcess.h"
+#include "bench/CountFlag.h"
 
 #include <benchmark/benchmark.h>
 
@@ -179,16 +180,7 @@ void startUp(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    // Our own flag first; Google Benchmark refuses flags it does not know.
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        constexpr const char* kFlag = "--startup_runs=";
-        if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0) {
-            runs = std::max(1, std::atoi(argv[i] + std::strlen(kFlag)));
-            continue;
-        }
-        rest.push_back(argv[i]);
-    }
+    std::vector<char*> rest = servotrim::bench::takeCountFlag(argc, argv, "--startup_runs=", runs);
     int restCount = static_cast<int>(rest.size());
     benchmark::RegisterBenchmark("Startup", startUp)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     benchmark::Initialize(&restCount, rest.data());
