@@ -24,7 +24,10 @@ for program in "$linux_cli" "$sim"; do
 done
 
 build="$PWD/build/windows"
-export CCACHE_BASEDIR="$PWD"
+# No CCACHE_BASEDIR here: the test programs' precompiled header names this
+# tree's headers by absolute path, and one compiled in another checkout would
+# defeat their #pragma once here. So the cross build's cache is per checkout.
+unset CCACHE_BASEDIR
 # The test programs' sources share a precompiled header.
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 # Headless and quiet: console programs need no display, and no prompt for
